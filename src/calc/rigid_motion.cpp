@@ -147,7 +147,7 @@ QVector<zlV3d> zlCalculation::applyRigidMotion(int partIndex, int netIndex)
         const zlNetNode& node = scene->node(g);
         const zlV3d r = node.position - centre;
         const zlV3d w = r.cross(node.displacement) / r.dot(r);
-        zlWriteTextFile(rotationLine(w), zlOutsidePath(QStringLiteral("rotAxis.txt")), false);
+        zlWriteTextFile(rotationLine(w), zlOwnPath(QStringLiteral("rotAxis.txt")), false);
         omegaSum.z += w.z;
         if (!removeRotationZ) {
             omegaSum.x += w.x;
@@ -156,7 +156,7 @@ QVector<zlV3d> zlCalculation::applyRigidMotion(int partIndex, int netIndex)
         ++count;
     }
     const zlV3d omega = omegaSum / static_cast<float>(count);
-    zlWriteTextFile(rotationLine(omega), zlOutsidePath(QStringLiteral("finRotAxis.txt")), false);
+    zlWriteTextFile(rotationLine(omega), zlOwnPath(QStringLiteral("finRotAxis.txt")), false);
 
     // Removal; w is the rigid motion attributed to each node.
     QVector<zlV3d> motion;

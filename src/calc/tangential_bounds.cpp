@@ -110,7 +110,7 @@ QString zlSetTangentialBounds(const zlNetScene& scene, const zlCalcNet& net, con
         }
     }
     if (!report.isEmpty())
-        zlWriteTextFile(report, zlOutsidePath(QStringLiteral("holeShifts.txt")), true);
+        zlWriteTextFile(report, zlOwnPath(QStringLiteral("holeShifts.txt")), true);
     return report;
 }
 

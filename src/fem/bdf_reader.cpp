@@ -530,7 +530,7 @@ void zlBdfReader::readPartComment(const Line& line)
 void zlBdfReader::writeRecognized(const QString& fileName) const
 {
     // A trace made again at every read: whole when it is there, but not waited for on the disk.
-    zlWholeFileWriter file(zlOutsidePath(fileName), zlWRITE_UNSYNCED);
+    zlWholeFileWriter file(zlOwnPath(fileName), zlWRITE_UNSYNCED);
     QByteArray text("Data from the finite element classes recognized during reading the input *.bdf "
                     "file. Used on the verifying stage to trace the correcteness or reading procedure "
                     "and the procedures of indexes renumbering\r\n\r\n");

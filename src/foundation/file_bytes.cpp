@@ -2,6 +2,8 @@
 #include "foundation/file_bytes.h"
 
 #include "foundation/file_replacement.h"
+#include "foundation/log.h"
+#include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
 
@@ -17,6 +19,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace
+{
+// The line of the program log that says why a file of the program's own was not written.
+void logNotWritten(const QString& fileName, const QString& why)
+{
+    zlProgramLog().writeLine(QStringLiteral("The file ") + zlQuotedName(fileName) +
+                             QStringLiteral(" is not written: ") + why);
+}
+} // namespace
+
 bool zlWriteAll(QIODevice& device, const QByteArray& bytes)
 {
     if (device.write(bytes) != bytes.size())
@@ -26,9 +38,11 @@ bool zlWriteAll(QIODevice& device, const QByteArray& bytes)
 }
 
 zlWholeFileWriter::zlWholeFileWriter(const zlFileTarget& file, zlWriteDurability durability)
-    : m_fileName(file.path()), m_file(std::make_unique<zlFileReplacement>()), m_durability(durability)
+    : m_fileName(file.path()), m_file(std::make_unique<zlFileReplacement>()), m_durability(durability),
+      m_own(file.isOwn())
 {
     m_file->setProjectFolder(file.folder());
+    m_file->setOwnFile(m_own);
     if (!m_file->open(m_fileName))
         fail(m_file->reason());
 }
@@ -116,6 +130,8 @@ void zlWholeFileWriter::fail(const QString& reason)
 {
     if (m_reason.isEmpty()) {
         m_reason = reason;
+        if (m_own)
+            logNotWritten(m_fileName, reason);
         zlWriteFailures::note(m_fileName, reason);
     }
 }
@@ -143,12 +159,35 @@ bool zlWriteWholeFileThrough(const zlFileTarget& file, const std::function<bool(
     return zlWriteWholeFile(file, bytes, reason, zlWRITE_SYNCED);
 }
 
+namespace
+{
+
+// Appends to the open file and closes it.
+bool appendTo(int fd, const QString& fileName, const QByteArray& bytes, QString* reason)
+{
+    const bool written = zlAppendToHeldFile(fd, fileName, bytes, reason);
+    if (!zlCloseDescriptor(fd) && written)
+        return zlFailedWrite(fileName, reason, zlSystemReason());
+    return written;
+}
+} // namespace
+
 bool zlAppendToFile(const zlFileTarget& file, const QByteArray& bytes, QString* reason)
 {
     const QString& fileName = file.path();
     const zlProjectFolder* folder = file.folder().get();
     if (fileName.isEmpty())
         return zlFailedWrite(fileName, reason, QStringLiteral("no file name given"));
+    // The program's own file: no link followed, only its user's regular file of one name.
+    if (file.isOwn()) {
+        QString refusal;
+        const int fd = zlOpenOwnFile(file, O_WRONLY | O_CREAT | O_APPEND, &refusal);
+        if (fd < 0) {
+            logNotWritten(fileName, refusal);
+            return zlFailedWrite(fileName, reason, refusal);
+        }
+        return appendTo(fd, fileName, bytes, reason);
+    }
     // Never waits at the open: a pipe no one reads fails at once, and anything but a regular file
     // (a pipe, a device) is refused before a byte is written.
     const int fd = zlOpenInFolder(folder, fileName, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, 0666);
@@ -156,21 +195,23 @@ bool zlAppendToFile(const zlFileTarget& file, const QByteArray& bytes, QString* 
         return zlFailedWrite(fileName, reason,
                              errno == ENXIO ? QStringLiteral("it is a pipe, not a regular file")
                                             : zlSystemReason());
+    return appendTo(fd, fileName, bytes, reason);
+}
+
+bool zlAppendToHeldFile(int fd, const QString& fileName, const QByteArray& bytes, QString* reason)
+{
     struct stat before = {};
-    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
-        const QString why =
-            QStringLiteral("it is ") + zlFileKind(before) + QStringLiteral(", not a regular file");
-        ::close(fd);
-        return zlFailedWrite(fileName, reason, why);
-    }
-    const bool written = zlWriteDescriptor(fd, bytes);
-    const QString why = written ? QString() : zlSystemReason();
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode))
+        return zlFailedWrite(fileName, reason,
+                             QStringLiteral("it is ") + zlFileKind(before) +
+                                 QStringLiteral(", not a regular file"));
+    if (zlWriteDescriptor(fd, bytes))
+        return true;
+    const QString why = zlSystemReason();
     // What did arrive of a failed append is taken off again.
-    const bool cutBack = !written && ::ftruncate(fd, before.st_size) == 0;
+    const bool cutBack = ::ftruncate(fd, before.st_size) == 0;
     Q_UNUSED(cutBack)
-    if (!zlCloseDescriptor(fd) && written)
-        return zlFailedWrite(fileName, reason, zlSystemReason());
-    return written || zlFailedWrite(fileName, reason, why);
+    return zlFailedWrite(fileName, reason, why);
 }
 
 bool zlSameFile(const QString& a, const QString& b)

@@ -25,10 +25,10 @@ bool zlWriteAll(QIODevice& device, const QByteArray& bytes);
 // Makes the bytes the whole content of the file, replacing it only when all of them are on disk:
 // they go to a temporary file (every write, the sync and the close checked) that then takes its
 // place, as zlFileReplacement describes: a link is followed and its target replaced, a file keeps
-// its permissions, group, owner and extended attributes, a device or pipe is written directly. False when any
-// step fails: the file is then as it was (short of a failure while written in place), no temporary file is
-// left, and the reason (when asked for) says why. An empty name is such a failure, never attempted. A file
-// the user may not write is refused. A file of a project is reached through its folder, as
+// its permissions, group, owner and extended attributes, a device or pipe is refused, never waited on. False
+// when any step fails: the file is then as it was (short of a failure while written in place), no temporary
+// file is left, and the reason (when asked for) says why. An empty name is such a failure, never attempted. A
+// file the user may not write is refused. A file of a project is reached through its folder, as
 // zlFileReplacement says; an outside path (a file the user chose) by its name.
 bool zlWriteWholeFile(const zlFileTarget& file, const QByteArray& bytes, QString* reason = nullptr,
                       zlWriteDurability durability = zlWRITE_SYNCED);
@@ -72,14 +72,20 @@ class zlWholeFileWriter
     QString m_reason;
     bool m_closed = false;
     zlWriteDurability m_durability = zlWRITE_SYNCED;
+    bool m_own = false;
     std::unique_ptr<QFile> m_device;
 };
 
 // Appends the bytes to the file (created when missing); false when any of them does not
 // reach it, with the file cut back to its length before and the reason when asked for. Only a
 // regular file is appended to, and the open never waits: a pipe or a device is refused.
-// A file of a project is reached through its folder.
+// A file of a project is reached through its folder; the program's own file (zlFileTarget::isOwn)
+// is opened with zlOpenOwnFile.
 bool zlAppendToFile(const zlFileTarget& file, const QByteArray& bytes, QString* reason = nullptr);
+// Appends the bytes to the regular file open on the descriptor (held open by its writer, which
+// opened it with zlOpenOwnFile), as zlAppendToFile does; the descriptor stays open. The file's name
+// is for the words of a failure.
+bool zlAppendToHeldFile(int fd, const QString& fileName, const QByteArray& bytes, QString* reason = nullptr);
 // Whether two names reach the same file (both existing) or are the same absolute path; an
 // output named so must not be written over its input.
 bool zlSameFile(const QString& a, const QString& b);

@@ -3,6 +3,7 @@
 #include "foundation/file_replacement.h"
 
 #include "foundation/log.h"
+#include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
 #include "foundation/write_failures.h"
@@ -37,11 +38,10 @@ QByteArray resolvedTarget(const zlProjectFolder* folder, const QByteArray& name,
 {
     leadsOut = false;
     const QString decoded = QFile::decodeName(name);
-    QString relative;
-    if (folder && folder->relativeOf(decoded, relative)) {
+    if (folder && zlInsideProjectFolder(folder, decoded)) {
         if (zlInOwnFolder(folder, decoded))
             return name;
-        const zlReach reach = folder->reach(relative);
+        const zlReach reach = zlReachOfName(*folder, decoded);
         switch (reach.kind) {
         case zlREACH_WITHIN:
             return QFile::encodeName(folder->path() + QLatin1Char('/') + reach.name);
@@ -248,8 +248,12 @@ bool zlFileReplacement::open(const QString& fileName)
     struct stat existing = {};
     if (!resolve(fileName, existing))
         return false;
-    if (m_existed && !S_ISREG(existing.st_mode))
-        return openDirectly();
+    // A device or pipe is never written: a pipe may wait for a reader for good, and a device such
+    // as /dev/null takes every byte without keeping one.
+    if (m_existed && !S_ISREG(existing.st_mode)) {
+        m_reason = QStringLiteral("it is ") + zlFileKind(existing) + QStringLiteral(", not a regular file");
+        return false;
+    }
     // A file the user may not write is not replaced behind his back.
     if (m_existed && !mayWrite(m_project.get(), m_target))
         return fail();
@@ -265,6 +269,12 @@ bool zlFileReplacement::open(const QString& fileName)
         if (road != RENAME_IN_PLACE)
             return road == RENAME_OPEN;
     }
+    if (m_own) {
+        // The program's own file is made new or not at all: bytes written in place would go
+        // wherever the name leads by then.
+        m_reason = QStringLiteral("no new file can take its place in its folder");
+        return false;
+    }
     if (strangerLink) {
         m_reason = QStringLiteral("it has several names (hard links) in a folder other users may write, and "
                                   "no new file can take its place; written in place, its other names would "
@@ -279,6 +289,21 @@ bool zlFileReplacement::resolve(const QString& fileName, struct stat& existing)
     if (fileName.isEmpty()) {
         m_reason = QStringLiteral("no file name given");
         return false;
+    }
+    if (m_own) {
+        // The name itself, as it stands: nothing it may lead to is the program's file.
+        m_target = QFile::encodeName(fileName);
+        const bool exists = zlStatInFolder(m_project.get(), fileName, existing);
+        if (!exists && errno != ENOENT)
+            return fail();
+        if (exists) {
+            m_reason = zlOwnFileRefusal(existing);
+            if (!m_reason.isEmpty())
+                return false;
+        }
+        m_existed = exists;
+        m_mode = exists ? existing.st_mode & 07777 : newFileBits();
+        return true;
     }
     bool leadsOut = false;
     QString leadsTo;
@@ -317,13 +342,6 @@ bool zlFileReplacement::resolve(const QString& fileName, struct stat& existing)
         return false;
     }
     return true;
-}
-
-bool zlFileReplacement::openDirectly()
-{
-    // A device or pipe cannot be replaced; it is written as it is.
-    m_fd = ::open(m_target.constData(), O_WRONLY | O_CLOEXEC);
-    return m_fd >= 0 || fail();
 }
 
 zlFileReplacement::RenameRoad zlFileReplacement::openRenamed(const QString& fileName,

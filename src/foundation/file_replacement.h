@@ -27,7 +27,7 @@
 // others may write (one of them may be a stranger's hard link) is replaced, never written in place, or
 // refused. The temporary file is private (0600, widened only by an access control list the older file has)
 // until its bytes are complete: close() gives it the permissions of the file it replaces. A device or pipe is
-// written directly.
+// refused, never waited on nor written.
 class zlFileReplacement
 {
   public:
@@ -42,6 +42,10 @@ class zlFileReplacement
     // again. None for a file of no project (a file the user chose): acted on by name. Set before
     // open().
     void setProjectFolder(std::shared_ptr<zlProjectFolder> folder) { m_project = std::move(folder); }
+    // The file is the program's own (zlFileTarget::isOwn): a link at its name is never followed and
+    // only a regular file of the running user of one name is replaced (by a new file renamed over
+    // it, never in place); whatever else stands there is refused with what it is. Set before open().
+    void setOwnFile(bool own) { m_own = own; }
     // Where the bytes of a file written in place wait when its own folder cannot be written; set
     // before open(). The writer's state folder when none is set.
     void setSpareFolder(const QString& folder) { m_spare = folder; }
@@ -54,7 +58,7 @@ class zlFileReplacement
     bool replacesFile() const { return m_existed; }
     // The descriptor to write to; -1 once closed or failed.
     int descriptor() const { return m_fd; }
-    // The name of the temporary file; empty for a device or pipe written directly.
+    // The name of the temporary file.
     QString temporaryName() const;
     // Whether the bytes will be written over the file's own when installed.
     bool inPlace() const { return m_inPlace; }
@@ -81,8 +85,6 @@ class zlFileReplacement
     // existing; false, with the reason, for what is never written (a folder, a link out of the
     // project, anything but a regular file inside it).
     bool resolve(const QString& fileName, struct stat& existing);
-    // A device or pipe, written as it is.
-    bool openDirectly();
     // A new file beside the target, with its attributes, to be renamed over it.
     RenameRoad openRenamed(const QString& fileName, const struct stat& existing, bool strangerLink);
     // Bytes that wait beside the target, or in a private state folder, to be written over its own.
@@ -99,6 +101,7 @@ class zlFileReplacement
     bool m_inPlace = false;
     bool m_besideTarget = false; // bytes written in place wait beside the file, not in the spare folder
     bool m_existed = false;
+    bool m_own = false;
 };
 
 // The call that gives a replacement an extended attribute, with fsetxattr's arguments (no flags)

@@ -1,6 +1,8 @@
 // The program log and the claim of its file name.
 #include "log.h"
 
+#include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/writer_files.h"
 
@@ -11,8 +13,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,6 +112,7 @@ zlLog::zlLog() = default;
 
 zlLog::~zlLog()
 {
+    closeFile();
     releaseClaim();
 }
 
@@ -123,8 +128,18 @@ void zlLog::releaseClaim()
     m_claimName.clear();
 }
 
+void zlLog::closeFile()
+{
+    const std::lock_guard<std::mutex> guard(m_fileMutex);
+    if (m_file >= 0)
+        ::close(m_file);
+    m_file = -1;
+    m_refused = false;
+}
+
 void zlLog::reset()
 {
+    closeFile();
     releaseClaim();
     m_fileName.clear();
 }
@@ -137,6 +152,7 @@ void zlLog::startFile(const QString& folder)
 void zlLog::startFile(const QString& folder, const QDateTime& now)
 {
     // This log's own claim is given up first: a new name in the same second continues its file.
+    closeFile();
     releaseClaim();
     removeEndedClaims();
     const QString stem =
@@ -158,16 +174,57 @@ void zlLog::startFile(const QString& folder, const QDateTime& now)
 
 bool zlLog::writeLine(const QString& text)
 {
-    const QString name = m_fileName;
-    if (name.isEmpty())
+    const std::lock_guard<std::mutex> guard(m_fileMutex);
+    if (m_fileName.isEmpty() || m_refused)
         return false;
-    QFile file(name);
-    // Append mode: an existing log is continued, never truncated.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    QByteArray bytes = text.toLatin1();
+    // The file held is written for as long as it is the one at the name; one removed or moved away
+    // meanwhile (a user who cleared the log) gives way to a new one at the name.
+    struct stat named = {};
+    if (m_file >= 0 && (::lstat(QFile::encodeName(m_fileName).constData(), &named) != 0 ||
+                        named.st_dev != m_device || named.st_ino != m_inode)) {
+        ::close(m_file);
+        m_file = -1;
+    }
+    if (m_file < 0) {
+        QString refusal;
+        m_file = zlOpenOwnFile(zlOwnPath(m_fileName), O_WRONLY | O_CREAT | O_APPEND, &refusal);
+        if (m_file < 0) {
+            // A missing folder may be made yet; what stands at the name stays for the run.
+            if (errno == ENOENT)
+                return false;
+            m_refused = true;
+            const QByteArray line = "zelt: the program log " + QFile::encodeName(zlQuotedName(m_fileName)) +
+                                    " is not written: " + refusal.toLocal8Bit() + "\n";
+            std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+            return false;
+        }
+        struct stat opened = {};
+        ::fstat(m_file, &opened);
+        m_device = opened.st_dev;
+        m_inode = opened.st_ino;
+    }
+    const QByteArray latin = text.toLatin1();
+    QByteArray bytes;
+    bytes.reserve(latin.size() + 2);
+    for (const char ch : latin) {
+        const auto u = static_cast<unsigned char>(ch);
+        if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+            bytes += escaped;
+        } else {
+            bytes += ch;
+        }
+    }
     bytes.append("\r\n", 2);
-    file.write(bytes);
-    file.close();
+    // Written past the writers' test hook: a test that fails a write step still reads the log.
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(m_file, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
     return true;
 }

@@ -4,6 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <mutex>
+
+#include <sys/types.h>
+
 class QDateTime;
 
 // Kinds of the log texts a model load sends to the 3D view.
@@ -14,8 +18,12 @@ enum zlLogType : int {
     zlLOG_LOAD_ERROR = 128, // the format-error line of a failed load
 };
 
-// One program-wide log. It keeps the current file name; every line opens the file, appends and
-// closes it again, so a line is on disk when writeLine returns. The name is claimed for the
+// One program-wide log. It keeps the current file name; the first line opens the file, as the
+// program's own (zlOpenOwnFile: no link at the name followed, nothing waited on, only a regular file
+// of the running user written), and it is held open for the lines after it, each appended in one
+// write, so a line is in the file when writeLine returns; a file removed or moved away meanwhile
+// gives way to a new one at the name. Whatever else stands at the name is
+// refused once, in a line on the standard error that says what stands there. The name is claimed for the
 // process by a lock file in the system's temporary folder while the log uses it, so that two
 // processes started in the same second never write into one file. The file is locked (flock)
 // while its process runs; a start of any log removes those that no process holds any more.
@@ -34,7 +42,9 @@ class zlLog
     // The same with the time given.
     void startFile(const QString& folder, const QDateTime& now);
     // Appends the text and CR LF; false when the file cannot be opened (no name yet,
-    // missing folder). An existing file is never emptied.
+    // missing folder, something other than the program's own file at its name). An existing file
+    // is never emptied. Control characters other than tab, CR and LF are shown escaped ("\x1b"),
+    // so that a name quoted in the text reaches no terminal as a command to it.
     bool writeLine(const QString& text);
     QString fileName() const { return m_fileName; }
 
@@ -43,7 +53,13 @@ class zlLog
 
   private:
     void releaseClaim();
+    void closeFile();
 
+    std::mutex m_fileMutex; // the open file and whether its name was refused
+    int m_file = -1;
+    dev_t m_device = 0; // the file held, told from another at its name
+    ino_t m_inode = 0;
+    bool m_refused = false;
     QString m_fileName;
     int m_claim = -1; // the locked claim file's descriptor
     QByteArray m_claimName;

@@ -21,6 +21,20 @@ class zlOutsidePath
     QString m_path;
 };
 
+// A name the program picks itself outside any project (the log, the action journal, a trace in the
+// working folder), acted on by its name as the program's own file: no link at it is followed,
+// nothing there is waited on, and only a regular file of the running user of one name is written
+// (zlOpenOwnFile); whatever else stands there is refused.
+class zlOwnPath
+{
+  public:
+    explicit zlOwnPath(const QString& path) : m_path(path) {}
+    const QString& path() const { return m_path; }
+
+  private:
+    QString m_path;
+};
+
 // What a writer, reader or remover acts on: a file of a project, reached through its folder, or an
 // outside path, reached by its name.
 class zlFileTarget
@@ -31,6 +45,17 @@ class zlFileTarget
     {
     }
     zlFileTarget(const zlOutsidePath& path) : m_path(path.path()) {}
+    zlFileTarget(const zlOwnPath& path) : m_path(path.path()), m_own(true) {}
+    // The same file as a file of the program's own, written as zlOwnPath says: a table named after
+    // one the user chose, beside it.
+    static zlFileTarget own(zlFileTarget file)
+    {
+        file.m_own = true;
+        return file;
+    }
+    // Whether the file is the program's own: no link at its name followed, only a regular file of
+    // the running user of one name written.
+    bool isOwn() const { return m_own; }
     // The absolute name of a project's file, or the outside path as given.
     const QString& path() const { return m_path; }
     // A project's file's name below its folder ("" for the folder itself); empty for an outside path.
@@ -42,6 +67,7 @@ class zlFileTarget
     QString m_path;
     QString m_name;
     std::shared_ptr<zlProjectFolder> m_folder;
+    bool m_own = false;
 };
 
 // The file at an absolute name for a reader or writer handed the project's folder it acts in: a
@@ -50,17 +76,21 @@ class zlFileTarget
 inline zlFileTarget zlFileTargetIn(const zlProjectFolder& folder, const QString& name)
 {
     QString relative;
-    if (folder.relativeOf(name, relative))
+    // A name that lies outside once cleaned (an input beside the project, "../shared/x") is an
+    // outside one; below the folder, its ".." parts are taken as the system takes them, and one
+    // that climbs out through a link is a file of the project that every act refuses.
+    if (folder.relativeOf(name, relative) && zlNameBelow(folder, name, relative))
         return folder.file(relative);
     return zlOutsidePath(name);
 }
 // The file at another absolute name, reached as like is: through like's folder where the name
-// lies in it, else by its name (the files a deck includes, reached as the deck is).
+// lies in it, else by its name (the files a deck includes, reached as the deck is); the program's
+// own where like is.
 inline zlFileTarget zlFileTargetLike(const zlFileTarget& like, const QString& name)
 {
-    if (like.folder())
-        return zlFileTargetIn(*like.folder(), name);
-    return zlOutsidePath(name);
+    const zlFileTarget file =
+        like.folder() ? zlFileTargetIn(*like.folder(), name) : zlFileTarget(zlOutsidePath(name));
+    return like.isOwn() ? zlFileTarget::own(file) : file;
 }
 
 // The folder at an absolute name for a lister handed the project's folder it acts in: that folder
@@ -72,7 +102,7 @@ inline zlFileTarget zlFolderTargetIn(const zlProjectFolder& folder, const QStrin
         QString relative;
         if (zlCleanPath(name) == folder.path())
             return folder.file(QString());
-        if (folder.relativeOf(name, relative))
+        if (folder.relativeOf(name, relative) && zlNameBelow(folder, name, relative))
             return folder.file(relative);
     }
     return zlOutsidePath(name);

@@ -166,7 +166,41 @@ bool zlProjectFolder::entries(const QString& relative, QVector<zlFolderEntry>& f
 
 zlProjectFile zlProjectFolder::file(const QString& relative) const
 {
-    return zlProjectFile(shared_from_this(), partsOf(relative).join(QLatin1Char('/')));
+    QString name;
+    int error = 0;
+    // A name that climbs out of the folder keeps its ".." parts, on which every act through the
+    // folder fails.
+    if (!resolvedName(relative, name, error))
+        name = partsOf(relative).join(QLatin1Char('/'));
+    return zlProjectFile(shared_from_this(), name);
+}
+
+bool zlProjectFolder::resolvedName(const QString& relative, QString& resolved, int& error) const
+{
+    const QStringList parts = partsOf(relative);
+    const int last = parts.lastIndexOf(QStringLiteral(".."));
+    if (last < 0) {
+        resolved = parts.join(QLatin1Char('/'));
+        return true;
+    }
+    // The part up to the last ".." is a folder of this one, each link on the way followed as reach
+    // follows it and each ".." taken after the real folder before it, as the system takes it.
+    const zlReach head = reach(parts.mid(0, last + 1).join(QLatin1Char('/')));
+    QString base;
+    if (head.kind == zlREACH_WITHIN && !partsOf(head.name).contains(QStringLiteral(".."))) {
+        base = head.name;
+    } else if (head.kind == zlREACH_BLOCKED && head.error == EISDIR && head.name.isEmpty()) {
+        // The folder itself.
+    } else {
+        error = head.kind == zlREACH_OUT      ? EXDEV
+                : head.kind == zlREACH_LOOP   ? ELOOP
+                : head.kind == zlREACH_WITHIN ? ENOENT // a part before a ".." is not there
+                                              : head.error;
+        return false;
+    }
+    const QStringList whole = (base.isEmpty() ? QStringList() : QStringList{base}) + parts.mid(last + 1);
+    resolved = whole.join(QLatin1Char('/'));
+    return true;
 }
 
 zlProjectFile::zlProjectFile(std::shared_ptr<const zlProjectFolder> folder, const QString& name)
@@ -255,6 +289,12 @@ int zlProjectFolder::openParent(const QString& relative, QByteArray& leaf) const
     QStringList parts = partsOf(relative);
     if (parts.isEmpty()) {
         errno = ENOENT;
+        return -1;
+    }
+    // Through the descriptor a name never climbs: ".." is taken as reach takes it where a name is
+    // made (resolvedName), and one left here is a name that climbs out of the folder.
+    if (parts.contains(QStringLiteral(".."))) {
+        errno = EXDEV;
         return -1;
     }
     leaf = QFile::encodeName(parts.takeLast());
@@ -462,16 +502,17 @@ zlReach zlProjectFolder::reach(const QString& relative) const
     zlReach reach;
     QStringList done;
     QStringList todo = partsOf(relative);
+    // As many links as the system follows in one name.
+    int links = 0;
     auto outTo = [&](const QString& linkFolder, const QString& text) {
         reach.kind = zlREACH_OUT;
+        reach.throughLink = links > 0;
         const QString leads = QDir::cleanPath(
             text.startsWith(QLatin1Char('/')) ? text : m_path + QLatin1Char('/') + linkFolder + text);
         const QString real = QFileInfo(leads).canonicalFilePath();
         reach.reached = real.isEmpty() ? leads : real;
         return reach;
     };
-    // As many links as the system follows in one name.
-    int links = 0;
     while (!todo.isEmpty()) {
         const QString step = todo.takeFirst();
         if (step.isEmpty() || step == QStringLiteral("."))
@@ -553,7 +594,9 @@ void acting(const char* act, const QString& name)
 }
 
 // The folder handed when it reaches the name (the folder itself, "" below it, or a name in it),
-// with the name below it; null for none, or a name outside it.
+// with the name below it; null for none, or a name outside it. The name below the folder is taken
+// as given, its ".." parts as reach takes them (zlNameBelow); one that climbs out of the folder
+// keeps them, and every act through the folder refuses it.
 const zlProjectFolder* reached(const zlProjectFolder* folder, const QString& name, QString& relative)
 {
     relative.clear();
@@ -562,7 +605,7 @@ const zlProjectFolder* reached(const zlProjectFolder* folder, const QString& nam
     const QString clean = zlCleanPath(name);
     if (clean == folder->path())
         return folder;
-    return folder->relativeOf(clean, relative) ? folder : nullptr;
+    return zlNameBelow(*folder, name, relative) ? folder : nullptr;
 }
 
 QByteArray folderPartOf(const QByteArray& name)
@@ -609,6 +652,44 @@ QString zlCleanPath(const QString& name)
     return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
 }
 
+namespace
+{
+// The name below the folder as given, its ".." parts kept; false for a name whose cleaned form
+// lies outside the folder.
+bool givenBelow(const zlProjectFolder& folder, const QString& name, QString& below)
+{
+    below.clear();
+    if (name.isEmpty())
+        return false;
+    // The name as given, absolute, with its "." parts and doubled slashes dropped but every ".."
+    // kept: "lnk/../x" climbs from where the link leads, not from the folder that holds it, and
+    // "../x" below the folder is a name of it that climbs out, never a name outside.
+    const QString absolute =
+        name.startsWith(QLatin1Char('/')) ? name : QDir::currentPath() + QLatin1Char('/') + name;
+    const QString given = QLatin1Char('/') + partsOf(absolute).join(QLatin1Char('/'));
+    const QString prefix =
+        folder.path().endsWith(QLatin1Char('/')) ? folder.path() : folder.path() + QLatin1Char('/');
+    if (given.startsWith(prefix) && given.size() > prefix.size()) {
+        below = given.mid(prefix.size());
+        return !partsOf(below).isEmpty();
+    }
+    // A ".." before the folder's own name belongs to the path that leads to the folder.
+    return folder.relativeOf(name, below);
+}
+} // namespace
+
+bool zlNameBelow(const zlProjectFolder& folder, const QString& name, QString& relative)
+{
+    relative.clear();
+    QString below;
+    if (!givenBelow(folder, name, below))
+        return false;
+    int error = 0;
+    if (!folder.resolvedName(below, relative, error))
+        relative = below;
+    return true;
+}
+
 bool zlInsideProjectFolder(const zlProjectFolder* folder, const QString& name)
 {
     QString relative;
@@ -624,7 +705,7 @@ bool zlReachedThroughFolder(const zlProjectFolder* folder, const QString& name)
 zlReach zlReachOfName(const zlProjectFolder& folder, const QString& name)
 {
     QString relative;
-    if (folder.relativeOf(name, relative))
+    if (givenBelow(folder, name, relative))
         return folder.reach(relative);
     zlReach out;
     out.kind = zlREACH_OUT;

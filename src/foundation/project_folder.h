@@ -28,6 +28,9 @@ struct zlReach {
     QString name;    // zlREACH_WITHIN: the file's name below the folder ("versions/example.zlt")
     QString reached; // zlREACH_OUT: where the link leads, as its text says (the real file where it exists)
     int error = 0;   // zlREACH_BLOCKED: errno of the step that failed
+    // zlREACH_OUT: whether a link led there; without one the name itself climbs out of the folder
+    // ("../x"), which no act through the folder takes.
+    bool throughLink = false;
 };
 
 // How a try at a held folder's lock came out.
@@ -69,9 +72,16 @@ class zlProjectFolder : public std::enable_shared_from_this<zlProjectFolder>
     // Whether the path (its links followed) still names this folder: false once the folder was
     // moved, or another folder or a link put at its name.
     bool stillAtPath() const;
-    // The name's path below the folder ("a/b"), taken from its cleaned absolute form; false when it
-    // lies outside (the folder itself is not inside).
+    // The name's path below the folder ("a/b"), taken from its cleaned absolute form, for words;
+    // false when it lies outside (the folder itself is not inside). An act takes the name below the
+    // folder from zlNameBelow, which takes ".." as the system does.
     bool relativeOf(const QString& name, QString& relative) const;
+
+    // The name below the folder with its ".." parts taken as the system takes them, each after the
+    // real folder the parts before it reach (their links followed as reach follows them); false,
+    // with the errno of an act on it, when the name climbs out of the folder (EXDEV), loops or
+    // cannot be reached.
+    bool resolvedName(const QString& relative, QString& resolved, int& error) const;
 
     // The real folder at the name below this one ("" is this folder itself), reached through this
     // one and held on its own from then on; null with errno where there is no real folder (a link
@@ -166,6 +176,13 @@ class zlProjectFile
 
 // The absolute, cleaned form of a name, as a folder's path is kept.
 QString zlCleanPath(const QString& name);
+// The one way an absolute name becomes a name below the folder: true for a name that, as given,
+// lies below the folder (its ".." parts not cleaned away: "<folder>/../x" is a name of the folder
+// that climbs out), or whose cleaned form does; relative then gets the name below the folder, its
+// ".." parts taken as resolvedName takes them, or kept where the name climbs out of the folder
+// (every act through the folder refuses such a name). False for any other name, and the folder
+// itself.
+bool zlNameBelow(const zlProjectFolder& folder, const QString& name, QString& relative);
 // Whether the name lies inside the folder (the folder itself is not inside); false for none.
 bool zlInsideProjectFolder(const zlProjectFolder* folder, const QString& name);
 // Whether the name is the folder or lies inside it: reached through its descriptor.

@@ -11,6 +11,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_files.h"
 #include "mainwindow/nastran_exports.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/tool_bar.h"
@@ -258,13 +259,27 @@ void zlWinMain::onActionSaveCloudOfGaps()
     const QString output = host->openFolderName(QStringLiteral("Choose output folder"), start);
     if (output.isEmpty())
         return;
-    zlMakeOutsideFolder(zlOutsidePath(output));
+    // The output folder is the user's choice, made where missing; what the run writes in it is the
+    // program's own, reached through the folder held (a project's through the project's folder).
+    zlWriteFailures failures;
+    const zlFileTarget outputFolder = s->ownFolderTarget(output);
+    struct stat standing = {};
+    if (!outputFolder.folder())
+        zlMakeOutsideFolder(zlOutsidePath(output));
+    else if (!zlStatFile(outputFolder, standing) && errno == ENOENT)
+        outputFolder.folder()->ownFolder(outputFolder.nameInFolder());
+    const std::shared_ptr<zlProjectFolder> held = zlHoldFolder(outputFolder);
+    if (!held) {
+        zlWriteFailures::note(output, QStringLiteral("the folder cannot be had (") + zlSystemReason() +
+                                          QLatin1Char(')'));
+        showSaveError(failures);
+        return;
+    }
     const QStringList files = zlGapSampleFiles(s->ownFileTarget(input), zlSAMPLES_NO_FOLDER);
     const int n = files.size();
     zlProgressScope progress;
     // Each sample is loaded as the initial gaps; the project's own come back on every way out.
     const zlInitialGapsKeeper keeper(*s);
-    zlWriteFailures failures;
     for (int j = 0; j < n; ++j) {
         progress.set(j * 256 / n);
         if (!s->readGapFile(s->ownFileTarget(input + QLatin1Char('/') + files.at(j)), true) ||
@@ -272,12 +287,12 @@ void zlWinMain::onActionSaveCloudOfGaps()
             break;
         QString stem = files.at(j);
         stem.remove(QStringLiteral(".bin"), Qt::CaseInsensitive);
-        const QString base = output + QLatin1Char('/') + stem + QStringLiteral("_gap") + QString::number(j);
+        const QString base = stem + QStringLiteral("_gap") + QString::number(j);
         // A sample whose results cannot be written ends the run with a box, rather than
         // leaving the folder short without a word.
         const zlCalcNet* net = activeNet(*s);
-        if (!s->saveRandomGapToBinFile(zlOutsidePath(base + QStringLiteral(".bin")), false) ||
-            (net && !net->writeGapNetFile(zlOutsidePath(base), false, false))) {
+        if (!s->saveRandomGapToBinFile(zlFileTarget::own(held->file(base + QStringLiteral(".bin"))), false) ||
+            (net && !net->writeGapNetFile(zlFileTarget::own(held->file(base)), false, false))) {
             showSaveError(failures);
             break;
         }
@@ -295,7 +310,19 @@ void zlWinMain::onActionTranslateGaps()
     if (folder.isEmpty())
         return;
     const QString target = folder + QStringLiteral("/translate");
-    zlMakeOutsideFolder(zlOutsidePath(target));
+    zlWriteFailures failures;
+    // The folder chosen is held (a project's through the project's folder) and "translate" in it is
+    // the program's own: whatever else stands at its name is moved aside, and the table is written
+    // into the real folder, never through a link.
+    const std::shared_ptr<zlProjectFolder> picked = zlHoldFolder(s->ownFolderTarget(folder));
+    QStringList moved;
+    if (!picked || !zlMakeOwnFolder(*picked, QStringLiteral("translate"), moved)) {
+        if (!picked)
+            zlWriteFailures::note(folder, QStringLiteral("the folder cannot be had (") + zlSystemReason() +
+                                              QLatin1Char(')'));
+        showSaveError(failures);
+        return;
+    }
     const QStringList files = zlGapSampleFiles(s->ownFileTarget(folder), zlSAMPLES_NO_FOLDER);
     const int n = files.size();
     if (n == 0) {
@@ -314,8 +341,8 @@ void zlWinMain::onActionTranslateGaps()
                                  QStringLiteral(": the net has no problem"));
         return;
     }
-    zlWriteFailures failures;
-    zlWholeFileWriter file{zlOutsidePath(fileName)};
+    zlWholeFileWriter file{
+        zlFileTarget::own(picked->file(QStringLiteral("translate/") + fileName.mid(target.size() + 1)))};
     // Each piece is encoded into memory and then handed to the file.
     auto put = [&file](const std::function<void(QIODevice&)>& encode) {
         QByteArray bytes;
@@ -343,6 +370,9 @@ void zlWinMain::onActionTranslateGaps()
         zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + fileName + QStringLiteral(": ") +
                                  file.reason());
         showSaveError(failures);
+    } else if (!moved.isEmpty()) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Translate gaps"),
+                      moved.join(QStringLiteral("\r\n")));
     }
 }
 

@@ -172,7 +172,11 @@ bool zlSaveResultTables(const zlNetScene& scene, const QString& fileName)
     const QByteArray tables[3] = {zlHoleResultTable(scene), zlAllGapsTable(scene), zlAllNodesTable(scene)};
     bool all = true;
     for (int t = 0; t < 3; ++t) {
-        if (zlAppendToFile(zlOutsidePath(names[t]), tables[t]))
+        // The table named is the user's choice, a file of the project where it lies in its folder;
+        // the two named after it are the program's own, written only where nothing but its own
+        // regular file stands at their names.
+        const zlFileTarget table = scene.targetOf(names[t]);
+        if (zlAppendToFile(t == 0 ? table : zlFileTarget::own(table), tables[t]))
             continue;
         all = false;
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Save data"),

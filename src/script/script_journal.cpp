@@ -5,6 +5,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
+#include "foundation/text_files.h"
 #include "script/script_text.h"
 
 #include <QDateTime>
@@ -17,17 +18,36 @@ int zlScriptJournal::open(const QString& projectPath, const QString& tempFolder)
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString baseName = dot < 0 ? fileName : fileName.left(dot);
 
-    // The journal lies in the program's temporary folder: no project's file.
+    // The journal lies in the program's own folder of its temporary folder, no project's file: the
+    // temporary folder is the user's choice, made where missing; the folder in it is the
+    // program's (whatever else stands at its name is moved aside), and the journal is reached
+    // through them, never through a link put at either name.
     m_fileName = tempFolder + QStringLiteral("/Simulator_scripts/");
-    zlMakeOutsideFolder(zlOutsidePath(m_fileName));
-    if (QDir(m_fileName).exists() && QDir(m_fileName).isReadable()) {
-        m_fileName += baseName + QStringLiteral(".js");
-        if (zlWriteWholeFile(zlOutsidePath(m_fileName),
-                             QByteArray("// Log was created at ") + stamp.toLatin1() + "\r\n"))
-            return OK;
+    m_folder.reset();
+    QString why;
+    if (zlMakeOutsideFolder(zlOutsidePath(tempFolder))) {
+        const std::shared_ptr<zlProjectFolder> temp = zlHoldFolder(zlOutsidePath(tempFolder));
+        QStringList moved;
+        if (temp && zlMakeOwnFolder(*temp, QStringLiteral("Simulator_scripts"), moved)) {
+            m_folder = temp;
+            m_baseName = baseName + QStringLiteral(".js");
+            m_fileName += m_baseName;
+            if (zlWriteWholeFile(target(), QByteArray("// Log was created at ") + stamp.toLatin1() + "\r\n",
+                                 &why))
+                return OK;
+        }
     }
     zlProgramLog().writeLine(QStringLiteral("Can't create new log file for \r\n") + projectPath);
+    if (!why.isEmpty())
+        zlProgramLog().writeLine(m_fileName + QStringLiteral(": ") + why);
     return CANNOT_CREATE;
+}
+
+zlFileTarget zlScriptJournal::target() const
+{
+    if (!m_folder)
+        return zlOwnPath(m_fileName);
+    return zlFileTarget::own(m_folder->file(QStringLiteral("Simulator_scripts/") + m_baseName));
 }
 
 int zlScriptJournal::appendLine(const QString& statement)
@@ -37,7 +57,10 @@ int zlScriptJournal::appendLine(const QString& statement)
     QByteArray line = statement.toLatin1();
     line += "\r\n";
     // A line that does not fit is taken back off the file whole.
-    if (!zlAppendToFile(zlOutsidePath(m_fileName), line)) {
+    QString why;
+    if (!zlAppendToFile(target(), line, &why)) {
+        zlProgramLog().writeLine(QStringLiteral("The action journal ") + m_fileName +
+                                 QStringLiteral(" is not written: ") + why);
         // A journal with a hole in it would replay to another state: it ends here.
         stop();
         return CANNOT_WRITE;

@@ -2,7 +2,11 @@
 // line, replayed later by the script engine.
 #pragma once
 
+#include "foundation/outside_path.h"
+
 #include <QString>
+
+#include <memory>
 
 class zlScriptJournal
 {
@@ -15,14 +19,20 @@ class zlScriptJournal
     // Creates "<temp>/Simulator_scripts/<project base name>.js" afresh with its comment line:
     // 0, or 1 when the folder or the file cannot be made (written to the program log).
     int open(const QString& projectPath, const QString& tempFolder);
-    // Appends the statement and CR LF, reopening the file for the one line: 0, 2 when no
-    // journal was started, 3 when the line cannot be written (the journal then stops).
+    // Appends the statement and CR LF, reopening the file for the one line (made again when it
+    // was removed; anything but the program's own file at its name is refused): 0, 2 when no
+    // journal was started, 3 when the line cannot be written (the journal then stops, its reason
+    // in the program log).
     int appendLine(const QString& statement);
     // Opens the journal of a project in the host's temporary folder and writes the statement
     // that opens the project: 0, or the failing code of open or appendLine.
     int startForProject(const QString& projectPath);
     // Ends the journal of the run: later appends return 2 until the next start.
-    void stop() { m_fileName.clear(); }
+    void stop()
+    {
+        m_fileName.clear();
+        m_folder.reset();
+    }
 
     // The journal file of the run; empty while none was started.
     QString fileName() const { return m_fileName; }
@@ -32,6 +42,13 @@ class zlScriptJournal
     void setOn(bool on) { m_on = on; }
 
   private:
+    // The journal as the program's own file: through the temporary folder held, or by its name
+    // where none could be held.
+    zlFileTarget target() const;
+
     QString m_fileName;
+    // The temporary folder, held from the open on, and the journal's name in its own folder there.
+    std::shared_ptr<zlProjectFolder> m_folder;
+    QString m_baseName;
     bool m_on = false;
 };

@@ -247,7 +247,7 @@ void zlQuadraticProblemFreePart::moveAsRigidBody(const zlFreePartScene& scene,
         }
         }
     }
-    zlWriteTextFile(text, zlOutsidePath(QString::fromLatin1(kDebugFile)), false);
+    zlWriteTextFile(text, zlOwnPath(QString::fromLatin1(kDebugFile)), false);
 }
 
 int zlQuadraticProblemFreePart::checkSupports(const zlFreePartScene& scene,

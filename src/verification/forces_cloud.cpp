@@ -204,8 +204,9 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (!name.contains(QLatin1String(".txt")))
         name += QStringLiteral(".txt");
     holeFiles.write(true);
-    // The table is the file the user chose, written by its name.
-    const bool written = zlWriteTextFile(table, zlOutsidePath(name), true);
+    // The table is the file the user chose: a file of the project, reached through its folder,
+    // where it lies in it (the save dialog opens in the project's gaps_TEST); by its name elsewhere.
+    const bool written = zlWriteTextFile(table, ownFileTarget(name), true);
     if (!written) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
                       failures.appendedTo(QStringLiteral("Cannot write ") + name));

@@ -81,7 +81,7 @@ class TraceFile
             return;
         // A trace that cannot be written is given up; the failure is noted like any other. It lies
         // in the current folder, which is no project's: it is written by its name.
-        m_failed = !zlAppendToFile(zlOutsidePath(m_name), m_buffer, nullptr);
+        m_failed = !zlAppendToFile(zlOwnPath(m_name), m_buffer, nullptr);
         m_buffer.clear();
     }
 

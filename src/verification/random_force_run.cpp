@@ -196,7 +196,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         excluded = zlChooseExcludedPart(*this);
         if (!verifyForcesOverCloud(gapFolder, resultsFile, excluded))
             return false;
-        zlWriteTextFile(QStringLiteral("For test forces:"), zlOutsidePath(resultsFile), false);
+        zlWriteTextFile(QStringLiteral("For test forces:"), ownFileTarget(resultsFile), false);
     }
     zlProgressScope bar(!cloud);
 
@@ -238,10 +238,11 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
         return false;
     const int classes = gapClassBounds.size();
     QVector<qint64> totals(classes + 1, 0);
-    // The table is the file the user chose, written by its name.
-    const zlOutsidePath table(resultsFile);
-    const QFileInfo results(resultsFile);
-    if (!results.exists() || results.size() == 0)
+    // The table is the file the user chose: a file of the project, reached through its folder,
+    // where it lies in it; by its name elsewhere.
+    const zlFileTarget table = ownFileTarget(resultsFile);
+    struct stat results = {};
+    if (!zlStatFile(table, results) || results.st_size == 0)
         zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()), table, false);
 
     const zlRunGuard inProgress(true);

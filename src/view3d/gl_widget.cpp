@@ -373,7 +373,7 @@ bool zlGlWidget::saveShot()
 {
     const QImage image = grabImage();
     return !image.isNull() &&
-           zlWriteWholeFileThrough(zlOutsidePath(QStringLiteral("shot.png")),
+           zlWriteWholeFileThrough(zlOwnPath(QStringLiteral("shot.png")),
                                    [&image](QIODevice& file) { return image.save(&file, "PNG"); });
 }
 

@@ -77,9 +77,9 @@ QString systemText(int error)
 } // namespace
 
 // The whole-file writer replaces a file only when every byte is on disk: a file-size limit that
-// cuts the write at its start or part-way, a link to a full device, a missing folder and an empty
-// name each leave the old file, no temporary file and the reason; a good write keeps the file's
-// permissions and a link as a link.
+// cuts the write at its start or part-way, a link to a device (refused: a device such as /dev/null
+// would take every byte and keep none), a missing folder and an empty name each leave the old file,
+// no temporary file and the reason; a good write keeps the file's permissions and a link as a link.
 TEST(FileBytes, WholeFileIsReplacedOnlyWhenAllOfItIsWritten)
 {
     QTemporaryDir dir;
@@ -96,14 +96,14 @@ TEST(FileBytes, WholeFileIsReplacedOnlyWhenAllOfItIsWritten)
         const char* what;
         QString name;
         long limit; // file-size limit in bytes, or -1 for none
-        int error;  // the expected errno, 0 when the write succeeds
+        int error;  // the expected errno, 0 when the write succeeds, -1 for a refusal
     };
     const Case cases[] = {
         {"limit 0", target, 0, EFBIG},
         {"limit 1", target, 1, EFBIG},
         {"limit part-way", target, 4096, EFBIG},
         {"through a link, part-way", link, 4096, EFBIG},
-        {"link to a full device", fullLink, -1, ENOSPC},
+        {"link to a full device", fullLink, -1, -1},
         {"missing folder", dir.filePath(QStringLiteral("no/table.txt")), -1, ENOENT},
         {"a folder", dir.path(), -1, EISDIR},
         {"whole", target, -1, 0},
@@ -124,7 +124,9 @@ TEST(FileBytes, WholeFileIsReplacedOnlyWhenAllOfItIsWritten)
         }
         EXPECT_EQ(written, c.error == 0);
         EXPECT_EQ(zlReadFileBytes(target), c.error == 0 ? text : old);
-        EXPECT_EQ(reason, c.error == 0 ? QStringLiteral("unchanged") : systemText(c.error));
+        EXPECT_EQ(reason, c.error == 0  ? QStringLiteral("unchanged")
+                          : c.error < 0 ? QStringLiteral("it is a device, not a regular file")
+                                        : systemText(c.error));
         EXPECT_EQ(entries(dir.path()), QStringList({"full.txt", "link.txt", "table.txt"}));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         // The user's bits (the owner's repeated for the caller) without the owner's.

@@ -1,10 +1,12 @@
 // Which file a name inside a project's folder reaches: the open (the project file's name) and the
 // save (the file a replacement writes) ask one resolver and give the same answer for every layout
 // of links, also for a link through a link to a folder followed by "..".
+#include "foundation/file_bytes.h"
 #include "foundation/file_replacement.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
+#include "foundation/reading/found_files.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -316,4 +318,91 @@ TEST(TargetActs, AProjectsFileIsActedOnThroughItsFolderAnOutsidePathByItsName)
     EXPECT_FALSE(QFileInfo::exists(p + ".old/f.txt"));
     EXPECT_FALSE(QFileInfo::exists(p + ".old/calc_tmp"));
     EXPECT_EQ(zlReadFileBytes(o + "/f.txt"), QByteArray("theirs"));
+}
+
+// A name below the folder never climbs out of it: ".." is taken as the system takes it, after the
+// real folder the parts before it reach, and a name that climbs out (by ".." alone or through a
+// link) is refused by every act, never acted on by its name outside.
+TEST(ClimbingNames, NeverReachOutsideTheFolder)
+{
+    const TwoFolders folders;
+    ASSERT_TRUE(folders.dir.isValid());
+    const QString& p = folders.p;
+    const QString& o = folders.o;
+    zlWriteFileBytes(o + "/f.txt", "theirs");
+    zlWriteFileBytes(p + "/f.txt", "ours");
+    QDir().mkpath(o + "/deep");
+    link(o + "/deep", p + "/sub");
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(p);
+    ASSERT_TRUE(held);
+
+    const struct {
+        zlFileTarget target;
+        // Whether a reader that follows the user's links reads where it leads: a link on the way
+        // is his choice, a name that climbs out by itself is none.
+        bool readThroughLink;
+    } climbing[] = {
+        {held->file("../outside/f.txt"), false},
+        {held->file("../escape.txt"), false},
+        {held->file("sub/../../escape.txt"), true},
+        // sub leads to outside/deep: sub/.. is the outside folder, not the project's.
+        {held->file("sub/../f.txt"), true},
+        {zlFileTargetIn(*held, p + "/sub/../f.txt"), true},
+    };
+    for (const auto& row : climbing) {
+        const zlFileTarget& target = row.target;
+        SCOPED_TRACE(target.path().toStdString());
+        ASSERT_TRUE(target.folder());
+        EXPECT_FALSE(zlWriteWholeFile(target, "written"));
+        EXPECT_FALSE(zlAppendToFile(target, "appended"));
+        struct stat status = {};
+        EXPECT_FALSE(zlStatFile(target, status));
+        EXPECT_FALSE(zlRemoveFile(target));
+        QByteArray bytes;
+        EXPECT_NE(zlReadFoundFile(target, zlLINKS_REFUSED, 1000, bytes), zlFOUND_READ);
+        const zlFoundFile followed = zlReadFoundFile(target, zlLINKS_FOLLOWED, 1000, bytes);
+        if (!row.readThroughLink) {
+            EXPECT_NE(followed, zlFOUND_READ);
+        }
+    }
+    EXPECT_EQ(zlReadFileBytes(o + "/f.txt"), QByteArray("theirs"));
+    EXPECT_EQ(zlReadFileBytes(p + "/f.txt"), QByteArray("ours"));
+    EXPECT_FALSE(QFileInfo::exists(folders.dir.filePath("escape.txt")));
+    // A name that lies outside once cleaned is an outside one, acted on by its name.
+    EXPECT_FALSE(zlFileTargetIn(*held, p + "/../outside/f.txt").folder());
+}
+
+// "lnk/../sides/fix.dat", lnk a link to a real folder two deep inside the project, names the file
+// the system opens: the target made of the name, the replacement that writes it and a read by the
+// name all reach versions/sides/fix.dat, never sides/fix.dat.
+TEST(ClimbingNames, OpenAndSaveReachWhatTheSystemOpens)
+{
+    const TwoFolders folders;
+    ASSERT_TRUE(folders.dir.isValid());
+    const QString& p = folders.p;
+    QDir().mkpath(p + "/versions/inner");
+    QDir().mkpath(p + "/versions/sides");
+    QDir().mkpath(p + "/sides");
+    link("versions/inner", p + "/lnk");
+    zlWriteFileBytes(p + "/versions/sides/fix.dat", "deep");
+    zlWriteFileBytes(p + "/sides/fix.dat", "top");
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(p);
+    ASSERT_TRUE(held);
+    const QString name = p + "/lnk/../sides/fix.dat";
+    ASSERT_EQ(zlReadFileBytes(name), QByteArray("deep")) << "the system's own answer";
+
+    const zlFileTarget target = zlFileTargetIn(*held, name);
+    EXPECT_EQ(target.nameInFolder(), QStringLiteral("versions/sides/fix.dat"));
+    EXPECT_EQ(held->file("lnk/../sides/fix.dat").name(), QStringLiteral("versions/sides/fix.dat"));
+    QByteArray bytes;
+    ASSERT_EQ(zlReadFoundFile(target, zlLINKS_REFUSED, 1000, bytes), zlFOUND_READ);
+    EXPECT_EQ(bytes, QByteArray("deep"));
+    zlFileReplacement file;
+    file.setProjectFolder(held);
+    ASSERT_TRUE(file.open(name)) << qPrintable(file.reason());
+    EXPECT_EQ(QDir(p).relativeFilePath(file.targetName()), QStringLiteral("versions/sides/fix.dat"));
+    file.discard();
+    ASSERT_TRUE(zlWriteWholeFile(target, "saved"));
+    EXPECT_EQ(zlReadFileBytes(name), QByteArray("saved"));
+    EXPECT_EQ(zlReadFileBytes(p + "/sides/fix.dat"), QByteArray("top"));
 }

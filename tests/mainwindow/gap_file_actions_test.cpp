@@ -397,9 +397,8 @@ TEST_F(GapFileActions, CloudOfComputedGaps)
     clearHost();
     host->folderAnswers << at("in") << at("blocked");
     bar().actSaveCloudOfGaps->trigger();
-    EXPECT_EQ(
-        messages(),
-        QStringList({unsaved({at("blocked/a_gap0.bin: ") + QString::fromLocal8Bit(std::strerror(EISDIR))})}));
+    EXPECT_EQ(messages(),
+              QStringList({unsaved({at("blocked/a_gap0.bin: it is a folder, not a regular file")})}));
     EXPECT_EQ(filesIn(at("blocked")), QStringList());
     EXPECT_EQ(host->progressCalls.last(), qMakePair(int(zlPROGRESS_STOP), 0));
 }
@@ -476,8 +475,9 @@ TEST_F(GapFileActions, TranslatedGapFile)
     clearHost();
     host->folderAnswers.enqueue(at("blocked"));
     bar().actTranslateGaps->trigger();
-    EXPECT_EQ(messages(), QStringList({unsaved({at("blocked/translate/gaps_1.bin: ") +
-                                                QString::fromLocal8Bit(std::strerror(EISDIR))})}));
+    EXPECT_EQ(
+        messages(),
+        QStringList({unsaved({at("blocked/translate/gaps_1.bin: it is a folder, not a regular file")})}));
     EXPECT_TRUE(QFileInfo(at("blocked/translate/gaps_1.bin")).isDir());
 }
 

@@ -272,8 +272,9 @@ TEST(CfemExchange, FailuresOfTheRunAreReported)
     }
 }
 
-// A result file that does not take every byte (the device is full) fails the run with the file
-// named in the error log, and "CFEM executed" is not shown.
+// A result file that cannot be written (a link to a device at its name, which would take the bytes
+// and keep none) fails the run with the file named in the error log, and "CFEM executed" is not
+// shown.
 TEST(CfemExchange, ResultFileThatCannotBeWrittenFailsTheRun)
 {
     CfemScene s;
@@ -281,8 +282,8 @@ TEST(CfemExchange, ResultFileThatCannotBeWrittenFailsTheRun)
     s.useFakeSolver();
     ASSERT_TRUE(QFile::link("/dev/full", s.cfem + "/out.txt"));
     EXPECT_FALSE(s.scene.runCfem());
-    EXPECT_EQ(s.host.errorLogs, QList<QString>({"Cannot write file " + s.cfem + "/out.txt: " +
-                                                QString::fromLocal8Bit(std::strerror(ENOSPC))}));
+    EXPECT_EQ(s.host.errorLogs, QList<QString>({"Cannot write file " + s.cfem +
+                                                "/out.txt: it is a device, not a regular file"}));
     EXPECT_TRUE(s.host.messages.isEmpty());
     EXPECT_EQ(s.scene.runOutsideSolver(s.cfem + "/master_contact.bdf"), 1);
 }

@@ -207,8 +207,11 @@ TEST(ScriptJournal, UncreatableFolder)
     // The name stays at the folder it reached; later appends fail on it.
     EXPECT_EQ(journal.fileName(), dir.path() + "/plain/temp/Simulator_scripts/");
     EXPECT_EQ(journal.appendLine("AddFFE();"), 3);
-    EXPECT_EQ(zlReadFileBytes(zlProgramLog().fileName()),
-              QByteArray("Can't create new log file for \r\n/a/wing.zlt\r\n"));
+    const QByteArray log = zlReadFileBytes(zlProgramLog().fileName());
+    EXPECT_TRUE(log.startsWith("Can't create new log file for \r\n/a/wing.zlt\r\n")) << log.constData();
+    EXPECT_TRUE(log.contains("\r\nThe action journal " + QFile::encodeName(dir.path()) +
+                             "/plain/temp/Simulator_scripts/ is not written: "))
+        << log.constData();
 
     zlScriptedHost host;
     host.temp = dir.path() + "/plain";

@@ -29,6 +29,12 @@ int openFollowing(const zlProjectFolder* project, const QString& fileName, int f
     case zlREACH_WITHIN:
         return project->openFile(reach.name, flags & ~O_NOFOLLOW);
     case zlREACH_OUT:
+        // A name that climbs out of the folder by itself is no file of the project, nor the
+        // user's link.
+        if (!reach.throughLink) {
+            errno = EXDEV;
+            return -1;
+        }
         return ::open(QFile::encodeName(reach.reached).constData(), flags);
     case zlREACH_LOOP:
         errno = ELOOP;

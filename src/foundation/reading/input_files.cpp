@@ -132,23 +132,6 @@ QString zlNotAnInputFile(const QString& name)
     return QStringLiteral("it is ") + zlFileKind(status) + QStringLiteral(", not a regular file");
 }
 
-QString zlFileKind(const struct stat& status)
-{
-    if (S_ISLNK(status.st_mode))
-        return QStringLiteral("a link");
-    if (S_ISDIR(status.st_mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(status.st_mode))
-        return QStringLiteral("a pipe");
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-        return QStringLiteral("a device");
-    if (S_ISSOCK(status.st_mode))
-        return QStringLiteral("a socket");
-    if (S_ISREG(status.st_mode))
-        return QStringLiteral("a regular file");
-    return QStringLiteral("something else");
-}
-
 qint64 zlInputLineLimit()
 {
     return lineLimit;

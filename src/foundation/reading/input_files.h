@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include "foundation/own_files.h"
 #include "foundation/reading/found_files.h"
 
 class QFile;
@@ -27,9 +28,6 @@ zlFoundFile zlFindInput(const zlFileTarget& input);
 // Why no input reader opens the name when something other than a regular file is there, a link
 // followed ("it is a pipe, not a regular file"); empty for a regular file or nothing. Never opens it.
 QString zlNotAnInputFile(const QString& name);
-// What the status says stands at a name, in words: "a link", "a folder", "a pipe", "a device",
-// "a socket", "a regular file" or "something else".
-QString zlFileKind(const struct stat& status);
 
 // The bounds of the inputs read whole: no line of a text input longer than the line bound
 // (1 MiB), no input larger than the size bound (256 MiB), so that an open's memory stays bounded.

@@ -1,0 +1,90 @@
+// The program's own files: opened without following a link or waiting, and written only where a
+// regular file of the running user stands.
+#include "foundation/own_files.h"
+
+#include "foundation/outside_path.h"
+#include "foundation/project_folder.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+QString zlFileKind(const struct stat& status)
+{
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("a link");
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(status.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISREG(status.st_mode))
+        return QStringLiteral("a regular file");
+    return QStringLiteral("something else");
+}
+
+QString zlOwnFileRefusal(const struct stat& standing)
+{
+    if (!S_ISREG(standing.st_mode))
+        return QStringLiteral("it is ") + zlFileKind(standing) + QStringLiteral(", not a regular file");
+    if (standing.st_uid != ::geteuid())
+        return QStringLiteral("it is a file of another user (user %1)").arg(standing.st_uid);
+    // A second name may be anybody's hard link to a file of this user's elsewhere.
+    if (standing.st_nlink > 1)
+        return QStringLiteral("it is a file of %1 names (hard links)").arg(standing.st_nlink);
+    return QString();
+}
+
+int zlOpenOwnFile(const zlFileTarget& file, int flags, QString* refusal)
+{
+    const int fd =
+        zlOpenInFolder(file.folder().get(), file.path(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        if (refusal) {
+            // What the open met, named as what stands there where the status tells it.
+            struct stat standing = {};
+            const bool seen = (error == ELOOP || error == ENXIO || error == EISDIR || error == EMLINK) &&
+                              zlStatInFolder(file.folder().get(), file.path(), standing);
+            *refusal = seen ? zlOwnFileRefusal(standing) : QString();
+            if (refusal->isEmpty())
+                *refusal = QString::fromLocal8Bit(::strerror(error));
+        }
+        errno = error;
+        return -1;
+    }
+    struct stat opened = {};
+    const QString why =
+        ::fstat(fd, &opened) == 0 ? zlOwnFileRefusal(opened) : QStringLiteral("it cannot be looked at");
+    if (why.isEmpty())
+        return fd;
+    ::close(fd);
+    if (refusal)
+        *refusal = why;
+    errno = EPERM;
+    return -1;
+}
+
+QString zlQuotedName(const QString& name)
+{
+    QString quoted;
+    quoted.reserve(name.size());
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (u == '\n')
+            quoted += QStringLiteral("\\n");
+        else if (u == '\r')
+            quoted += QStringLiteral("\\r");
+        else if (u == '\t')
+            quoted += QStringLiteral("\\t");
+        else if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
+            quoted += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+            quoted += c;
+    }
+    return quoted;
+}

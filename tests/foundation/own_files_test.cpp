@@ -1,0 +1,191 @@
+// The program's own files (the log, traces, tables named after a chosen one) are written only where
+// nothing but the running user's own regular file stands at their names: a link someone put there,
+// shipped relative or absolute, a pipe, a device or another user's file is refused at once with
+// what it is, and the file it leads to keeps every byte.
+#include "foundation/file_bytes.h"
+#include "foundation/log.h"
+#include "foundation/outside_path.h"
+#include "foundation/own_files.h"
+#include "foundation/text_files.h"
+#include "other_user.h"
+#include "qt_print.h"
+#include "test_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// What a colleague puts at the name of a file the program writes for itself.
+struct Standing {
+    const char* what;
+    // Makes it at the name; the user's own file lies at mine.
+    std::function<bool(const QString& name, const QString& mine)> make;
+    // The words of the refusal.
+    const char* refusal;
+};
+
+void PrintTo(const Standing& s, std::ostream* out)
+{
+    *out << s.what;
+}
+
+bool linkTo(const QByteArray& to, const QString& name)
+{
+    return ::symlink(to.constData(), QFile::encodeName(name).constData()) == 0;
+}
+
+const Standing kStanding[] = {
+    {"a relative link to the user's file, as a received project ships it",
+     [](const QString& name, const QString&) { return linkTo("../home/.bashrc", name); },
+     "it is a link, not a regular file"},
+    {"a colleague's absolute link to the user's file",
+     [](const QString& name, const QString& mine) { return linkTo(QFile::encodeName(mine), name); },
+     "it is a link, not a regular file"},
+    {"a link to nothing yet, which an open would make at the user's name",
+     [](const QString& name, const QString&) { return linkTo("../home/new.txt", name); },
+     "it is a link, not a regular file"},
+    {"a pipe nobody reads",
+     [](const QString& name, const QString&) {
+         return ::mkfifo(QFile::encodeName(name).constData(), 0666) == 0;
+     },
+     "it is a pipe, not a regular file"},
+    {"a link to /dev/zero", [](const QString& name, const QString&) { return linkTo("/dev/zero", name); },
+     "it is a link, not a regular file"},
+    {"a folder", [](const QString& name, const QString&) { return QDir().mkdir(name); },
+     "it is a folder, not a regular file"},
+    {"a second name of the user's file",
+     [](const QString& name, const QString& mine) {
+         return ::link(QFile::encodeName(mine).constData(), QFile::encodeName(name).constData()) == 0;
+     },
+     "it is a file of 2 names (hard links)"},
+};
+
+class OwnFiles : public ::testing::TestWithParam<Standing>
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir().mkpath(dir.filePath("home"));
+        QDir().mkpath(dir.filePath("team"));
+        zlWriteFileBytes(mine, "the user's own\n");
+        // No open below may wait for good: the test fails instead of hanging.
+        ::alarm(20);
+    }
+    void TearDown() override
+    {
+        ::alarm(0);
+        EXPECT_EQ(zlReadFileBytes(mine), QByteArray("the user's own\n"));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("home/new.txt")));
+    }
+    // The name in the team's folder, with what the row puts there.
+    QString planted(const QString& leaf)
+    {
+        const QString name = dir.filePath("team/" + leaf);
+        EXPECT_TRUE(GetParam().make(name, mine));
+        return name;
+    }
+
+    QTemporaryDir dir;
+    const QString mine = dir.filePath("home/.bashrc");
+};
+
+} // namespace
+
+TEST_P(OwnFiles, AppendIsRefusedWithWhatStandsThere)
+{
+    const QString name = planted("trace.txt");
+    QString reason;
+    EXPECT_FALSE(zlAppendToFile(zlOwnPath(name), "line\r\n", &reason));
+    EXPECT_EQ(reason, QString::fromLatin1(GetParam().refusal));
+    EXPECT_FALSE(zlWriteTextFile("line\r\n", zlOwnPath(name), false));
+}
+
+TEST_P(OwnFiles, WholeFileIsRefusedWithWhatStandsThere)
+{
+    const QString name = planted("shot.png");
+    QString reason;
+    EXPECT_FALSE(zlWriteWholeFile(zlOwnPath(name), "picture", &reason));
+    EXPECT_EQ(reason, QString::fromLatin1(GetParam().refusal));
+    EXPECT_FALSE(zlWriteTextFile("report", zlOwnPath(name), true));
+    // What stood there still does.
+    struct stat standing = {};
+    EXPECT_EQ(::lstat(QFile::encodeName(name).constData(), &standing), 0);
+    EXPECT_FALSE(S_ISREG(standing.st_mode) && standing.st_nlink == 1);
+}
+
+// The log's name is known ahead from the clock: whatever stands there is never written, the log
+// says so on the standard error once, and its lines go nowhere else.
+TEST_P(OwnFiles, LogIsRefusedWithWhatStandsThere)
+{
+    zlLog log;
+    log.startFile(dir.filePath("team"));
+    const QString name = log.fileName();
+    ASSERT_TRUE(GetParam().make(name, mine));
+    EXPECT_FALSE(log.writeLine(QStringLiteral("x;cd;touch${IFS}PWNED;#")));
+    EXPECT_FALSE(log.writeLine(QStringLiteral("second")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OwnFiles, ::testing::ValuesIn(kStanding));
+
+// Another user's regular file at the name, in a folder both may write, is none of the program's.
+TEST(OwnFilesOfOthers, AnotherUsersFileIsRefused)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("rotAxis.txt");
+    zlWriteFileBytes(name, "a colleague's\n");
+    if (!zlSetAttributes(name, zlTEST_OWNER, static_cast<gid_t>(-1), 0666))
+        GTEST_SKIP() << "files of another user need root";
+    QString reason;
+    EXPECT_FALSE(zlAppendToFile(zlOwnPath(name), "line\r\n", &reason));
+    EXPECT_EQ(reason, QStringLiteral("it is a file of another user (user %1)").arg(zlTEST_OWNER));
+    EXPECT_FALSE(zlWriteWholeFile(zlOwnPath(name), "whole", &reason));
+    EXPECT_EQ(reason, QStringLiteral("it is a file of another user (user %1)").arg(zlTEST_OWNER));
+    EXPECT_EQ(zlReadFileBytes(name), QByteArray("a colleague's\n"));
+}
+
+// Where only the user's own file stands, or nothing, the program's file is written as before: a
+// trace appended to, a picture replaced, the log continued.
+TEST(OwnFilesOfOthers, TheUsersOwnFileIsWritten)
+{
+    QTemporaryDir dir;
+    const QString trace = dir.filePath("holeShifts.txt");
+    EXPECT_TRUE(zlAppendToFile(zlOwnPath(trace), "one\r\n"));
+    EXPECT_TRUE(zlAppendToFile(zlOwnPath(trace), "two\r\n"));
+    EXPECT_EQ(zlReadFileBytes(trace), QByteArray("one\r\ntwo\r\n"));
+    EXPECT_TRUE(zlWriteWholeFile(zlOwnPath(trace), "new"));
+    EXPECT_EQ(zlReadFileBytes(trace), QByteArray("new"));
+
+    zlLog log;
+    log.startFile(dir.path());
+    EXPECT_TRUE(log.writeLine("first"));
+    // A log removed meanwhile is made again at its name; one held is continued.
+    ASSERT_TRUE(QFile::remove(log.fileName()));
+    EXPECT_TRUE(log.writeLine("second"));
+    EXPECT_TRUE(log.writeLine("third"));
+    EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("second\r\nthird\r\n"));
+}
+
+// A control character of a name quoted in the log reaches no terminal as a command to it, and the
+// helper that quotes names shows line ends too.
+TEST(OwnFilesOfOthers, ControlCharactersAreShownEscaped)
+{
+    QTemporaryDir dir;
+    zlLog log;
+    log.startFile(dir.path());
+    EXPECT_TRUE(log.writeLine(QString::fromLatin1("gap \x1b]0;x\x07.dat\tok")));
+    EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("gap \\x1b]0;x\\x07.dat\tok\r\n"));
+    EXPECT_EQ(zlQuotedName(QString::fromLatin1("a\nb\r\x01.dat")), QStringLiteral("a\\nb\\r\\x01.dat"));
+}
