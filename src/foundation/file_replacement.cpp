@@ -395,6 +395,7 @@ bool zlFileReplacement::openInPlace(const QString& fileName, const struct stat& 
         const QString root = zlWriterStateFolder();
         for (const QString& spare : {root.isEmpty() ? root : m_spare, root})
             if (m_fd < 0 && !spare.isEmpty() &&
+                // by name: the spare place in the program's state folder
                 (::mkdir(QFile::encodeName(spare).constData(), 0700) == 0 || errno == EEXIST) &&
                 zlPrivateFolder(spare))
                 m_fd = zlCreateWriterFile(nullptr, QFile::encodeName(spare) + '/', m_temporary);

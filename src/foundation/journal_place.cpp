@@ -91,6 +91,7 @@ QString zlJournalPlace::stateFolder(bool make) const
     const QString named =
         root + '/' + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(20);
     if (make && !QFileInfo::exists(named)) {
+        // by name: the program's state folder
         if (::mkdir(encoded(named).constData(), 0700) != 0 && errno != EEXIST)
             return QString();
     }

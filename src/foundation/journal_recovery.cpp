@@ -145,8 +145,10 @@ bool toldBefore(const zlJournalPlace& place, const struct stat& found)
         return true;
     // A note that is lost only tells the user once more; a long list starts anew.
     if (text.size() > 60000)
+        // by name: the program's state folder and its notes
         ::unlink(encoded(told).constData());
     const int fd =
+        // by name: the program's state folder and its notes
         ::open(encoded(told).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
         if (::write(fd, line.constData(), static_cast<size_t>(line.size())) != line.size()) {
@@ -334,6 +336,7 @@ class Recovery
                                 "last completed save left it")
                      .arg(folder));
         if (!state.isEmpty())
+            // by name: the program's state folder and its notes
             ::rmdir(encoded(state).constData());
     }
 
@@ -527,6 +530,7 @@ QString zlRecoverInterruptedWrites()
             // What a run stopped before its journal left, this user's alone, goes.
             const QString state = root + '/' + sub;
             zlRemoveUnheldWriterFiles(nullptr, {state}, namedByJournals(nullptr, state, QString(), state));
+            // by name: the program's state folder and its notes
             ::rmdir(encoded(state).constData());
             // A journal that a run still holds is that run's; one made but never written whole is
             // a write that had not yet begun to replace its file.
@@ -544,7 +548,9 @@ QString zlRecoverInterruptedWrites()
                 continue;
             const ReadJournal journal = parseJournal(text);
             if (journal.torn) {
+                // by name: the program's state folder and its notes
                 ::unlink(encoded(name).constData());
+                // by name: the program's state folder and its notes
                 ::rmdir(encoded(state).constData());
                 continue;
             }

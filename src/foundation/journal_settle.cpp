@@ -134,6 +134,7 @@ void removeSupersededSets(const zlProjectFolder* held, const QString& state, con
             !std::all_of(set.entries.cbegin(), set.entries.cend(),
                          [&](const Entry& e) { return targets.contains(e.target); }))
             continue;
+        // by name: the program's state folder
         removed = ::unlink(encoded(state + '/' + name).constData()) == 0 || removed;
     }
     if (removed)

@@ -122,6 +122,7 @@ void zlLog::releaseClaim()
         return;
     // Removed while still locked, so that no other process takes the name in between and then
     // loses its own claim to this removal.
+    // by name: the log's claim in the system's temporary folder, removed while locked
     ::unlink(m_claimName.constData());
     ::close(m_claim);
     m_claim = -1;

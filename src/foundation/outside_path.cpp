@@ -59,11 +59,13 @@ bool zlEnsureOwnFolder(const zlFileTarget& folder, QString* note, QString* aside
 
 bool zlMakeOutsideFolder(const zlOutsidePath& folder)
 {
+    // by name: an outside path, the user's or the program's state
     return !folder.path().isEmpty() && QDir().mkpath(folder.path());
 }
 
 bool zlRemoveOutsideFile(const zlOutsidePath& file)
 {
     const QByteArray name = QFile::encodeName(file.path());
+    // by name: an outside path, the user's or the program's state
     return !name.isEmpty() && (::unlink(name.constData()) == 0 || errno == ENOENT);
 }

@@ -360,6 +360,7 @@ bool zlProjectFolder::rename(const QString& from, const QString& to) const
 {
     return atParents([this](const QString& n, QByteArray& leaf) { return openParent(n, leaf); }, from, to,
                      [](int fromParent, const char* fromLeaf, int toParent, const char* toLeaf) {
+                         // by name: through the held folder's descriptor
                          return ::renameat(fromParent, fromLeaf, toParent, toLeaf);
                      });
 }
@@ -367,18 +368,21 @@ bool zlProjectFolder::rename(const QString& from, const QString& to) const
 bool zlProjectFolder::remove(const QString& relative) const
 {
     return atParent(*this, relative,
+                    // by name: through the held folder's descriptor
                     [](int parent, const char* leaf) { return ::unlinkat(parent, leaf, 0); });
 }
 
 bool zlProjectFolder::removeFolder(const QString& relative) const
 {
     return atParent(*this, relative,
+                    // by name: through the held folder's descriptor
                     [](int parent, const char* leaf) { return ::unlinkat(parent, leaf, AT_REMOVEDIR); });
 }
 
 bool zlProjectFolder::makeFolder(const QString& relative, mode_t mode) const
 {
     return atParent(*this, relative,
+                    // by name: through the held folder's descriptor
                     [mode](int parent, const char* leaf) { return ::mkdirat(parent, leaf, mode); });
 }
 
@@ -387,6 +391,7 @@ bool zlProjectFolder::link(const QString& existing, const QString& name) const
     return atParents([this](const QString& n, QByteArray& leaf) { return openParent(n, leaf); }, existing,
                      name,
                      [](int existingParent, const char* existingLeaf, int nameParent, const char* nameLeaf) {
+                         // by name: through the held folder's descriptor
                          return ::linkat(existingParent, existingLeaf, nameParent, nameLeaf, 0);
                      });
 }
@@ -403,6 +408,7 @@ bool zlProjectFolder::moveAside(const QString& relative, QString& chosen) const
     bool moved = false;
     for (int n = 1; n < 100 && !moved; ++n) {
         const QByteArray aside = leaf + ".moved-aside" + (n > 1 ? "-" + QByteArray::number(n) : QByteArray());
+        // by name: through the held folder's descriptor
         moved = ::renameat2(parent, leaf.constData(), parent, aside.constData(), RENAME_NOREPLACE) == 0;
         if (moved)
             chosen = above + QFile::decodeName(aside);
@@ -487,6 +493,7 @@ bool zlProjectFolder::clearFiles(const QString& relative,
         if (!S_ISREG(standing.st_mode) && !S_ISLNK(standing.st_mode))
             continue;
         acting("unlink", m_path + QLatin1Char('/') + relative + QLatin1Char('/') + QFile::decodeName(name));
+        // by name: through the held folder's descriptor
         if (::unlinkat(fd, name.constData(), 0) != 0 && errno != ENOENT) {
             all = false;
             error = errno;
@@ -757,6 +764,7 @@ bool zlUnlinkInFolder(const zlProjectFolder* folder, const QString& name)
     acting("unlink", name);
     return actOn(
         folder, name, [](const zlProjectFolder& f, const QString& relative) { return f.remove(relative); },
+        // by name: a name of no project, outside the folder handed
         [](const QByteArray& raw) { return ::unlink(raw.constData()) == 0; });
 }
 
@@ -766,6 +774,7 @@ bool zlRemoveFolderIn(const zlProjectFolder* folder, const QString& name)
     return actOn(
         folder, name,
         [](const zlProjectFolder& f, const QString& relative) { return f.removeFolder(relative); },
+        // by name: a name of no project, outside the folder handed
         [](const QByteArray& raw) { return ::rmdir(raw.constData()) == 0; });
 }
 
@@ -775,6 +784,7 @@ bool zlMakeFolderIn(const zlProjectFolder* folder, const QString& name, mode_t m
     return actOn(
         folder, name,
         [mode](const zlProjectFolder& f, const QString& relative) { return f.makeFolder(relative, mode); },
+        // by name: a name of no project, outside the folder handed
         [mode](const QByteArray& raw) { return ::mkdir(raw.constData(), mode) == 0; });
 }
 
@@ -785,6 +795,7 @@ bool zlRenameInFolder(const zlProjectFolder* folder, const QString& from, const 
         [folder](const QString& n, QByteArray& leaf) { return zlOpenParentFolder(folder, n, leaf); }, from,
         to,
         [](int fromParent, const char* fromLeaf, int toParent, const char* toLeaf) {
+            // by name: through the held folder's descriptor
             return ::renameat(fromParent, fromLeaf, toParent, toLeaf);
         });
 }
@@ -800,6 +811,7 @@ bool zlLinkInFolder(const zlProjectFolder* existingFolder, const QString& existi
     QByteArray leaf;
     const int parent = zlOpenParentFolder(folder, name, leaf);
     const bool done =
+        // by name: through the held folder's descriptor
         parent >= 0 && ::linkat(existingParent, existingLeaf.constData(), parent, leaf.constData(), 0) == 0;
     closeKeeping(existingParent);
     closeKeeping(parent);

@@ -260,6 +260,7 @@ zlJournalOutcome zlSaveJournal::settle(QString* failedTarget, QString* reason)
     m_fd = -1;
     if (outcome == zlJOURNAL_COMPLETED)
         removeSupersededSets(m_folder.get(), stateFolder(), m_place.folder, journal.entries);
+    // by name: the program's state folder
     ::rmdir(encoded(stateFolder()).constData());
     return outcome;
 }
@@ -271,6 +272,7 @@ void zlSaveJournal::abandon()
     zlUnlinkInFolder(m_folder.get(), m_place.fileName);
     ::close(m_fd);
     m_fd = -1;
+    // by name: the program's state folder
     ::rmdir(encoded(stateFolder()).constData());
 }
 

@@ -223,6 +223,7 @@ int makeLockedNameless(const zlProjectFolder* project, const QString& name, int 
     }
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    // by name: the open file itself, through its descriptor's name in /proc
     if (::linkat(AT_FDCWD, self, parent, leaf.constData(), AT_SYMLINK_FOLLOW) != 0) {
         const int error = errno;
         ::close(fd);

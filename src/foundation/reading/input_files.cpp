@@ -67,6 +67,7 @@ class LineWatch
 // The mode asked for, for reading only.
 QIODevice::OpenMode readingMode(QIODevice::OpenMode mode)
 {
+    // by name: the modes an input is never opened with, taken away
     const QIODevice::OpenMode writing = QIODevice::WriteOnly | QIODevice::Append | QIODevice::Truncate;
     return (mode | QIODevice::ReadOnly) & ~writing;
 }
