@@ -7,6 +7,7 @@
 #include "calc/calculation.h"
 #include "calc/compute_seam.h"
 #include "calc/contact_constraints.h"
+#include "calc/gap_folder.h"
 #include "calc/solver_choice.h"
 #include "foundation/file_steps.h"
 #include "foundation/host.h"
@@ -26,6 +27,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+
+#include <sys/stat.h>
 
 const char* const zlNotCompatibleText =
     "The chosen problem type is not compatible with the chosen solver. Choose another configuration.";
@@ -414,14 +417,20 @@ bool zlCalcNetSet::computeAndSave()
             zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Calculation"), text);
         }
     }
-    QString movedAside;
-    const bool made = zlEnsureOwnFolder(s->targetOf(folder), &movedAside);
-    const int madeError = errno;
     // The user hears what stood where the gaps go, as a save as tells it of its copy.
-    if (!movedAside.isEmpty()) {
-        zlProgramLog().writeLine(movedAside);
-        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Calculation"), movedAside);
-    }
+    auto makeFolder = [&] {
+        QString movedAside;
+        const bool made = zlEnsureOwnFolder(s->targetOf(folder), &movedAside);
+        const int madeError = errno;
+        if (!movedAside.isEmpty()) {
+            zlProgramLog().writeLine(movedAside);
+            zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Calculation"), movedAside);
+        }
+        errno = madeError;
+        return made;
+    };
+    const bool made = makeFolder();
+    const int madeError = errno;
     // In a project the user may only read, the gap folder cannot be made: the results stand
     // without their gap files, as where the folder is there and read-only.
     const bool gapsUnwritten = !made && (madeError == EACCES || madeError == EPERM || madeError == EROFS);
@@ -446,6 +455,8 @@ bool zlCalcNetSet::computeAndSave()
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Calculation"), text);
         return false;
     }
+    // The folder is held for the run: no open of the project, in any process, clears it meanwhile.
+    const zlGapFolderHold gapHold(gapsUnwritten ? nullptr : held, makeFolder);
     const int run = runCounter++;
     const QString runName = QStringLiteral("calc") + QString::number(run);
     // The run's gap files: in the held folder's calc_gap, reached through it; by name only for a
@@ -473,6 +484,12 @@ bool zlCalcNetSet::computeAndSave()
             return;
         // The folder is the computation's own, emptied with the project: not waited for on the disk.
         if (net.writeGapNetFile(gapBase, false, false, zlWRITE_UNSYNCED))
+            return;
+        // A folder removed under the run (by an open that does not ask for its lock, or by hand) is
+        // made again, and the file written there.
+        struct stat gone = {};
+        if (held && !held->status(zlGapFolderName(), gone) && errno == ENOENT && makeFolder() &&
+            net.writeGapNetFile(gapBase, false, false, zlWRITE_UNSYNCED))
             return;
         const QString name = net.gapNetFileName(gapBase.path(), false, false);
         const QString reason = zlWriteFailureReason(name);

@@ -10,16 +10,36 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// Whether a name inside a project's folder, as a journal names its targets, is one of the files
-// that a save of the project writes: the only files a journal may replace.
-using zlOwnFiles = std::function<bool(const QString& name)>;
+// The project's own files besides the project file: whether a name inside the project's folder,
+// as a journal names its targets, is one of the files that a save of the project writes (the only
+// files a journal may replace), and the folders below the project's folder that a save writes its
+// files in (where the project file keeps them in sub-folders: "gaps", "side/maps"), which the sweep
+// of what a stopped save left covers as it covers the project's folder.
+class zlOwnFiles
+{
+  public:
+    using Test = std::function<bool(const QString& name)>;
+    // None: the project file alone.
+    zlOwnFiles() = default;
+    zlOwnFiles(Test isOwn, QStringList folders) : m_isOwn(std::move(isOwn)), m_folders(std::move(folders)) {}
+    bool operator()(const QString& name) const { return m_isOwn && m_isOwn(name); }
+    explicit operator bool() const { return static_cast<bool>(m_isOwn); }
+    // The folders, below the project's folder, each once.
+    const QStringList& folders() const { return m_folders; }
+
+  private:
+    Test m_isOwn;
+    QStringList m_folders;
+};
 
 namespace zlJournal
 {

@@ -217,6 +217,7 @@ class Recovery
         found.read = zlReadFoundFile(zlFoundFileTarget(m_project.held, name), zlLINKS_REFUSED, kJournalLimit,
                                      found.text);
         const Judgement judged = judgeJournal(found, m_project);
+        noteFolders(judged.journal.entries);
         switch (judged.verdict) {
         case UNBEGUN:
             removeJournal(name);
@@ -286,10 +287,12 @@ class Recovery
                                      folder,
                                      journal.project,
                                      QString(),
-                                     [base](const QString& file) {
-                                         return file == QStringLiteral("fixlib.dat") ||
-                                                (file.startsWith(base) && !file.contains('/'));
-                                     }};
+                                     zlOwnFiles(
+                                         [base](const QString& file) {
+                                             return file == QStringLiteral("fixlib.dat") ||
+                                                    (file.startsWith(base) && !file.contains('/'));
+                                         },
+                                         QStringList())};
             const Judgement judged = judgeJournal(found, copy);
             if (judged.verdict != OBEY)
                 continue;
@@ -315,10 +318,12 @@ class Recovery
     }
 
     // Removes the writer's files that nobody holds, but those a journal still names: in the
-    // project's folder, the folders of it that only the program writes, and the state folder.
-    // Files of a save stopped before its journal was written are told of: the project is in the
-    // older state.
-    void sweep() const
+    // project's folder and every folder below it that a save of the project writes in (those of
+    // the files its project file keeps in sub-folders, and those a journal found names), the
+    // folders of it that only the program writes, and the state folder; each through the folder
+    // held, a link never followed. Files that a save or write left with no journal to name them
+    // are told of, with how many went from where.
+    void sweep()
     {
         const QString& folder = m_project.folder;
         const QString& state = m_project.state;
@@ -328,13 +333,39 @@ class Recovery
         QSet<QString> named = namedByJournals(m_project.held, folder, folder, state);
         if (!state.isEmpty())
             named += namedByJournals(m_project.held, state, folder, state);
-        const int begun = zlRemoveUnheldWriterFiles(m_project.held, {folder, state}, named);
+        // The journals still there (set aside, or left to their users) name files in their folders.
+        for (const QString& name : qAsConst(named)) {
+            QString below;
+            if (m_project.held && m_project.held->relativeOf(QFileInfo(name).absolutePath(), below))
+                m_wroteIn.insert(below);
+        }
+        for (const QString& below : m_project.own.folders())
+            m_wroteIn.insert(below);
+        QStringList written{folder, state};
+        // Sub-folders are reached only through the project's folder as it is held.
+        if (!m_project.held || m_project.held->path() != zlCleanPath(folder))
+            m_wroteIn.clear();
+        QStringList sorted = m_wroteIn.values();
+        std::sort(sorted.begin(), sorted.end());
+        for (const QString& below : qAsConst(sorted))
+            written << folder + '/' + below;
+        QStringList removed;
+        for (const QString& place : qAsConst(written)) {
+            const int count = zlRemoveUnheldWriterFiles(m_project.held, {place}, named);
+            if (count > 0)
+                removed << QStringLiteral("%1 from %2").arg(count).arg(place);
+        }
         zlRemoveUnheldWriterFiles(m_project.held, folders, named);
-        if (begun > 0 && !m_told)
-            tell(QStringLiteral("An interrupted save or other write in %1 had not yet replaced any file; the "
-                                "files it had begun were removed: the project is in the older state, as its "
-                                "last completed save left it")
-                     .arg(folder));
+        if (!removed.isEmpty())
+            tell(m_told
+                     ? QStringLiteral("Files of an interrupted save or write that no journal names were "
+                                      "removed as well: %1.")
+                           .arg(removed.join(QStringLiteral(", ")))
+                     : QStringLiteral("An interrupted save or other write in %1 left files it had begun, "
+                                      "which no journal names; they were removed: %2. They had replaced no "
+                                      "file of the project: the project is as the last save that replaced "
+                                      "its files left it")
+                           .arg(folder, removed.join(QStringLiteral(", "))));
         if (!state.isEmpty())
             // by name: the program's state folder and its notes
             ::rmdir(encoded(state).constData());
@@ -467,12 +498,25 @@ class Recovery
         return true;
     }
 
+    // The folders below the project's folder that the journals found name files in ("gaps").
+    void noteFolders(const QVector<Entry>& entries)
+    {
+        for (const Entry& e : entries)
+            for (const QString& name : {e.target, e.stagedPlace == IN_FOLDER ? e.staged : QString(),
+                                        e.keptPlace == IN_FOLDER ? e.kept : QString()}) {
+                const int slash = name.lastIndexOf('/');
+                if (slash > 0)
+                    m_wroteIn.insert(name.left(slash));
+            }
+    }
+
     zlJournalPlace m_place;
     JudgedProject m_project;
     QString* m_reason;
     QString* m_notice;
     QString* m_title;
     mutable bool m_told = false; // the user was told of a stopped save already
+    QSet<QString> m_wroteIn;     // folders below the project's that a save of it writes in
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // project list, closing the project and the window, and saving the project.
 #include "mainwindow/win_main.h"
 
+#include "calc/gap_folder.h"
 #include "dialogs/win_work.h"
 #include "fem/cfem_model.h"
 #include "foundation/app_settings.h"
@@ -52,20 +53,6 @@ void forgetRecentFile(const QString& fileName)
     QStringList files = zlSettingRecentFiles();
     files.removeOne(fileName);
     zlSetSettingRecentFiles(files);
-}
-
-// Deletes the text and data files that the computation left in "calc_gap" and the folder when
-// nothing else remains in it: listed and removed through the open project's folder, so that a
-// "calc_gap" that is a link, or the project's folder swapped for another since the open, has
-// nothing removed through it and nothing of the folder held left for its name.
-void removeCalculationOutput(const zlProjectFolder& held)
-{
-    const QString gaps = QStringLiteral("calc_gap");
-    held.clearFiles(gaps, [](const QString& name) {
-        return name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) ||
-               name.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive);
-    });
-    held.removeFolder(gaps);
 }
 
 // The failed open in words: the status text, the file at fault (the one the reader registered,
@@ -239,8 +226,10 @@ int zlWinMain::loadProject(const QString& path)
     } else if (m_work) {
         m_work->hideCFEMPoints();
     }
+    // The gaps of earlier runs go, through the folder held; those of a run of the project that
+    // still writes them, in this process or another, stay.
     if (held)
-        removeCalculationOutput(*held);
+        zlClearGapFolder(*held);
 
     {
         const QSignalBlocker quiet(m_mainToolBar->resultTypeBox());

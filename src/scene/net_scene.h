@@ -42,6 +42,7 @@ class zlComputeSeam;
 struct zlNetDistanceRecord;
 class zlHoleTerm;
 class zlNetQuad;
+class zlOwnFiles;
 class zlProjectFolder;
 class zlStagedFiles;
 class zlSavedNames;
@@ -353,12 +354,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     int saveProject(const QString& path, int mode);
     // Whether a name in the folder of the project file at path (as a save journal names its
     // targets) is one of the files a save of that project writes: the project file, the side files
-    // its file on disk names or a save would name, "fixlib.dat", the gap files and the stencil.
+    // its file on disk names or a save would name, "fixlib.dat", the gap files and the stencil; with
+    // the sub-folders those side files lie in, where a save in place writes.
     // projectName: the project file's name in its folder, when the caller resolved it already. The
     // project file is read through folder, the one the open or the save holds.
-    static std::function<bool(const QString& name)> savedFileNames(const zlProjectFolder& folder,
-                                                                   const QString& path,
-                                                                   const QString& projectName = QString());
+    static zlOwnFiles savedFileNames(const zlProjectFolder& folder, const QString& path,
+                                     const QString& projectName = QString());
     // Grid, net structure and initial-gap files, rigidity, 3D rigidity, body (relative mode),
     // flexibility and monitor matrix files, in this order.
     QStringList projectInputFiles() const;

@@ -318,8 +318,8 @@ void ProjectSave::tellAndTakeNames()
 
 } // namespace
 
-std::function<bool(const QString&)>
-zlNetScene::savedFileNames(const zlProjectFolder& folder, const QString& path, const QString& projectName)
+zlOwnFiles zlNetScene::savedFileNames(const zlProjectFolder& folder, const QString& path,
+                                      const QString& projectName)
 {
     // The names below are those saveProject gives its files, in place and as a save as, after the
     // file a link to the project file names.
@@ -329,11 +329,19 @@ zlNetScene::savedFileNames(const zlProjectFolder& folder, const QString& path, c
                                                                       : zlFileNamePartOf(path);
     const QString base = zlFileNamePartOf(file).left(qMax(0, zlFileNamePartOf(file).size() - 4));
     QSet<QString> names{file, QStringLiteral("fixlib.dat")};
-    for (const QString& name : namedSideFiles(folder, path))
+    // A save in place writes the files the project file keeps in sub-folders there: those folders
+    // are the save's as much as the project's own.
+    QStringList folders;
+    for (const QString& name : namedSideFiles(folder, path)) {
         names.insert(name);
+        const QString below = zlFolderPartOf(name);
+        if (!below.isEmpty() && !folders.contains(below.chopped(1)))
+            folders << below.chopped(1);
+    }
     const QRegularExpression table = zlTableNames(base);
-    return
-        [names, table](const QString& name) { return names.contains(name) || table.match(name).hasMatch(); };
+    return zlOwnFiles(
+        [names, table](const QString& name) { return names.contains(name) || table.match(name).hasMatch(); },
+        folders);
 }
 
 int zlNetScene::saveProject(const QString& path, int mode)

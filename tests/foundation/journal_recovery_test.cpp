@@ -10,6 +10,7 @@
 #include "foundation/save_journal_format.h"
 #include "foundation/staged_files.h"
 #include "foundation/writer_files.h"
+#include "qt_print.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -309,7 +310,7 @@ const zlWordsRow kWordsRows[] = {
      "the project is in the older state", "newer state", "Interrupted save"},
     {"a save stopped before its journal, its staged file left", "BeforeItsJournal",
      [](RecoveryFolder& t) { zlWriteFileBytes(t.dir.filePath("project/.zl99999-1.tmp"), "half a project"); },
-     "the project is in the older state", "newer state", "Interrupted save"},
+     "the project is as the last save that replaced its files left it", "newer state", "Interrupted save"},
 };
 
 } // namespace
@@ -336,6 +337,111 @@ INSTANTIATE_TEST_SUITE_P(Rows, RecoveryWords, ::testing::ValuesIn(kWordsRows),
 
 namespace
 {
+
+// --- The folders a save writes in ------------------------------------------------------------
+
+// The sweep of what a stopped save left covers the folders below the project's that a save of it
+// writes in (those its names keep files in, those a journal names), through the folder held: a
+// file nobody holds goes, and the words say how many went from where; a file a live writer holds,
+// one in a folder no save writes in, and one a link at a folder's name leads to stay.
+TEST_F(RecoveryFolder, TheSweepCoversEveryFolderASaveWritesIn)
+{
+    const QString outside = dir.filePath("outside");
+    const struct {
+        const char* name;
+        std::function<void(RecoveryFolder& t)> plant;
+        QStringList left; // the writer files below the project's folder after the recovery
+        const char* said; // of what went, after the folder's path; empty: nothing said
+    } rows[] = {
+        {"a file nobody holds in a folder of the project's names",
+         [](RecoveryFolder& t) { zlWriteFileBytes(t.folder + "/gaps/.zl99999-1.tmp", "half a gap file"); },
+         {},
+         "they were removed: 1 from %1/gaps. They had replaced no file of the project"},
+        {"files nobody holds in the project's folder and two of its folders",
+         [](RecoveryFolder& t) {
+             for (const char* name : {".zl99999-1.tmp", "gaps/.zl99999-2.tmp", "gaps/.zl99999-3.tmp",
+                                      "side/maps/.zl99999-4.tmp"})
+                 zlWriteFileBytes(t.folder + '/' + name, "half a file");
+         },
+         {},
+         "they were removed: 1 from %1, 2 from %1/gaps, 1 from %1/side/maps."},
+        {"a file a live writer holds",
+         [](RecoveryFolder& t) {
+             QDir().mkpath(t.folder + "/gaps");
+             QByteArray name;
+             const int fd = zlCreateWriterFile(nullptr, QFile::encodeName(t.folder + "/gaps/"), name);
+             ASSERT_GE(fd, 0);
+             ::close(fd);
+         },
+         {"gaps/.zl*"},
+         ""},
+        {"a file in a folder no save writes in",
+         [](RecoveryFolder& t) { zlWriteFileBytes(t.folder + "/other/.zl99999-1.tmp", "someone's"); },
+         {"other/.zl99999-1.tmp"},
+         ""},
+        {"a link at a folder's name, to a folder with a file nobody holds",
+         [outside](RecoveryFolder& t) {
+             zlWriteFileBytes(outside + "/.zl99999-1.tmp", "another folder's");
+             ASSERT_TRUE(QDir().rmdir(t.folder + "/gaps"));
+             ASSERT_TRUE(QFile::link(outside, t.folder + "/gaps"));
+         },
+         {},
+         ""},
+        {"a folder a journal names, set aside",
+         [](RecoveryFolder& t) {
+             // The journal names a file that is none of the project's: it is set aside, and the
+             // file it names stays with it; another file of its folder goes.
+             zlWriteFileBytes(t.folder + "/extra/.zl99999-2.tmp", "the new bytes");
+             zlWriteFileBytes(t.folder + "/extra/.zl99999-3.tmp", "half a file");
+             zlWriteFileBytes(t.folder + "/.zl99999-5.tmp", "the new project");
+             zlWriteFileBytes(
+                 t.journal(),
+                 t.journalOf(
+                     "p.zlt",
+                     {RecoveryFolder::newFile("extra/x.dat", "extra/.zl99999-2.tmp",
+                                              RecoveryFolder::identity(t.folder + "/extra/.zl99999-2.tmp")),
+                      RecoveryFolder::newFile("p.zlt", ".zl99999-5.tmp",
+                                              RecoveryFolder::identity(t.folder + "/.zl99999-5.tmp"))}));
+         },
+         {"extra/.zl99999-2.tmp"},
+         "removed as well: 1 from %1/extra."},
+    };
+    const zlOwnFiles own([](const QString&) { return false; }, {"gaps", "side/maps"});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(folder).removeRecursively();
+        QDir(outside).removeRecursively();
+        for (const char* below : {"", "/gaps", "/side/maps", "/other", "/extra"})
+            QDir().mkpath(folder + below);
+        QDir().mkpath(outside);
+        zlWriteFileBytes(project, "the project as saved");
+        row.plant(*this);
+        if (HasFatalFailure())
+            return;
+        QString reason;
+        QString notice;
+        EXPECT_TRUE(zlRecoverInterruptedSave(nullptr, project, &reason, &notice, own)) << qPrintable(reason);
+        // The writer files in the real folders below the project's (a link's folder is another's).
+        QStringList left;
+        for (const char* below : {"gaps", "side/maps", "other", "extra"})
+            for (const QString& name : QFileInfo(folder + '/' + below).isSymLink()
+                                           ? QStringList()
+                                           : QDir(folder + '/' + below).entryList(QDir::Files | QDir::Hidden))
+                if (zlIsWriterFileName(name))
+                    left << QString::fromUtf8(below) +
+                                (row.left.value(0).endsWith('*') ? "/.zl*" : '/' + name);
+        EXPECT_EQ(left, row.left);
+        const QString said = QString::fromUtf8(row.said).replace(QStringLiteral("%1"), folder);
+        if (said.isEmpty()) {
+            EXPECT_FALSE(notice.contains(QStringLiteral("removed"))) << qPrintable(notice);
+        } else {
+            EXPECT_TRUE(notice.contains(said)) << qPrintable(notice);
+        }
+        EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden),
+                  QFileInfo(folder + "/gaps").isSymLink() ? QStringList({".zl99999-1.tmp"}) : QStringList())
+            << "a file a link leads to went";
+    }
+}
 
 // --- A save as stopped in a folder ----------------------------------------------------------
 
@@ -509,7 +615,9 @@ const zlSwappedRow kSwappedRows[] = {
      false,
      [](const QString& held, const QString& notice) {
          EXPECT_EQ(namesIn(held, ".zl*.tmp"), QStringList());
-         EXPECT_TRUE(notice.contains("the project is in the older state")) << qPrintable(notice);
+         EXPECT_TRUE(notice.contains("they were removed: 1 from ")) << qPrintable(notice);
+         EXPECT_TRUE(notice.contains("the project is as the last save that replaced its files left it"))
+             << qPrintable(notice);
      }},
     {"a leftover of a writer in a folder only the program writes", "LeftoverInACache",
      [](RecoveryFolder& t) {
@@ -631,7 +739,8 @@ TEST_P(SwappedFolder, TheRecoveryListsTheFolderItHolds)
     g_swapMovedIn = row.movedIn;
     g_swapped = false;
     const QString ownFile = QString::fromUtf8(row.ownFile);
-    const zlOwnFiles own = [ownFile](const QString& name) { return !ownFile.isEmpty() && name == ownFile; };
+    const zlOwnFiles own([ownFile](const QString& name) { return !ownFile.isEmpty() && name == ownFile; },
+                         QStringList());
     QString reason;
     QString notice;
     zlSetFolderActHook(swapAtFirstAct);

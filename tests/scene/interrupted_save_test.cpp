@@ -6,11 +6,13 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
+#include "foundation/save_journal_format.h"
 #include "foundation/writer_files.h"
 #include "saved_example.h"
 
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -20,15 +22,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -382,6 +387,175 @@ TEST_F(InterruptedSave, TheNextOpenCompletesASaveOfGapsInASubFolder)
         << qPrintable(log);
     EXPECT_TRUE(zlReadFileBytes(run.project).contains(" = gaps/" + gaps.toLatin1() + "\r\n"));
     EXPECT_FALSE(QFileInfo::exists(folder + '/' + gaps)) << "the gaps were written beside the project";
+}
+
+namespace
+{
+
+// The files of the writer in the folder and every folder below it, by their names below it.
+QStringList writerFilesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (zlIsWriterFileName(it.fileName()))
+            found << QDir(folder).relativeFilePath(path);
+    }
+    found.sort();
+    return found;
+}
+
+// What the next open of the project in folder is to say it removed of what a stopped save left:
+// "<n> from <folder>" for the project's folder, then each of the sub-folders in turn, of the
+// writer's files that the journal beside the project (if whole) does not name; empty for none.
+QString removalExpected(const QString& folder, const QString& projectName, const QStringList& subFolders)
+{
+    const zlJournalText::ReadJournal journal =
+        zlJournalText::parseJournal(zlReadFileBytes(folder + "/." + projectName + ".zljournal"));
+    QSet<QString> named;
+    for (const zlJournalText::Entry& e : journal.entries)
+        named << e.staged << e.kept;
+    QStringList said;
+    for (const QString& below : QStringList{QString()} + subFolders) {
+        const QString place = below.isEmpty() ? folder : folder + '/' + below;
+        int count = 0;
+        for (const QString& name : QDir(place).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            count += zlIsWriterFileName(name) && !named.contains(below.isEmpty() ? name : below + '/' + name);
+        if (count > 0)
+            said << QStringLiteral("%1 from %2").arg(count).arg(place);
+    }
+    return said.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+// A save stopped at any step (killed there, or the step failing as on a full disk) of a project
+// that keeps its initial gaps in "gaps" and its fastening map, fixtures and hole links in "side":
+// the next open finds the older or the new state, leaves no file of the writer in any folder, and
+// says how many files it removed from which folder.
+TEST_F(InterruptedSave, AStoppedSaveOfFilesInSubFoldersLeavesNothingInAnyFolder)
+{
+    const QString older = dir.filePath("older");
+    const QString base = QFileInfo(projectName).completeBaseName();
+    const QStringList subFolders = {"gaps", "side"};
+    QByteArray text = zlReadFileBytes(olderProject());
+    const struct {
+        const char* suffix;
+        const char* folder;
+    } moved[] = {{"_initgap0.dat", "gaps"},
+                 {"_fastmap.dat", "side"},
+                 {"_fixinst.dat", "side"},
+                 {"_fastHole.dat", "side"}};
+    for (const auto& m : moved) {
+        const QByteArray name = (base + m.suffix).toLatin1();
+        ASSERT_TRUE(QDir().mkpath(older + '/' + m.folder));
+        ASSERT_TRUE(QFile::rename(older + '/' + name, older + '/' + m.folder + '/' + name))
+            << name.constData();
+        ASSERT_EQ(text.count(' ' + name + "\r\n"), 1) << name.constData();
+        text.replace(' ' + name + "\r\n", ' ' + QByteArray(m.folder) + '/' + name + "\r\n");
+    }
+    zlWriteFileBytes(olderProject(), text);
+    const QString olderState = openedState(olderProject(), dir.filePath("state"));
+    ASSERT_TRUE(olderState.startsWith(QStringLiteral("calculation needed 1"))) << qPrintable(olderState);
+    SaveRun run;
+    auto freshCopy = [&](const QString& name) {
+        run.rowFolder = dir.filePath(name);
+        const QString folder = run.rowFolder + "/project";
+        copyFolder(older, folder);
+        for (const QString& below : subFolders)
+            copyFolder(older + '/' + below, folder + '/' + below);
+        run.project = folder + '/' + projectName;
+        return folder;
+    };
+    // The state saved: three fasteners removed, nothing computed.
+    run.removed = 3;
+    const QString counted = freshCopy("counted");
+    ASSERT_EQ(saveNewState(run, 0, false), 0);
+    const int steps = zlReadFileBytes(run.rowFolder + "/count").toInt();
+    const QString newState = openedState(run.project, run.rowFolder + "/state");
+    ASSERT_EQ(newState.count(QStringLiteral("  term ")), olderState.count(QStringLiteral("  term ")) - 3)
+        << qPrintable(newState);
+    // The save wrote in its sub-folders and nowhere else.
+    for (const auto& m : moved)
+        EXPECT_FALSE(QFileInfo::exists(counted + '/' + base + m.suffix)) << m.suffix;
+
+    // Every step killed, then every step failed as on a full disk: the stops are shared out among
+    // workers that run at once, each a process of its own with its own temporary and state folders.
+    constexpr int kWorkers = 4;
+    std::vector<pid_t> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        const pid_t worker = ::fork();
+        ASSERT_GE(worker, 0);
+        if (worker > 0) {
+            workers.push_back(worker);
+            continue;
+        }
+        const QString own = dir.filePath(QStringLiteral("worker%1").arg(w));
+        const QString temp = own + "/temp";
+        const QString data = own + "/data";
+        QDir().mkpath(temp);
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        QStringList failures;
+        int leftBelow = 0; // stops that left files of the writer in a sub-folder
+        for (int k = w; k < 2 * steps; k += kWorkers) {
+            const bool kill = k < steps;
+            const int stopAt = k % steps + 1;
+            const QString folder =
+                freshCopy(QStringLiteral("%1%2").arg(kill ? "killed" : "full").arg(stopAt));
+            QDir().mkpath(data);
+            const int status = saveNewState(run, stopAt, kill);
+            const QString where = QStringLiteral("%1 at step %2 of %3 (%4): ")
+                                      .arg(kill ? "killed" : "full disk")
+                                      .arg(stopAt)
+                                      .arg(steps)
+                                      .arg(QString::fromLatin1(zlReadFileBytes(run.rowFolder + "/step")));
+            const QStringList stopped = writerFilesBelow(folder);
+            leftBelow += std::any_of(stopped.cbegin(), stopped.cend(),
+                                     [](const QString& name) { return name.contains('/'); });
+            const QString removal = removalExpected(folder, projectName, subFolders);
+            const QString state = openedState(run.project, run.rowFolder + "/state");
+            if (state != olderState && state != newState)
+                failures << where + QStringLiteral("opens as neither state: ") + state.left(60);
+            if (status != kKilled && status != 0 && state != olderState)
+                failures << where + QStringLiteral("the save failed, the project is not the older one");
+            const QStringList left = writerFilesBelow(folder) + writerFiles(temp) + writerFiles(data, true);
+            if (!left.isEmpty())
+                failures << where + QStringLiteral("the open leaves ") + left.join(' ');
+            // The box names how many files went from which folder, and only what went.
+            const QString boxes = openedBoxes(run.rowFolder + "/state");
+            const bool told = boxes.contains(QStringLiteral(" removed: ") + removal + '.') ||
+                              boxes.contains(QStringLiteral(" removed as well: ") + removal + '.');
+            if (removal.isEmpty() ? boxes.contains(QStringLiteral(" removed: ")) ||
+                                        boxes.contains(QStringLiteral(" removed as well: "))
+                                  : !told)
+                failures << where + QStringLiteral("removed ") + (removal.isEmpty() ? "nothing" : removal) +
+                                QStringLiteral(", the box says: ") + boxes;
+            QDir(temp).removeRecursively();
+            QDir().mkpath(temp);
+            QDir(data).removeRecursively();
+        }
+        zlWriteFileBytes(own + "/failures", failures.join('\n').toUtf8());
+        zlWriteFileBytes(own + "/leftBelow", QByteArray::number(leftBelow));
+        ::_exit(0);
+    }
+    QStringList failures;
+    int leftBelow = 0;
+    for (int w = 0; w < kWorkers; ++w) {
+        int status = 0;
+        while (::waitpid(workers[w], &status, 0) < 0 && errno == EINTR) {
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker " << w;
+        const QString own = dir.filePath(QStringLiteral("worker%1").arg(w));
+        const QString found = QString::fromUtf8(zlReadFileBytes(own + "/failures"));
+        if (!found.isEmpty())
+            failures += found.split('\n');
+        leftBelow += zlReadFileBytes(own + "/leftBelow").toInt();
+    }
+    EXPECT_GT(leftBelow, 0) << "no stop left a file of the writer in a sub-folder: the rows show nothing";
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of " << 2 * steps << " stops fail:\n"
+                                    << qPrintable(failures.join('\n'));
 }
 
 namespace

@@ -2,6 +2,7 @@
 // the names its file gave them, the open and a save as name the files from outside the folder, and
 // a save never writes through a second name a colleague gave one of its files in a shared folder.
 #include "examples/example_project.h"
+#include "foundation/journal_checks.h"
 #include "foundation/message_tables.h"
 #include "log_capture.h"
 #include "open_with_library.h"

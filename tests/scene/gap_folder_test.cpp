@@ -1,0 +1,260 @@
+// The folder of a project's gap files ("calc_gap") between the runs and the opens of the project:
+// an open never clears what a live run writes there, in its process or another; a run whose folder
+// was removed under it makes it again; and saves, opens and runs of one project at once end with
+// no run failed.
+#include "calc/calc_net_set.h"
+#include "calc/calculation.h"
+#include "calc/compute_seam.h"
+#include "calc/gap_folder.h"
+#include "foundation/project_folder.h"
+#include "saved_example.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+// The seam of a run: before each net is computed, meanwhile does what another process of the
+// project does at that moment; the net is then computed as the driver computes it.
+class MeanwhileSeam : public zlComputeSeam
+{
+  public:
+    std::function<void()> meanwhile;
+
+    bool computeNet(zlCalcNetSet& set, zlCalcNet* net) override
+    {
+        if (meanwhile)
+            meanwhile();
+        return set.computeNet(net);
+    }
+    QVector<QPair<float, float>> calculateForces(zlCalculation& calc, int netIndex, float delta) override
+    {
+        return calc.calculateForces(netIndex, delta);
+    }
+    void nodalForces(zlCalculation& calc, QVector<QPair<float, float>>& result, int netIndex,
+                     float delta) override
+    {
+        calc.nodalForces(result, netIndex, delta);
+    }
+    std::vector<zlNetDistanceRecord> distancesFrom(zlNetDistance& tool, int start,
+                                                   const QVector<QPair<float, float>>& values, int part,
+                                                   int mode) override
+    {
+        return tool.distancesFrom(start, values, part, mode);
+    }
+};
+
+// The boxes the host showed, one "title: text" a line.
+QString shownBoxes(const zlScriptedHost& host)
+{
+    QStringList shown;
+    for (const zlScriptedHost::Entry& e : host.messages)
+        shown << e.title + QStringLiteral(": ") + e.text;
+    return shown.join('\n');
+}
+
+// The example project, saved once, opened in children only.
+class GapFolder : public InterruptedSave
+{
+};
+
+} // namespace
+
+// A run of the project that computes while something else happens in its gap folder: it computes,
+// writes the gap file of its run whole and shows no box; what stood in the folder before it came
+// is gone or stays as the row says.
+TEST_F(GapFolder, ARunWritesItsGapsWhateverAnOpenDoesMeanwhile)
+{
+    const struct {
+        const char* name;
+        // What happens in the project's folder (held by the run's open) while the run computes.
+        std::function<void(const QString& folder)> meanwhile;
+    } rows[] = {
+        {"another open of the project clears the gap folder",
+         [](const QString& folder) {
+             // Its own hold of the folder, as another process's open has.
+             const std::shared_ptr<zlProjectFolder> other = zlProjectFolder::open(folder);
+             if (other)
+                 zlClearGapFolder(*other);
+         }},
+        {"the gap folder is removed without asking for its lock",
+         [](const QString& folder) { QDir(folder + "/calc_gap").removeRecursively(); }},
+    };
+    const QString project = olderProject();
+    const QString folder = QFileInfo(project).absolutePath();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(folder + "/calc_gap").removeRecursively();
+        const QString boxes = dir.filePath("boxes");
+        const int status = zlRunInChild([&]() {
+            zlScriptedHost child;
+            child.folder = folder;
+            std::unique_ptr<zlNetScene> scene;
+            if (zlOpenWithLibrary(scene, project) != 0)
+                return 90;
+            MeanwhileSeam seam;
+            bool once = true;
+            seam.meanwhile = [&] {
+                if (once)
+                    row.meanwhile(folder);
+                once = false;
+            };
+            scene->setComputeSeam(&seam);
+            scene->setCalculationNeeded(true);
+            const bool computed = scene->netSet->computeAndSave();
+            zlWriteFileBytes(boxes, shownBoxes(child).toUtf8());
+            return computed ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << qPrintable(QString::fromUtf8(zlReadFileBytes(boxes)));
+        EXPECT_EQ(zlReadFileBytes(boxes), QByteArray());
+        const QByteArray gaps = zlReadFileBytes(folder + "/calc_gap/calc0_net0.dat");
+        EXPECT_TRUE(gaps.startsWith("SubAreaId = ")) << gaps.left(60).constData();
+    }
+}
+
+// An open clears the gaps that earlier runs left, and leaves those of a run that holds the folder,
+// in this process or another; once the run let the folder go, the next open clears them.
+TEST_F(GapFolder, AnOpenClearsTheGapFolderOnlyWhenNoRunHoldsIt)
+{
+    const QString folder = QFileInfo(olderProject()).absolutePath();
+    const QString gaps = folder + "/calc_gap";
+    const std::shared_ptr<zlProjectFolder> project = zlProjectFolder::open(folder);
+    ASSERT_TRUE(project);
+    auto plant = [&] {
+        ASSERT_TRUE(QDir().mkpath(gaps));
+        zlWriteFileBytes(gaps + "/calc0_net0.dat", "earlier\r\n");
+    };
+    auto make = [&] { return QDir().mkpath(gaps); };
+
+    plant();
+    zlClearGapFolder(*project);
+    EXPECT_FALSE(QFileInfo::exists(gaps)) << "the gaps of a run that ended stay";
+
+    plant();
+    {
+        const zlGapFolderHold run(project, make);
+        ASSERT_TRUE(run.held());
+        zlClearGapFolder(*project);
+        EXPECT_EQ(zlReadFileBytes(gaps + "/calc0_net0.dat"), QByteArray("earlier\r\n"))
+            << "an open of this process cleared the folder of a live run";
+        // An open of another process.
+        EXPECT_EQ(zlRunInChild([&]() {
+                      const std::shared_ptr<zlProjectFolder> other = zlProjectFolder::open(folder);
+                      if (!other)
+                          return 1;
+                      zlClearGapFolder(*other);
+                      return 0;
+                  }),
+                  0);
+        EXPECT_EQ(zlReadFileBytes(gaps + "/calc0_net0.dat"), QByteArray("earlier\r\n"))
+            << "an open of another process cleared the folder of a live run";
+    }
+    zlClearGapFolder(*project);
+    EXPECT_FALSE(QFileInfo::exists(gaps));
+
+    // A run that comes while the folder is gone makes it anew, and holds that one.
+    const zlGapFolderHold run(project, make);
+    EXPECT_TRUE(run.held());
+    EXPECT_TRUE(QFileInfo(gaps).isDir());
+}
+
+namespace
+{
+
+// What each process of a crowd does with the one project.
+enum CrowdRole { CROWD_SAVE, CROWD_OPEN, CROWD_RUN };
+
+// Starts a child that waits on the pipe until the test lets the whole crowd go, then does its
+// part: opens the project and saves it, or opens it as the window does (its gaps cleared), or
+// opens it so and computes. The child's id.
+pid_t startMember(CrowdRole role, const QString& project, const QString& folder, const int go[2],
+                  const QString& note)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    // The pipe ends only once no member holds its writing end either.
+    ::close(go[1]);
+    char c = 0;
+    while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    zlScriptedHost host;
+    host.folder = folder;
+    std::unique_ptr<zlNetScene> scene;
+    if (zlOpenWithLibrary(scene, project) != 0) {
+        zlWriteFileBytes(note, "the open failed");
+        ::_exit(2);
+    }
+    int status = 0;
+    if (role == CROWD_SAVE) {
+        status = scene->saveProject(project, 0) == 0 ? 0 : 3;
+    } else {
+        zlClearGapFolder(*scene->heldFolder());
+        if (role == CROWD_RUN) {
+            scene->setCalculationNeeded(true);
+            status = scene->netSet->computeAndSave() ? 0 : 1;
+        }
+    }
+    if (status != 0)
+        zlWriteFileBytes(note, (shownBoxes(host) + '\n' + zlErrorReason()).toUtf8());
+    ::_exit(status);
+}
+
+} // namespace
+
+// Two saves, four opens and four runs of one project at once, round after round: every run writes
+// its gap files, every open and save goes through.
+TEST_F(GapFolder, SavesOpensAndRunsOfOneProjectAtOnceAllGoThrough)
+{
+    const QString project = olderProject();
+    const QString folder = QFileInfo(project).absolutePath();
+    const std::vector<CrowdRole> crowd = {CROWD_SAVE, CROWD_SAVE, CROWD_OPEN, CROWD_OPEN, CROWD_OPEN,
+                                          CROWD_OPEN, CROWD_RUN,  CROWD_RUN,  CROWD_RUN,  CROWD_RUN};
+    constexpr int kRounds = 20;
+    QStringList failures;
+    int runs = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> members;
+        for (size_t i = 0; i < crowd.size(); ++i) {
+            const QString note = dir.filePath(QStringLiteral("note%1").arg(i));
+            QFile::remove(note);
+            const pid_t child = startMember(crowd[i], project, folder, go, note);
+            ASSERT_GT(child, 0);
+            members.push_back(child);
+        }
+        ::close(go[0]);
+        // Closed, the pipe lets every member go at once.
+        ::close(go[1]);
+        for (size_t i = 0; i < members.size(); ++i) {
+            int status = 0;
+            while (::waitpid(members[i], &status, 0) < 0 && errno == EINTR) {
+            }
+            runs += crowd[i] == CROWD_RUN ? 1 : 0;
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                failures << QStringLiteral("round %1, member %2 (%3): %4")
+                                .arg(round)
+                                .arg(i)
+                                .arg(crowd[i] == CROWD_SAVE   ? "save"
+                                     : crowd[i] == CROWD_OPEN ? "open"
+                                                              : "run")
+                                .arg(QString::fromUtf8(
+                                         zlReadFileBytes(dir.filePath(QStringLiteral("note%1").arg(i))))
+                                         .trimmed());
+        }
+    }
+    EXPECT_EQ(runs, 4 * kRounds);
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " failed:\n" << qPrintable(failures.join('\n'));
+}
