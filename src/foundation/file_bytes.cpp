@@ -191,10 +191,16 @@ bool zlAppendToFile(const zlFileTarget& file, const QByteArray& bytes, QString* 
     // Never waits at the open: a pipe no one reads fails at once, and anything but a regular file
     // (a pipe, a device) is refused before a byte is written.
     const int fd = zlOpenInFolder(folder, fileName, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
+        // A link at a project's file is not followed by its folder: the words say that it is one.
+        struct stat standing = {};
+        if (error == ELOOP && zlStatInFolder(folder, fileName, standing) && S_ISLNK(standing.st_mode))
+            return zlFailedWrite(fileName, reason, QStringLiteral("it is a link, not a regular file"));
         return zlFailedWrite(fileName, reason,
-                             errno == ENXIO ? QStringLiteral("it is a pipe, not a regular file")
-                                            : zlSystemReason());
+                             error == ENXIO ? QStringLiteral("it is a pipe, not a regular file")
+                                            : zlSystemReason(error));
+    }
     return appendTo(fd, fileName, bytes, reason);
 }
 

@@ -336,9 +336,9 @@ bool zlFileReplacement::resolve(const QString& fileName, struct stat& existing)
         errno = EISDIR;
         return fail();
     }
-    // Inside a project nothing but a regular file is written.
+    // Inside a project nothing but a regular file is written; the words say what stands there.
     if (exists && !S_ISREG(existing.st_mode) && inside) {
-        m_reason = QStringLiteral("it is not a regular file");
+        m_reason = QStringLiteral("it is ") + zlFileKind(existing) + QStringLiteral(", not a regular file");
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include "foundation/random.h"
 #include "foundation/run_guard.h"
 #include "foundation/text_files.h"
+#include "foundation/write_failures.h"
 #include "scene/net_scene.h"
 #include "verification/sample_cloud.h"
 
@@ -66,6 +67,15 @@ QString resultsHeader(const QVector<float>& bounds, int fixtures)
     text += QStringLiteral("numFast = ") + QString::number(fixtures) + kEol;
     text += QStringLiteral("For initial forces:") + kEol;
     return text;
+}
+
+// The results table the user chose cannot be written: the test ends there with a box that names
+// it and why, rather than running on for rows that go nowhere. Always false.
+bool tableNotWritten(const QString& resultsFile, const zlWriteFailures& failures)
+{
+    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Random force test"),
+                             failures.appendedTo(QStringLiteral("Cannot write ") + resultsFile));
+    return false;
 }
 
 } // namespace
@@ -196,7 +206,9 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         excluded = zlChooseExcludedPart(*this);
         if (!verifyForcesOverCloud(gapFolder, resultsFile, excluded))
             return false;
-        zlWriteTextFile(QStringLiteral("For test forces:"), ownFileTarget(resultsFile), false);
+        zlWriteFailures failures;
+        if (!zlWriteTextFile(QStringLiteral("For test forces:"), ownFileTarget(resultsFile), false))
+            return tableNotWritten(resultsFile, failures);
     }
     zlProgressScope bar(!cloud);
 
@@ -241,9 +253,11 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
     // The table is the file the user chose: a file of the project, reached through its folder,
     // where it lies in it; by its name elsewhere.
     const zlFileTarget table = ownFileTarget(resultsFile);
+    zlWriteFailures failures;
     struct stat results = {};
-    if (!zlStatFile(table, results) || results.st_size == 0)
-        zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()), table, false);
+    if ((!zlStatFile(table, results) || results.st_size == 0) &&
+        !zlWriteTextFile(resultsHeader(gapClassBounds, fixtureCount()), table, false))
+        return tableNotWritten(resultsFile, failures);
 
     const zlRunGuard inProgress(true);
     zlProgressScope bar;
@@ -274,6 +288,7 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
         running += 100.0f * static_cast<float>(totals.at(k));
         row += QString::number(static_cast<double>(running / total), 'f', 2) + QStringLiteral("   ");
     }
-    zlWriteTextFile(row + kEol, table, false);
+    if (!zlWriteTextFile(row + kEol, table, false))
+        return tableNotWritten(resultsFile, failures);
     return true;
 }
