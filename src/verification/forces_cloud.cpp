@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -136,6 +137,8 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     net->holeForceRuns.fill(0, holeCount);
 
     const zlRunGuard inProgress(true);
+    // The run puts the gaps back and writes its reports only: the project's files hold it still.
+    const zlReportOnlyAction reportsOnly;
     zlInitialGapsKeeper keeper(*this);
     // One bar over the samples; the solves inside a sample fill its share.
     const int n = samples.size();
@@ -236,17 +239,21 @@ void zlNetScene::saveScreenshotsForCloud(const QString& folder)
                       QStringLiteral("Cannot read gap from this folder"));
         return;
     }
-    zlInitialGapsKeeper keeper(*this);
     QStringList lines;
     int passes = 1;
     zlReadSlavesList(outputFolder(), lines, passes, *this);
     if (passes >= 2 && !zlEnsureDefaultFasteners(*this))
         return;
+    // Until a set's fasteners go in (they stay), the run changes nothing the project's files hold.
+    std::optional<zlReportOnlyAction> reportsOnly;
+    reportsOnly.emplace();
+    zlInitialGapsKeeper keeper(*this);
 
     const int n = samples.size();
     bool complete = true;
     for (int p = 0; p < passes && complete; ++p) {
         if (p > 0) {
+            reportsOnly.reset();
             zlInstallSlaveSet(lines, p - 1, *this);
             host->rebuildTree(zlTREE_FASTENER);
             if (glWidget)
