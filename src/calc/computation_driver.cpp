@@ -401,12 +401,12 @@ bool zlCalcNetSet::computeAndSave()
     const std::shared_ptr<zlProjectFolder> held = s->heldFolder();
     const QString folder = (held ? held->path() : projectFolder) + QStringLiteral("/calc_gap");
     if (held && !held->stillAtPath()) {
-        const QString text =
-            QStringLiteral("The folder %1 was moved or replaced since the project was opened. "
-                           "The caches and gaps are written into the project's own folder, "
-                           "held since the open, wherever it is now; the project cannot be "
-                           "saved in place: save it with Save As into another folder.")
-                .arg(held->path());
+        QString text = zlMovedFolderText(*held) +
+                       QStringLiteral(". The caches and gaps are written into the project's own folder, "
+                                      "held since the open, wherever it is now; the project cannot be "
+                                      "saved in place: ") +
+                       zlMovedFolderWayOut(*held) + QLatin1Char('.');
+        text[0] = text.at(0).toUpper();
         zlProgramLog().writeLine(QStringLiteral("Calculation: ") + text);
         // The window hears it once, at the first computation that finds it.
         if (!movedFolderTold) {
