@@ -218,10 +218,18 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (computed != n)
         text += QStringLiteral("\r\nSamples computed: ") + QString::number(computed) +
                 QStringLiteral(", failed: ") + QString::number(n - computed);
-    // What was written where.
-    text += QStringLiteral("\r\nMean and maximum forces per hole: ") + QDir::toNativeSeparators(name) +
-            QStringLiteral("\r\nForces per sample: ") + QDir::toNativeSeparators(info) +
-            QStringLiteral("\r\nForces per hole and sample: ") + QDir::toNativeSeparators(histograms);
+    // What was written where; a file that was not written is named once, among those.
+    const auto wasWritten = [&failures](const QString& file) {
+        for (const QString& line : failures.lines())
+            if (line.startsWith(file + QStringLiteral(": ")) || line.startsWith(file + QLatin1Char('/')))
+                return false;
+        return true;
+    };
+    text += QStringLiteral("\r\nMean and maximum forces per hole: ") + QDir::toNativeSeparators(name);
+    if (wasWritten(info))
+        text += QStringLiteral("\r\nForces per sample: ") + QDir::toNativeSeparators(info);
+    if (wasWritten(histograms))
+        text += QStringLiteral("\r\nForces per hole and sample: ") + QDir::toNativeSeparators(histograms);
     if (!movedAside.isEmpty())
         text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
     host->message(computed == n && failures.isEmpty() && movedAside.isEmpty() ? zlMESSAGE_INFO
