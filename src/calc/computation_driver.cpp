@@ -467,7 +467,6 @@ bool zlCalcNetSet::computeAndSave()
     // A gap file that cannot be written is reported; the run then counts as failed. In a project
     // the user may only read they are not written, and the results stand: the log says so once.
     bool filesWritten = true;
-    bool readOnlyNoted = false;
     auto writeGaps = [&](const zlCalcNet& net) {
         if (gapsUnwritten)
             return;
@@ -478,11 +477,10 @@ bool zlCalcNetSet::computeAndSave()
         const QString reason = zlWriteFailureReason(name);
         const QString readOnly = zlReadOnlyFolderText(name, reason);
         if (!readOnly.isEmpty()) {
-            if (!readOnlyNoted)
-                zlProgramLog().writeLine(
-                    QStringLiteral("Calculation: the gap files of run %1 are not written: ").arg(run) +
-                    readOnly);
-            readOnlyNoted = true;
+            if (!readOnlyTold)
+                zlProgramLog().writeLine(QStringLiteral("Calculation: the gap files are not written: ") +
+                                         readOnly);
+            readOnlyTold = true;
             return;
         }
         filesWritten = false;
