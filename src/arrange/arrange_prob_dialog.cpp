@@ -4,6 +4,7 @@
 #include "arrange/arrange_by_probability.h"
 #include "foundation/host.h"
 #include "foundation/run_guard.h"
+#include "foundation/write_failures.h"
 #include "scene/net_scene.h"
 #include "script/command_support.h"
 #include "verification/sample_cloud.h"
@@ -29,11 +30,16 @@ QString percent(float probability)
 }
 
 // Where the run's log and verification table are, with their folders.
-QString fullResults(const zlArrangeByProbability& run)
+// Where the full results are: the run's log and verification table, those of them written whole
+// (the others are named among the files not written).
+QString fullResults(const zlArrangeByProbability& run, const zlWriteFailures& failures)
 {
-    return QStringLiteral("\r\nFull results are in \"") + QDir::toNativeSeparators(run.logPath()) +
-           QStringLiteral("\" and \"") + QDir::toNativeSeparators(run.verificationFileName) +
-           QStringLiteral("\"");
+    QStringList files;
+    for (const QString& file : {run.logPath(), run.verificationFileName})
+        if (failures.reason(file).isEmpty())
+            files << QStringLiteral("\"") + QDir::toNativeSeparators(file) + QStringLiteral("\"");
+    return files.isEmpty() ? QString()
+                           : QStringLiteral("\r\nFull results are in ") + files.join(QStringLiteral(" and "));
 }
 
 // Fewer samples than an estimate of the probability needs.
@@ -162,6 +168,8 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
             return true;
     }
 
+    // The run's log and verification table that could not be written are named in its last box.
+    zlWriteFailures failures;
     QProgressDialog progress(QStringLiteral("Arrange fasteners..."), QStringLiteral("Abort"), 0, 100,
                              parentWidget());
     progress.setWindowModality(Qt::WindowModal);
@@ -218,10 +226,12 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
 
     if (code == zlPROBABILITY_FAILED || code == zlPROBABILITY_UNREADABLE) {
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
-                      code == zlPROBABILITY_UNREADABLE
-                          ? QStringLiteral("Cannot  read gaps from this folder")
-                          : QStringLiteral("Some error occurs during arrangement. See details in \"") +
-                                QDir::toNativeSeparators(groups.back()->logPath()) + QStringLiteral("\""));
+                      failures.appendedTo(
+                          code == zlPROBABILITY_UNREADABLE
+                              ? QStringLiteral("Cannot  read gaps from this folder")
+                              : QStringLiteral("Some error occurs during arrangement. See details in \"") +
+                                    QDir::toNativeSeparators(groups.back()->logPath()) +
+                                    QStringLiteral("\"")));
         return true;
     }
     if (lowest() >= level)
@@ -230,19 +240,23 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
     showProgress(placedCount(last), probabilities.back());
     const QString head =
         QStringLiteral("The gap is less than ") + g6(static_cast<double>(gap)) + QStringLiteral(" mm with ");
+    // A result whose report was not written whole is told with the files missing, as a warning.
+    const auto kind = [&failures] { return failures.isEmpty() ? zlMESSAGE_INFO : zlMESSAGE_WARNING; };
     if (!twoGroupsRun) {
-        host->message(zlMESSAGE_INFO, QStringLiteral("Result"),
-                      head + QStringLiteral("estimated probability ") + percent(probabilities[0]) +
-                          QStringLiteral("%") + fullResults(last));
+        host->message(kind(), QStringLiteral("Result"),
+                      failures.appendedTo(head + QStringLiteral("estimated probability ") +
+                                          percent(probabilities[0]) + QStringLiteral("%") +
+                                          fullResults(last, failures)));
         return true;
     }
     appendProbabilityLog(*groups[0], QStringLiteral("\r\n  Results for firts group:"));
     groups[0]->logHoles();
     appendProbabilityLog(*groups[1], QStringLiteral("\r\n  Results for second group:"));
     groups[1]->logHoles();
-    host->message(zlMESSAGE_INFO, QStringLiteral("Result"),
-                  head + QStringLiteral("estimated probabilities ") + percent(probabilities[0]) +
-                      QStringLiteral("% and ") + percent(probabilities[1]) + QStringLiteral("%.") +
-                      fullResults(last));
+    host->message(kind(), QStringLiteral("Result"),
+                  failures.appendedTo(head + QStringLiteral("estimated probabilities ") +
+                                      percent(probabilities[0]) + QStringLiteral("% and ") +
+                                      percent(probabilities[1]) + QStringLiteral("%.") +
+                                      fullResults(last, failures)));
     return true;
 }

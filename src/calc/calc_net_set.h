@@ -56,4 +56,7 @@ class zlCalcNetSet
     // Whether the user was told that the project's folder was moved or replaced since the open
     // (once: every computation after it writes where the first did).
     bool movedFolderTold = false;
+    // Whether the log said that the gap files are not written into a folder the user may only read
+    // (once: every computation after it finds the same).
+    bool readOnlyTold = false;
 };

@@ -404,12 +404,12 @@ bool zlCalcNetSet::computeAndSave()
     const std::shared_ptr<zlProjectFolder> held = s->heldFolder();
     const QString folder = (held ? held->path() : projectFolder) + QStringLiteral("/calc_gap");
     if (held && !held->stillAtPath()) {
-        const QString text =
-            QStringLiteral("The folder %1 was moved or replaced since the project was opened. "
-                           "The caches and gaps are written into the project's own folder, "
-                           "held since the open, wherever it is now; the project cannot be "
-                           "saved in place: save it with Save As into another folder.")
-                .arg(held->path());
+        QString text = zlMovedFolderText(*held) +
+                       QStringLiteral(". The caches and gaps are written into the project's own folder, "
+                                      "held since the open, wherever it is now; the project cannot be "
+                                      "saved in place: ") +
+                       zlMovedFolderWayOut(*held) + QLatin1Char('.');
+        text[0] = text.at(0).toUpper();
         zlProgramLog().writeLine(QStringLiteral("Calculation: ") + text);
         // The window hears it once, at the first computation that finds it.
         if (!movedFolderTold) {
@@ -478,7 +478,6 @@ bool zlCalcNetSet::computeAndSave()
     // A gap file that cannot be written is reported; the run then counts as failed. In a project
     // the user may only read they are not written, and the results stand: the log says so once.
     bool filesWritten = true;
-    bool readOnlyNoted = false;
     auto writeGaps = [&](const zlCalcNet& net) {
         if (gapsUnwritten)
             return;
@@ -495,11 +494,10 @@ bool zlCalcNetSet::computeAndSave()
         const QString reason = zlWriteFailureReason(name);
         const QString readOnly = zlReadOnlyFolderText(name, reason);
         if (!readOnly.isEmpty()) {
-            if (!readOnlyNoted)
-                zlProgramLog().writeLine(
-                    QStringLiteral("Calculation: the gap files of run %1 are not written: ").arg(run) +
-                    readOnly);
-            readOnlyNoted = true;
+            if (!readOnlyTold)
+                zlProgramLog().writeLine(QStringLiteral("Calculation: the gap files are not written: ") +
+                                         readOnly);
+            readOnlyTold = true;
             return;
         }
         filesWritten = false;

@@ -11,6 +11,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/outside_path.h"
+#include "foundation/run_guard.h"
 #include "foundation/write_failure_text.h"
 #include "scene/fastener_hole_link.h"
 #include "scene/net_scene.h"
@@ -72,6 +73,8 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
     const int S = haveFolder ? sets.size() : 1;
 
     const bool is3D = scene->problem3D;
+    // The user's stage comes back: the comparison writes its table only.
+    const zlReportOnlyAction reportsOnly;
     // The sets replace the stage's fixtures one after another; the user's come back on every
     // way out, with the workspace trees that show them.
     std::unique_ptr<zlStageKeeper> userStage;

@@ -64,9 +64,11 @@ QVector<QPair<int, QString>> setsAside(const zlProjectFolder* held, const QStrin
 
 // Sets a journal that is not obeyed aside, under a name that says so, after the oldest sets set
 // aside before at its name, beyond the newest few, went (the files they named go with the sweep
-// that follows); its name, or empty.
-QString setAside(const zlProjectFolder* held, const QString& journal)
+// that follows); its name, or empty with refusal set to why the system refused the new name (the
+// link it takes: a file system without links refuses it).
+QString setAside(const zlProjectFolder* held, const QString& journal, int& refusal)
 {
+    refusal = 0;
     const QVector<QPair<int, QString>> sets = setsAside(held, journal);
     for (int i = 0; i + kSetsKept - 1 < sets.size(); ++i) {
         struct stat status = {};
@@ -78,15 +80,26 @@ QString setAside(const zlProjectFolder* held, const QString& journal)
     for (int n = first; n < first + 100 && n > 0; ++n) {
         const QString name =
             journal + QStringLiteral(".not-applied") + (n > 1 ? QString::number(n) : QString());
-        if (zlLinkInFolder(held, journal, held, name)) {
+        if (zlWriteStepAllowed("link") && zlLinkInFolder(held, journal, held, name)) {
             zlUnlinkInFolder(held, journal);
             zlSyncFolderOf(held, encoded(journal));
             return name;
         }
-        if (errno != EEXIST)
+        refusal = errno;
+        if (refusal != EEXIST)
             break;
     }
     return QString();
+}
+
+// Why a file this user may remove was not set aside, in words: the system's refusal of its new
+// name.
+QString notSetAsideText(int refusal)
+{
+    if (refusal == 0)
+        return QStringLiteral("it could not be renamed");
+    return QStringLiteral("it could not be renamed (the system refused the link its new name takes: %1)")
+        .arg(zlSystemReason(refusal));
 }
 
 // Opens a journal found at the name and takes its lock, waiting for a save of the project that
@@ -425,7 +438,11 @@ class Recovery
     void notApplied(const FoundJournal& found, const Judgement& j) const
     {
         const QString journalFolder = QFileInfo(found.name).absolutePath();
-        const QString aside = found.removable ? setAside(m_project.held, found.name) : QString();
+        int refusal = 0;
+        const QString aside = found.removable ? setAside(m_project.held, found.name, refusal) : QString();
+        // A file this user may remove stays only where the system refused its new name: that is
+        // what the words give, not whose file it is.
+        const QString notRenamed = found.removable ? notSetAsideText(refusal) : QString();
         if (aside.isEmpty() && toldBefore(m_place, found.status))
             return;
         if (j.stranger) {
@@ -435,10 +452,12 @@ class Recovery
                                 "interrupted; the project was not changed. ")
                          .arg(found.name, m_project.file) +
                      (aside.isEmpty()
-                          ? QStringLiteral("It is a file of %1 and was left alone; the saves of the project "
-                                           "keep their record in this user's own folder instead. Rename or "
-                                           "remove the file if it is not needed.")
-                                .arg(userName(found.status.st_uid))
+                          ? (notRenamed.isEmpty()
+                                 ? QStringLiteral("It is a file of %1").arg(userName(found.status.st_uid))
+                                 : notRenamed.at(0).toUpper() + notRenamed.mid(1)) +
+                                QStringLiteral(" and was left alone; the saves of the project keep their "
+                                               "record in this user's own folder instead. Rename or remove "
+                                               "the file if it is not needed.")
                           : QStringLiteral("It was renamed %1, so that the saves of the project may use its "
                                            "name; look into it, and remove it if it is not needed.")
                                 .arg(aside)),
@@ -455,6 +474,8 @@ class Recovery
                          : QString()) +
                     QStringLiteral(" (the newest %1 sets set aside there are kept, older ones removed)")
                         .arg(kSetsKept);
+        } else if (!notRenamed.isEmpty()) {
+            where = QStringLiteral("The journal %1 stays where it lies: ").arg(found.name) + notRenamed;
         } else {
             where = QStringLiteral("The journal %1, a file of %2, stays where it lies")
                         .arg(found.name, userName(found.status.st_uid));

@@ -57,6 +57,29 @@ bool zlRunInProgress()
     return runDepth > 0;
 }
 
+namespace
+{
+
+// Actions run on the user-interface thread only.
+int reportOnlyDepth = 0;
+
+} // namespace
+
+zlReportOnlyAction::zlReportOnlyAction()
+{
+    ++reportOnlyDepth;
+}
+
+zlReportOnlyAction::~zlReportOnlyAction()
+{
+    --reportOnlyDepth;
+}
+
+bool zlReportOnlyAction::active()
+{
+    return reportOnlyDepth > 0;
+}
+
 bool zlRefuseDuringRun()
 {
     if (!zlRunInProgress())

@@ -25,6 +25,23 @@ class zlRunGuard
 
 // True while a run holds a zlRunGuard: a second run is refused and the project is not changed.
 bool zlRunInProgress();
+
+// An action that leaves what the project's files hold as it found it: what it changes in the scene
+// on its way (the initial gaps of the samples it reads, the forces it tries) it puts back before it
+// ends, and it writes only reports of its own. While one lives, the scene's requests for a
+// calculation are no change a save would keep: the project does not count as changed by them.
+// Actions nest. An action that may keep a change (fasteners of a set it installs) holds none.
+class zlReportOnlyAction
+{
+  public:
+    zlReportOnlyAction();
+    ~zlReportOnlyAction();
+    zlReportOnlyAction(const zlReportOnlyAction&) = delete;
+    zlReportOnlyAction& operator=(const zlReportOnlyAction&) = delete;
+
+    // Whether one lives now.
+    static bool active();
+};
 // When a run is in progress and the user asks for a second one, or for what would change or
 // replace the project: the box that refuses it (true); false, nothing shown, when none is.
 bool zlRefuseDuringRun();

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <climits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -123,4 +124,35 @@ QString zlFileInTheWayOfFolder(const QString& folder)
             return reached + QStringLiteral(" is a file, not a folder");
     }
     return QString();
+}
+
+QString zlHeldFolderPathNow(const zlProjectFolder& folder)
+{
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder.descriptor());
+    QByteArray target(PATH_MAX + 1, '\0');
+    const ssize_t n = ::readlink(link.constData(), target.data(), static_cast<size_t>(target.size()));
+    if (n <= 0 || n >= target.size())
+        return QString();
+    target.truncate(static_cast<int>(n));
+    // A path the system tells is absolute; a removed folder is told " (deleted)", and is nowhere.
+    const QString path = QFile::decodeName(target);
+    if (!path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1String(" (deleted)")))
+        return QString();
+    return path;
+}
+
+QString zlMovedFolderText(const zlProjectFolder& folder)
+{
+    const QString now = zlHeldFolderPathNow(folder);
+    return QStringLiteral("the folder %1 was moved or replaced since the project was opened; ")
+               .arg(folder.path()) +
+           (now.isEmpty() ? QStringLiteral("where the folder of the project open is now cannot be told")
+                          : QStringLiteral("the project open is the one now in %1").arg(now));
+}
+
+QString zlMovedFolderWayOut(const zlProjectFolder& folder)
+{
+    const QString now = zlHeldFolderPathNow(folder);
+    return QStringLiteral("save it with Save As anywhere but in %1").arg(folder.path()) +
+           (now.isEmpty() || now == folder.path() ? QString() : QStringLiteral(" (in %1 too)").arg(now));
 }

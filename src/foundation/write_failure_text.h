@@ -28,3 +28,14 @@ QString zlReadOnlyFolderText(const QString& fileName, const QString& reason);
 // "<part> is a file, not a folder" for the first part of the folder's path that is there as
 // something other than a folder (its links followed); empty when every part there is a folder.
 QString zlFileInTheWayOfFolder(const QString& folder);
+// Where the folder held is now, as the system tells it for its descriptor (/proc/self/fd): its
+// path after a move; empty where that cannot be told (no such view of the descriptors, or the
+// folder was removed).
+QString zlHeldFolderPathNow(const zlProjectFolder& folder);
+// The words for a project whose folder was moved or replaced since it was opened, so that its path
+// names another folder or none: "the folder <old> was moved or replaced since the project was
+// opened; the project open is the one now in <now>" (or "...; where the folder of the project open
+// is now cannot be told").
+QString zlMovedFolderText(const zlProjectFolder& folder);
+// The way out of it: "save it with Save As anywhere but in <old> (in <now> too)".
+QString zlMovedFolderWayOut(const zlProjectFolder& folder);

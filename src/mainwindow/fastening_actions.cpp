@@ -37,18 +37,18 @@ bool writeOrSay(const QString& fileName, const QByteArray& bytes, const QString&
 }
 
 // Whether the input opens as its loader reaches it: only a regular file (through a link, too),
-// never a pipe or device waited on or read.
-bool opensAsInput(const zlFileTarget& input)
+// never a pipe or device waited on or read; why gets the reason when it does not.
+bool opensAsInput(const zlFileTarget& input, QString* why)
 {
     QFile probe;
-    return zlOpenInputFile(probe, input, QIODevice::ReadOnly, nullptr);
+    return zlOpenInputFile(probe, input, QIODevice::ReadOnly, why);
 }
 
 // The hole-list road of the load: the status the scene's loader leaves. The list is the user's
 // choice, read by its name.
-int loadHoleList(zlNetScene& scene, const QString& fileName)
+int loadHoleList(zlNetScene& scene, const QString& fileName, QString* why)
 {
-    if (!opensAsInput(zlOutsidePath(fileName)))
+    if (!opensAsInput(zlOutsidePath(fileName), why))
         return zlFASTENING_UNREADABLE;
     if (scene.loadFastenings(fileName))
         return zlFASTENING_LOADED;
@@ -59,11 +59,11 @@ int loadHoleList(zlNetScene& scene, const QString& fileName)
 
 // The fixture-file road: reached as the scene's reader reaches it (a file of the project through
 // its folder, any other by its name).
-int readFixtureFile(zlNetScene& scene, const QString& fileName)
+int readFixtureFile(zlNetScene& scene, const QString& fileName, QString* why)
 {
     // Looked at as the reader reaches it: a file of the project through the folder the scene holds,
     // whatever the folder's name leads to now, so that the status speaks of the file that is read.
-    if (!opensAsInput(scene.targetOf(fileName)))
+    if (!opensAsInput(scene.targetOf(fileName), why))
         return zlFASTENING_UNREADABLE;
     return scene.readFixtures(fileName) ? zlFASTENING_LOADED : zlFASTENING_BAD_FIXTURE_FILE;
 }
@@ -91,29 +91,29 @@ void zlRefreshAfterLoading(zlNetScene& scene, zlLoadedResults results)
         scene.setCalculationNeeded(true);
 }
 
-int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName)
+int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName, QString* why)
 {
     if (zlIsHoleListName(fileName)) {
-        const int status = loadHoleList(scene, fileName);
+        const int status = loadHoleList(scene, fileName, why);
         zlRefreshAfterLoading(scene, zlLOADED_COMPUTED);
         return status;
     }
-    const int status = readFixtureFile(scene, fileName);
+    const int status = readFixtureFile(scene, fileName, why);
     zlRefreshAfterLoading(scene, zlLOADED_NOT_COMPUTED);
     return status;
 }
 
-int zlLoadFasteningFileForOrder(zlNetScene& scene, const QString& fileName)
+int zlLoadFasteningFileForOrder(zlNetScene& scene, const QString& fileName, QString* why)
 {
     if (zlIsHoleListName(fileName)) {
-        const int status = loadHoleList(scene, fileName);
+        const int status = loadHoleList(scene, fileName, why);
         zlRefreshAfterLoading(scene, zlLOADED_COMPUTED);
         return status;
     }
     if (zlStage* stage = scene.currentStageObject())
         stage->clearTerms();
     scene.relinkHolesAndFixtures();
-    const int status = readFixtureFile(scene, fileName);
+    const int status = readFixtureFile(scene, fileName, why);
     zlRefreshAfterLoading(scene, zlLOADED_NOT_COMPUTED);
     return status;
 }

@@ -33,10 +33,11 @@ void zlRefreshAfterLoading(zlNetScene& scene, zlLoadedResults results);
 
 // Installs the fastenings of the file: a hole list when the name holds ".slv" (anywhere, case
 // matters), computed after every fastener, else a fixture file; then the refresh, whatever the
-// outcome.
-int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName);
+// outcome. why, when asked for, gets why a file that does not open (zlFASTENING_UNREADABLE) was
+// not read ("it is a pipe, not a regular file").
+int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName, QString* why = nullptr);
 // The same for a new order: a fixture file first replaces every term of the current stage.
-int zlLoadFasteningFileForOrder(zlNetScene& scene, const QString& fileName);
+int zlLoadFasteningFileForOrder(zlNetScene& scene, const QString& fileName, QString* why = nullptr);
 // The "Load fastenings" dialog, then zlLoadFasteningFile (or the order form); a cancelled dialog
 // does nothing.
 void zlLoadFasteningsByDialog(zlNetScene& scene, bool forOrder);

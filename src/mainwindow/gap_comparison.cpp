@@ -7,6 +7,7 @@
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "verification/sample_cloud.h"
+#include "verification/write_failure_box.h"
 
 #include <QDir>
 
@@ -70,6 +71,11 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
         return zlGAP_COMPARISON_COUNTS_DIFFER;
     }
     const QString crlf = QStringLiteral("\r\n");
+    // The log's lines that could not be written reach the user, whatever ends the comparison.
+    const zlWriteFailureBox failures(
+        QStringLiteral("Compare gaps"),
+        QStringLiteral("The comparison of %1 and %2 is not written whole into %3")
+            .arg(first, second, logFile));
     zlWriteTextFile(
         QStringLiteral("New comparison:") + crlf + first + crlf + second + crlf +
             QStringLiteral("FileName  L2_norm  Linf_norm  DeltaMax  DeltaMin  Max1  Max2  Min1  Min2") + crlf,
@@ -100,7 +106,7 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
     }
     zlWriteTextFile(QStringLiteral("Summary:") + crlf + zlGapComparisonNumbers(summary) + crlf + crlf,
                     scene.ownFileTarget(logFile), false);
-    return zlGAP_COMPARISON_DONE;
+    return failures.isEmpty() ? zlGAP_COMPARISON_DONE : zlGAP_COMPARISON_UNWRITTEN;
 }
 
 void zlWinMain::onActionCompareGaps()

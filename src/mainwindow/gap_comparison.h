@@ -30,10 +30,12 @@ QString zlGapComparisonNumbers(const zlGapComparisonStats& stats);
 enum zlGapComparisonStatus {
     zlGAP_COMPARISON_DONE = 0,
     zlGAP_COMPARISON_COUNTS_DIFFER = 1, // warning shown, nothing written
-    zlGAP_COMPARISON_UNREADABLE = 2     // a sample did not read: header and lines so far, no summary
+    zlGAP_COMPARISON_UNREADABLE = 2,    // a sample did not read: header and lines so far, no summary
+    zlGAP_COMPARISON_UNWRITTEN = 3      // compared, but a line of the log was not written (a box said so)
 };
 
 // Compares the "*.bin" files of the folders by name order (every file against the one file of
-// the second folder when it holds only one) and appends the block to the log file.
+// the second folder when it holds only one) and appends the block to the log file. A log that
+// could not be written whole is named in a warning box "Compare gaps", on every way out.
 int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QString& second,
                         const QString& logFile);

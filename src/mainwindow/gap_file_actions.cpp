@@ -11,6 +11,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/run_guard.h"
 #include "foundation/text_files.h"
 #include "mainwindow/nastran_exports.h"
 #include "mainwindow/scene_calls.h"
@@ -278,7 +279,9 @@ void zlWinMain::onActionSaveCloudOfGaps()
     const QStringList files = zlGapSampleFiles(s->ownFileTarget(input), zlSAMPLES_NO_FOLDER);
     const int n = files.size();
     zlProgressScope progress;
-    // Each sample is loaded as the initial gaps; the project's own come back on every way out.
+    // Each sample is loaded as the initial gaps; the project's own come back on every way out, and
+    // the action writes the cloud only.
+    const zlReportOnlyAction reportsOnly;
     const zlInitialGapsKeeper keeper(*s);
     for (int j = 0; j < n; ++j) {
         progress.set(j * 256 / n);
@@ -354,6 +357,7 @@ void zlWinMain::onActionTranslateGaps()
     const int32_t header[2] = {n, primal->cnum};
     bool written = put([&header](QIODevice& d) { zlWriteInt32s(d, header, 2); });
     std::vector<double> block(static_cast<size_t>(std::max(primal->cnum, 0)));
+    const zlReportOnlyAction reportsOnly;
     const zlInitialGapsKeeper keeper(*s);
     for (int i = 0; i < n && written; ++i) {
         if (!s->readGapFile(s->ownFileTarget(folder + QLatin1Char('/') + files.at(i)), true)) {

@@ -70,6 +70,9 @@ void zlWinMain::applyRunLock()
 void zlWinMain::runStateChanged(bool running, bool stopDisplay)
 {
     applyRunLock();
+    // What a run computed on its way is of the configurations it tried; a state of the stack it
+    // left has its results again only from a computation after it.
+    m_statesComputed.clear();
     delete m_runStopDisplay;
     m_runStopDisplay = nullptr;
     if (running && stopDisplay && interactive()) {

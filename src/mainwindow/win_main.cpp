@@ -13,6 +13,7 @@
 #include "mainwindow/tool_bar.h"
 #include "scene/net_scene.h"
 #include "script/script_manager.h"
+#include "script/undo_command.h"
 #include "solvers/thread_count_scope.h"
 #include "view3d/gl_widget.h"
 
@@ -90,6 +91,9 @@ zlWinMain::~zlWinMain()
     m_scriptManager = nullptr;
     delete m_view;
     m_view = nullptr;
+    // The stack's emptying as it goes follows no scene.
+    if (m_undoStack)
+        m_undoStack->disconnect(this);
     delete m_undoStack;
     m_undoStack = nullptr;
     delete m_mainToolBar;
@@ -151,6 +155,8 @@ void zlWinMain::initUi()
 
     m_undoStack = new QUndoStack();
     m_scriptManager->setUndoStack(m_undoStack);
+    m_stackBottom = zlUndoCommand::newSerial();
+    connect(m_undoStack, &QUndoStack::indexChanged, this, [this] { followUndoState(); });
 
     m_mainToolBar = new zlToolBar(this);
     addToolBar(m_mainToolBar);

@@ -8,8 +8,10 @@
 
 #include <QCursor>
 #include <QMainWindow>
+#include <QSet>
 #include <QVector>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -500,6 +502,14 @@ class zlWinMain : public QMainWindow, public zlHost
     // replaceScene without the actions: an open clears the view while it reads, and an open that
     // fails after the read keeps the enabling it had.
     void installScene(std::unique_ptr<zlNetScene> next);
+    // Empties the undo stack: the state the project is in becomes the stack's bottom, and results
+    // current there stay current.
+    void clearUndoStack();
+    // The state of the project the undo stack stands at (zlUndoStateOf).
+    uint64_t undoState() const;
+    // After the stack moved (a command, an Undo or a Redo): results that are those of the state it
+    // reached are current again, and the Calculate button says so.
+    void followUndoState();
     // The one path of Save and Save As: the scene saved in the mode (zlNetScene::SaveMode) under
     // the wait cursor, a failure in a box, and the undo stack cleared after a success.
     bool saveProjectTo(zlNetScene& s, const QString& path, int mode);
@@ -592,6 +602,11 @@ class zlWinMain : public QMainWindow, public zlHost
     zlQMZScriptManager* m_scriptManager = nullptr;
     std::unique_ptr<zlSceneCalls> m_sceneCalls;
     bool m_calculationFailed = false;
+    // The states of the undo stack (undoState) whose results the scene holds: the one computed and
+    // those reached from it by commands that ask for no calculation. Emptied by every change of
+    // the scene outside the stack that asks for one.
+    QSet<uint64_t> m_statesComputed;
+    uint64_t m_stackBottom = 0;
     bool m_perspective = false;
     // Bit k: the user range of result kind k was set by the user since the project was opened
     // (typed, or changed from what the program fitted), and is kept; all bits while no project

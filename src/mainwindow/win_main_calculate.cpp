@@ -61,6 +61,9 @@ bool zlWinMain::onActionCalculate()
     // The compute driver runs every solve with the window's thread setting. A computation changes
     // nothing its files hold, even one that fails and asks for Calculate again.
     const bool changed = m_changedOutsideStack;
+    // A computation that is needed writes over the results held, those of other states too.
+    if (s->calculationNeeded)
+        m_statesComputed.clear();
     const bool computed = computeAndTell(*s);
     m_changedOutsideStack = changed;
     if (!computed)

@@ -26,11 +26,14 @@ bool zlWinMain::onActionLoadFastenings(const QString& fileName)
         host->message(zlMESSAGE_CRITICAL, title, QStringLiteral("No project is open"));
         return false;
     }
-    switch (zlLoadFasteningFile(*s, fileName)) {
+    QString why;
+    switch (zlLoadFasteningFile(*s, fileName, &why)) {
     case zlFASTENING_LOADED:
         return true;
     case zlFASTENING_UNREADABLE:
-        host->message(zlMESSAGE_CRITICAL, title, QStringLiteral("Cannot read ") + shownName(fileName));
+        host->message(zlMESSAGE_CRITICAL, title,
+                      QStringLiteral("Cannot read ") + shownName(fileName) +
+                          (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         return false;
     case zlFASTENING_NOT_IN_LIBRARY:
         host->message(zlMESSAGE_CRITICAL, title,

@@ -2,6 +2,7 @@
 // questions, the Calculate button, file and number dialogs. A batch run (no user) answers as the
 // default host does, so nothing waits for input.
 #include "foundation/log.h"
+#include "foundation/run_guard.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -167,8 +168,21 @@ void zlWinMain::setCalculateState(zlCalcButtonState state)
     // A change of the scene is not saved yet. The scene asks for Calculate after every change of
     // its fasteners, stages, gaps or settings, in red (running) after a fastener placed by hand.
     // A change an undoable command makes is the undo stack's: undone, it leaves nothing to save.
-    if ((state == zlCALC_NEEDED || state == zlCALC_RUNNING) && !zlUndoCommand::running())
+    // An action that puts back what it changed and writes only its reports changes nothing a save
+    // would keep.
+    const zlNetScene* s = scene();
+    const bool asked = state == zlCALC_NEEDED || (state == zlCALC_RUNNING && (!s || s->calculationNeeded));
+    if (asked && !zlUndoCommand::running() && !zlReportOnlyAction::active())
         m_changedOutsideStack = true;
+    // Results computed for the state the stack stands at; a change outside the stack leaves no
+    // state whose results the scene holds. A run computes what it tries (trial fasteners, samples),
+    // no state of the stack.
+    if (s && !s->calculationNeeded && state != zlCALC_NEEDED && !zlRunInProgress()) {
+        if (const uint64_t now = undoState())
+            m_statesComputed.insert(now);
+    } else if (!zlUndoCommand::running()) {
+        m_statesComputed.clear();
+    }
     if (!m_mainToolBar)
         return;
     // Without a project there is nothing to calculate; the button keeps its idle look.

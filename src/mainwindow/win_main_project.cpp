@@ -18,6 +18,7 @@
 #include "mainwindow/tool_bar.h"
 #include "scene/net_scene.h"
 #include "script/script_manager.h"
+#include "script/undo_command.h"
 #include "solvers/thread_count_scope.h"
 #include "view3d/gl_widget.h"
 
@@ -131,8 +132,38 @@ void zlWinMain::installScene(std::unique_ptr<zlNetScene> next)
         m_view->mouseMovesActive = 0;
         m_view->hoveredIndex = -1;
     }
-    // The commands on the stack belong to the scene just deleted.
+    // The commands on the stack belong to the scene just deleted, and so did its results.
+    m_statesComputed.clear();
+    clearUndoStack();
+}
+
+void zlWinMain::clearUndoStack()
+{
+    const bool computed = m_statesComputed.contains(undoState());
+    m_statesComputed.clear();
+    m_stackBottom = zlUndoCommand::newSerial();
+    if (computed)
+        m_statesComputed.insert(m_stackBottom);
     m_undoStack->clear();
+}
+
+uint64_t zlWinMain::undoState() const
+{
+    return zlUndoStateOf(*m_undoStack, m_stackBottom);
+}
+
+void zlWinMain::followUndoState()
+{
+    zlNetScene* s = scene();
+    const uint64_t now = undoState();
+    // A run's commands come and go with the configurations it tries.
+    if (!s || now == 0 || zlRunInProgress())
+        return;
+    // A command that asked for no calculation left the results those of the state it reached.
+    if (!s->calculationNeeded)
+        m_statesComputed.insert(now);
+    else if (m_statesComputed.contains(now))
+        s->setCalculationNeeded(false);
 }
 
 int zlWinMain::loadProject(const QString& path)
@@ -436,7 +467,7 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
     }
     // The edits stay offered for saving until a save succeeded.
     if (saved) {
-        m_undoStack->clear();
+        clearUndoStack();
         m_changedOutsideStack = false;
         const QFileInfo file(path);
         showStatusLine(QStringLiteral("Saved %1 in %2").arg(file.fileName(), file.absolutePath()));

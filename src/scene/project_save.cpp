@@ -367,16 +367,10 @@ int zlNetScene::saveProject(const QString& path, int mode)
             return zlLoadCannotCreateFile;
         }
     } else if (!stillHeld) {
-        // Never into the folder the path names now: another's, or another of the user's.
-        const QString why =
-            QStringLiteral(
-                "the folder of this project was moved or replaced since it was opened: save it with "
-                "Save As") +
-            (mode == SAVE_AS ? QStringLiteral(" into another folder") : QString());
-        reportSaveFailure(path,
-                          QStringLiteral("The project cannot be saved: ") + folder->path() +
-                              QStringLiteral(": ") + why,
-                          why);
+        // Never into the folder the path names now: another's, or another of the user's. The user
+        // hears which folder is the project open, and that a Save As elsewhere keeps the work.
+        const QString why = zlMovedFolderText(*folder) + QStringLiteral(": ") + zlMovedFolderWayOut(*folder);
+        reportSaveFailure(path, QStringLiteral("The project cannot be saved: ") + why, why);
         return zlLoadCannotCreateFile;
     }
     // The failures of the writers, noted by the names of the files they were to replace.

@@ -497,10 +497,17 @@ void zlSaveAsCopy::finish()
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Save project as"), note);
     }
     tellOutsideCopies();
+    // A copy made in the project's own folder, by the name it has since it was moved, leaves the
+    // part models the project's own: named by the folder's path as it was opened, through which the
+    // project reaches its files.
+    const std::shared_ptr<zlProjectFolder>& home = m_scene.heldFolder();
+    const bool ownFolder =
+        home && m_held && home->device() == m_held->device() && home->inode() == m_held->inode();
+    const QString folder = ownFolder ? home->path() + QLatin1Char('/') : m_folder;
     zlProjectDescription& project = m_scene.project;
     for (int i = 0; i < project.partCount; ++i)
         if (!project.partPaths[i].isEmpty())
-            project.partPaths[i] = m_folder + zlFileNamePartOf(project.partPaths[i]);
+            project.partPaths[i] = folder + zlFileNamePartOf(project.partPaths[i]);
 }
 
 void zlSaveAsCopy::tellOutsideCopies() const

@@ -6,6 +6,7 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/log.h"
+#include "foundation/write_failure_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +106,11 @@ void zlQuadraticProblem::saveActiveLists(const zlCacheFile& activeSetName,
 
 void zlQuadraticProblem::reportUnwritten(const char* what, const QString& name, const QString& reason) const
 {
+    // A folder the user may only read is no error of the write, as for the gap files: the cache is
+    // not kept and is made again where it is needed; the computation's one line names the folder.
+    if (!name.isEmpty() &&
+        !zlReadOnlyFolderText(name, reason.isEmpty() ? zlWriteFailureReason(name) : reason).isEmpty())
+        return;
     zlProgramLog().writeLine(zlUnwrittenFileLine(what, name, reason));
 }
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -136,6 +137,8 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     net->holeForceRuns.fill(0, holeCount);
 
     const zlRunGuard inProgress(true);
+    // The run puts the gaps back and writes its reports only: the project's files hold it still.
+    const zlReportOnlyAction reportsOnly;
     zlInitialGapsKeeper keeper(*this);
     // One bar over the samples; the solves inside a sample fill its share.
     const int n = samples.size();
@@ -216,10 +219,18 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (computed != n)
         text += QStringLiteral("\r\nSamples computed: ") + QString::number(computed) +
                 QStringLiteral(", failed: ") + QString::number(n - computed);
-    // What was written where.
-    text += QStringLiteral("\r\nMean and maximum forces per hole: ") + QDir::toNativeSeparators(name) +
-            QStringLiteral("\r\nForces per sample: ") + QDir::toNativeSeparators(info) +
-            QStringLiteral("\r\nForces per hole and sample: ") + QDir::toNativeSeparators(histograms);
+    // What was written where; a file that was not written is named once, among those.
+    const auto wasWritten = [&failures](const QString& file) {
+        for (const QString& line : failures.lines())
+            if (line.startsWith(file + QStringLiteral(": ")) || line.startsWith(file + QLatin1Char('/')))
+                return false;
+        return true;
+    };
+    text += QStringLiteral("\r\nMean and maximum forces per hole: ") + QDir::toNativeSeparators(name);
+    if (wasWritten(info))
+        text += QStringLiteral("\r\nForces per sample: ") + QDir::toNativeSeparators(info);
+    if (wasWritten(histograms))
+        text += QStringLiteral("\r\nForces per hole and sample: ") + QDir::toNativeSeparators(histograms);
     if (!movedAside.isEmpty())
         text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
     host->message(computed == n && failures.isEmpty() && movedAside.isEmpty() ? zlMESSAGE_INFO
@@ -237,17 +248,21 @@ void zlNetScene::saveScreenshotsForCloud(const QString& folder)
                       QStringLiteral("Cannot read gap from this folder"));
         return;
     }
-    zlInitialGapsKeeper keeper(*this);
     QStringList lines;
     int passes = 1;
     zlReadSlavesList(outputFolder(), lines, passes, *this);
     if (passes >= 2 && !zlEnsureDefaultFasteners(*this))
         return;
+    // Until a set's fasteners go in (they stay), the run changes nothing the project's files hold.
+    std::optional<zlReportOnlyAction> reportsOnly;
+    reportsOnly.emplace();
+    zlInitialGapsKeeper keeper(*this);
 
     const int n = samples.size();
     bool complete = true;
     for (int p = 0; p < passes && complete; ++p) {
         if (p > 0) {
+            reportsOnly.reset();
             zlInstallSlaveSet(lines, p - 1, *this);
             host->rebuildTree(zlTREE_FASTENER);
             if (glWidget)

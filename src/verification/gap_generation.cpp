@@ -23,6 +23,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -373,6 +374,10 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params, QStri
     if (!zlCollectGapPoints(scene, params, field))
         return false;
     const zlRunGuard inProgress(true);
+    // A cloud puts the gaps back and only writes its samples; without one the field stays.
+    std::optional<zlReportOnlyAction> reportsOnly;
+    if (params.cloud)
+        reportsOnly.emplace();
     zlProgressScope progress;
     zlWriteFailures failures;
     int unwritten = 0;
@@ -483,6 +488,8 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     const QStringList samples = zlGapSampleFiles(cloud->file(QString()), zlSAMPLES_NO_FOLDER);
     const int n = samples.size();
     const zlRunGuard inProgress(true);
+    // The gaps come back; the run writes the modulated cloud only.
+    const zlReportOnlyAction reportsOnly;
     zlInitialGapsKeeper keeper(scene);
     zlProgressScope progress;
     zlGapFieldPoints field;
@@ -562,6 +569,8 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
     const QStringList samples = zlGapSampleFiles(cloud->file(QString()), zlSAMPLES_NO_FOLDER);
     const int n = samples.size();
     const zlRunGuard inProgress(true);
+    // The gaps come back; the run writes the modulated cloud only.
+    const zlReportOnlyAction reportsOnly;
     zlInitialGapsKeeper keeper(scene);
     zlWriteFailures failures;
     int unwritten = 0;

@@ -193,6 +193,8 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
                                  folder + QStringLiteral(" cannot all be removed: ") + zlSystemReason());
 
     const zlRunGuard inProgress(true);
+    // The forces and the gaps come back: the test writes its reports only.
+    const zlReportOnlyAction reportsOnly;
     QVector<zlFixtureForceRecord> saved;
     saveFixtureForces(saved);
     // Destroyed in reverse order: the progress stops, the gaps and then the forces go back.

@@ -22,6 +22,7 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -181,6 +182,9 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
     const zlRunGuard inProgress(true);
     zlWriteFailureBox failures(kVerificationTitle, kVerificationEnded + folder);
     auto bar = std::make_unique<zlProgressScope>();
+    // Until a set's fasteners go in (they stay), the run changes nothing the project's files hold.
+    std::optional<zlReportOnlyAction> reportsOnly;
+    reportsOnly.emplace();
     zlInitialGapsKeeper keeper(*this);
 
     const QString out = testFolderOf(*this);
@@ -191,6 +195,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
     const int n = samples.size();
     for (int r = 0; r < reports.runs; ++r) {
         if (r > 0) {
+            reportsOnly.reset();
             zlInstallSlaveSet(reports.sets, r - 1, *this);
             host->rebuildTree(zlTREE_FASTENER);
             if (glWidget)
@@ -238,6 +243,8 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
         return false;
     }
     const zlRunGuard inProgress(true);
+    // The stage and the gaps come back: the run writes its reports only.
+    const zlReportOnlyAction reportsOnly;
     zlInitialGapsKeeper keeper(*this);
     zlWriteFailureBox failures(kVerificationTitle, kVerificationEnded + folder);
     zlProgressScope bar;

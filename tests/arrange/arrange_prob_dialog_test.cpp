@@ -9,6 +9,7 @@
 #include "arrange/arrange_prob_dialog.h"
 #include "arrange/arrange_progress.h"
 
+#include <QDir>
 #include <QProgressDialog>
 #include <QSignalSpy>
 
@@ -133,6 +134,31 @@ TEST(ArrangeProbDialog, OneGroupRunsUntilTheLevel)
                     QList<int>({zlTREE_STAGE, zlTREE_FASTENER}));
         EXPECT_EQ(p.stack.count(), 0);
     }
+}
+
+// A log that cannot be written (a folder stands at its name): the result box is a warning that
+// names it among the files not written, and says the full results are only where they are.
+TEST(ArrangeProbDialog, AReportNotWrittenReachesTheResultBox)
+{
+    DialogRun p;
+    ASSERT_TRUE(p.ok);
+    const QString out = p.dir.path() + "/gaps_TEST/Arrange_by_probability_Out.txt";
+    const QString table = p.dir.path() + "/gaps_TEST/Arrange_by_probability_Verification.txt";
+    ASSERT_TRUE(QDir().mkpath(out));
+    zlWinDialogArrangeProb d(p.scene.get());
+    d.m_probLimit->setValue(0.95);
+    p.arrange(d);
+    EXPECT_EQ(p.filledHoles(), QVector<int>{17});
+    ASSERT_EQ(p.host.messages.size(), 1);
+    EXPECT_EQ(p.host.messages.last().title, "Result");
+    EXPECT_EQ(p.host.messageKinds.last(), int(zlMESSAGE_WARNING));
+    const QString text = p.lastMessage();
+    EXPECT_TRUE(
+        text.startsWith("The gap is less than 0.2 mm with estimated probability 96%\r\nFull results are "
+                        "in \"" +
+                        table + "\"\n\nThese files could not be written:\n" + out + ": "))
+        << qPrintable(text);
+    EXPECT_EQ(text.count(out), 1) << qPrintable(text);
 }
 
 TEST(ArrangeProbDialog, AbortKeepsThePlacedFasteners)

@@ -2,6 +2,7 @@
 // save, two saves take turns, a file that is no journal is told as such, the words name the state
 // the project is in, and a save as stopped in a folder is cleared up by the next open there.
 #include "foundation/file_bytes.h"
+#include "foundation/file_steps.h"
 #include "foundation/journal_checks.h"
 #include "foundation/journal_place.h"
 #include "foundation/journal_recovery.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -328,6 +330,31 @@ TEST_P(RecoveryWords, NameTheStateOrTheFileOnce)
     EXPECT_FALSE(notice.contains(row.notSaid)) << qPrintable(notice);
     EXPECT_EQ(recover(), QString()) << "told a second time";
     EXPECT_EQ(leftIn(folder), QStringList());
+}
+
+// A file this user may remove at the journal's name, on a file system that refuses links: the
+// words give that refusal as the reason it stays, not whose file it is; a journal not obeyed
+// there likewise.
+TEST_F(RecoveryFolder, AFileLeftWhereLinksAreRefusedSaysSo)
+{
+    zlSetWriteStepHook([](const char* step) {
+        if (std::strcmp(step, "link") != 0)
+            return true;
+        errno = EPERM;
+        return false;
+    });
+    const QString refused = "could not be renamed (the system refused the link its new name takes: " +
+                            QString::fromLocal8Bit(std::strerror(EPERM)) + ")";
+    zlWriteFileBytes(journal(), "my notes\n");
+    const QString stranger = recover();
+    zlWriteFileBytes(journal(), journalOf("other.zlt", {}));
+    const QString foreign = recover();
+    zlSetWriteStepHook(nullptr);
+    EXPECT_TRUE(stranger.contains("It " + refused + " and was left alone")) << qPrintable(stranger);
+    EXPECT_FALSE(stranger.contains("is a file of")) << qPrintable(stranger);
+    EXPECT_TRUE(foreign.contains("The journal " + journal() + " stays where it lies: it " + refused))
+        << qPrintable(foreign);
+    EXPECT_FALSE(foreign.contains("a file of")) << qPrintable(foreign);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RecoveryWords, ::testing::ValuesIn(kWordsRows),

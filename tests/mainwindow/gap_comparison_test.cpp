@@ -127,6 +127,24 @@ TEST_F(GapComparison, DifferentCountsAndUnreadableSamples)
     EXPECT_EQ(p.host.progressCalls.last().first, int(zlPROGRESS_STOP));
 }
 
+// A log that cannot be written (a folder stands at its name): the comparison says so in a box
+// that names the log and why, and does not report itself done.
+TEST_F(GapComparison, ALogNotWrittenIsNamedInABox)
+{
+    sample("one", "s1.bin", 0.5f);
+    sample("two", "r1.bin", 0.5f);
+    ASSERT_TRUE(QDir().mkpath(log));
+    EXPECT_EQ(compare("one", "two"), zlGAP_COMPARISON_UNWRITTEN);
+    ASSERT_EQ(p.host.messages.size(), 1);
+    EXPECT_EQ(p.host.messages.at(0).title, "Compare gaps");
+    const QString text = p.host.messages.at(0).text;
+    EXPECT_TRUE(text.startsWith("The comparison of " + p.path("one") + " and " + p.path("two") +
+                                " is not written whole into " + log +
+                                "\n\nThese files could not be written:\n" + log + ": "))
+        << qPrintable(text);
+    EXPECT_EQ(p.host.messageKinds.value(0), int(zlMESSAGE_WARNING));
+}
+
 // A link a colleague put at a sample's name in the project, to a sample of another folder, is not
 // followed: the block ends at it as at a sample that does not read.
 TEST_F(GapComparison, ALinkAtASampleOfTheProjectIsNotFollowed)

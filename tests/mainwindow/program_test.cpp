@@ -241,18 +241,28 @@ TEST(Program, ReadOnlyProjectComputesAndExitsZero)
         EXPECT_EQ(code, row.code) << text.toStdString();
         EXPECT_EQ(text.split('\n', Qt::SkipEmptyParts), row.said);
     }
-    // The log names the folder the gap files could not go to.
-    bool logged = false;
-    for (const QFileInfo& log : QDir(home + "/zelt").entryInfoList({"zelt_simulator_*.log"})) {
+    // The log of each run names the folder the computation's files could not go to, in one line:
+    // what a read-only folder keeps out is no error of a write. Both runs write into one log.
+    const QFileInfoList logs = QDir(home + "/zelt").entryInfoList({"zelt_simulator_*.log"});
+    QString text;
+    for (const QFileInfo& log : logs) {
         QFile f(log.filePath());
-        const QByteArray text = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        if (text.contains("are not written: the folder " + QFile::encodeName(projectDir) +
-                          "/calc_gap is read-only\r\n"))
-            logged = true;
-        // What a read-only folder keeps out is no error of a write.
-        EXPECT_FALSE(text.contains("was not written completely")) << text.constData();
+        if (f.open(QIODevice::ReadOnly))
+            text += QString::fromLocal8Bit(f.readAll());
     }
-    EXPECT_TRUE(logged);
+    const QStringList runs = text.split("Start reading the project ", Qt::SkipEmptyParts);
+    EXPECT_EQ(runs.size(), 2) << qPrintable(text);
+    for (const QString& run : runs) {
+        QStringList unwritten;
+        for (const QString& line : run.split("\r\n"))
+            if (!line.startsWith("Save data: ") &&
+                (line.contains("not written") || line.contains("cannot be written") ||
+                 line.contains(QString::fromLocal8Bit(std::strerror(EACCES)))))
+                unwritten << line;
+        EXPECT_EQ(unwritten, QStringList{"Calculation: the gap files are not written: the folder " +
+                                         projectDir + "/calc_gap is read-only"})
+            << qPrintable(run);
+    }
     // The refused table is nowhere.
     EXPECT_FALSE(QFileInfo::exists(projectDir + "/results.txt"));
 

@@ -1,6 +1,8 @@
 // The window's long runs and the undo stack: a clamp placed with the clamp tool before a
 // rearranging arrangement or a verification of a fastening order is taken back by its own Undo
 // afterwards, with the journal naming where it stood, and the runs leave the rest as they found it.
+// A run that writes only its reports leaves nothing to save, and Calculate is lit exactly while
+// the results held are not those of the state the stack stands at.
 #include "arrange/arrange_number_dialog.h"
 #include "calc/fixture_terms.h"
 #include "examples/example_project.h"
@@ -26,8 +28,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QUndoStack>
 
 #include <memory>
@@ -120,6 +124,25 @@ class RunsAndUndo : public zlWindowTest
         return -1;
     }
     void undo() { window->getHorToolBar()->actUndo->trigger(); }
+    void redo() { window->getHorToolBar()->actRedo->trigger(); }
+    // Whether Close would ask to save: the question is answered Cancel, and nothing else happens.
+    bool closeAsks()
+    {
+        host->questions.clear();
+        host->saveAnswers.clear();
+        host->saveAnswers.enqueue(zlSAVE_ANSWER_CANCEL);
+        window->askToSaveChanges();
+        return !host->questions.isEmpty();
+    }
+    // Whether Calculate is lit: the scene asks for a computation and the button shows it (green,
+    // or red after a fixture placed by hand).
+    bool calculateLit() const
+    {
+        const bool lit = s->calculationNeeded;
+        const QString style = window->getHorToolBar()->calcButton()->styleSheet();
+        EXPECT_EQ(style != zlToolBar::calcButtonStyle(zlCALC_CURRENT), lit) << qPrintable(style);
+        return lit;
+    }
 
     zlNetScene* s = nullptr;
     zlFakeComputeSeam seam;
@@ -201,6 +224,100 @@ TEST_F(RunsAndUndo, VerificationOfAFasteningOrderLeavesStageAndStack)
     EXPECT_EQ(clampPosition(), -1);
     EXPECT_EQ(s->fixtureCount(), 3);
     EXPECT_EQ(lastJournalLine(), "DeleteClampProbe(3);");
+}
+
+} // namespace
+
+namespace
+{
+
+// A run over a cloud of samples (the forces the fasteners need, per sample) reads every sample as
+// the initial gaps and puts the project's back; it writes its own reports only. After it Close
+// asks nothing; the results held are no longer those of the project's gaps, so Calculate is lit.
+TEST_F(RunsAndUndo, ForcesOverACloudLeaveNothingToSave)
+{
+    host->passOn = true; // the window hears what the scene asks of Calculate
+    const QString cloud = projectDir + "/cloud";
+    QDir().mkpath(cloud);
+    for (const char* name : {"s1.bin", "s2.bin"})
+        ASSERT_TRUE(s->saveRandomGapToBinFile(zlOutsidePath(cloud + "/" + name), true));
+    host->answers.enqueue(true);
+    ASSERT_TRUE(window->onActionSaveProject());
+    ASSERT_TRUE(window->onActionCalculate());
+    ASSERT_FALSE(closeAsks());
+    const QVector<QVector<float>> gaps = [this] {
+        QVector<QVector<float>> g;
+        s->initialGaps(g);
+        return g;
+    }();
+
+    host->messages.clear();
+    host->doubleAnswers.enqueue(0.1);
+    host->folderAnswers.enqueue(cloud);
+    host->fileAnswers.enqueue(projectDir + "/forces.txt");
+    window->getVertToolBar()->actCalcForces->trigger();
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages.at(0).title, "Calculate forces for cloud of gaps");
+    EXPECT_TRUE(host->messages.at(0).text.startsWith("Forces are calculated"))
+        << qPrintable(host->messages.at(0).text);
+    EXPECT_TRUE(QFileInfo::exists(projectDir + "/forces.txt"));
+    QVector<QVector<float>> after;
+    s->initialGaps(after);
+    EXPECT_EQ(after, gaps);
+
+    EXPECT_FALSE(closeAsks());
+    EXPECT_TRUE(calculateLit());
+    // A change of the project after the run is one to save, as ever.
+    clickClamp();
+    EXPECT_TRUE(closeAsks());
+}
+
+// Computed, then moved along the stack: an Undo or Redo back to the state computed leaves Calculate
+// unlit, any other state lit; a new command that drops the state computed from the stack, or a
+// change outside the stack, leaves no state whose results are held.
+TEST_F(RunsAndUndo, CalculateLitExactlyWhileTheResultsAreOfAnotherState)
+{
+    host->passOn = true;
+    ASSERT_TRUE(window->onActionCalculate());
+    EXPECT_FALSE(calculateLit());
+    clickClamp(30.0f); // B
+    EXPECT_TRUE(calculateLit());
+    undo(); // A, computed
+    EXPECT_FALSE(calculateLit());
+    redo(); // B
+    EXPECT_TRUE(calculateLit());
+    ASSERT_TRUE(window->onActionCalculate()); // B computed, A no longer
+    EXPECT_FALSE(calculateLit());
+    undo(); // A
+    EXPECT_TRUE(calculateLit());
+    redo(); // B
+    EXPECT_FALSE(calculateLit());
+    undo();            // A
+    clickClamp(10.0f); // C: B is dropped from the stack
+    EXPECT_TRUE(calculateLit());
+    undo(); // A
+    EXPECT_TRUE(calculateLit());
+    redo(); // C
+    EXPECT_TRUE(calculateLit());
+
+    // A change outside the stack: no state of the stack has the results held.
+    ASSERT_TRUE(window->onActionCalculate()); // C computed
+    s->tangentialGap += 0.1f;
+    s->setCalculationNeeded(true);
+    undo(); // A
+    EXPECT_TRUE(calculateLit());
+    redo(); // C, but with another tangential gap
+    EXPECT_TRUE(calculateLit());
+
+    // A save empties the stack; the results computed stay current.
+    ASSERT_TRUE(window->onActionCalculate());
+    host->answers.enqueue(true);
+    ASSERT_TRUE(window->onActionSaveProject());
+    EXPECT_FALSE(calculateLit());
+    clickClamp(30.0f);
+    EXPECT_TRUE(calculateLit());
+    undo();
+    EXPECT_FALSE(calculateLit());
 }
 
 } // namespace

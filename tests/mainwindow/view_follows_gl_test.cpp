@@ -117,6 +117,8 @@ TEST_F(ViewFollowsGl, StageAndFixtureChangesRepaintTheViewAndAskForACalculation)
     };
     for (const auto& r : roads) {
         SCOPED_TRACE(r.road);
+        // Results current for the state the road starts from, and for it alone.
+        s->setCalculationNeeded(true);
         s->setCalculationNeeded(false);
         QCoreApplication::processEvents();
         counter.paints = 0;

@@ -17,11 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -112,13 +115,16 @@ TEST_F(WinFastenings, InstallLinesThatFailSayWhy)
     zlWriteFileBytes(path("stop.slv"), "0");
     zlWriteFileBytes(path("broken.dat"), "numFixtures=1\r\ntype=WHEEL\r\n");
     zlWriteFileBytes(path("good.slv"), "0");
+    // A pipe where the file should be is not waited on, and the box says what it is.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fix.dat")).constData(), 0644), 0);
     window->scene()->hole(0)->setDefaultFastenerName("NoSuchFastener");
     const struct {
         const char* file;
         bool ok;
         const char* said;
     } cases[] = {
-        {"missing.slv", false, "Load fastenings / Cannot read missing.slv"},
+        {"missing.slv", false, "Load fastenings / Cannot read missing.slv: no such file"},
+        {"fix.dat", false, "Load fastenings / Cannot read fix.dat: it is a pipe, not a regular file"},
         {"stop.slv", false,
          "Load fastenings / A default fastener of a hole in stop.slv is not in the fastening library"},
         {"broken.dat", false, "Load fastenings / Cannot read the fixtures of broken.dat"},

@@ -126,13 +126,15 @@ TEST_P(HeldFolder, SavesBesideTheProjectRefuseAFolderThatIsNoLongerItsOwn)
     const struct {
         const char* name;
         int mode;
-        const char* words;
-    } saves[] = {
-        {"", 0, "the folder of this project was moved or replaced since it was opened: save it with Save As"},
-        {"example2.zlt", zlNetScene::SAVE_AS,
-         "the folder of this project was moved or replaced since it was opened: save it with Save As into "
-         "another folder"},
-    };
+    } saves[] = {{"", 0}, {"example2.zlt", zlNetScene::SAVE_AS}};
+    // The words name the folder the path named at the open and the folder the project is in now,
+    // which a Save As may write as any other but the old path's.
+    const QString now = QFileInfo(dir.path()).canonicalFilePath() + "/shared.moved";
+    const QString words =
+        QStringLiteral("the folder %1 was moved or replaced since the project was opened; the "
+                       "project open is the one now in %2: save it with Save As anywhere "
+                       "but in %1 (in %2 too)")
+            .arg(shared, now);
     for (const auto& save : saves) {
         SCOPED_TRACE(save.mode);
         const QMap<QString, QByteArray> before = zlTreeOf(other);
@@ -140,7 +142,7 @@ TEST_P(HeldFolder, SavesBesideTheProjectRefuseAFolderThatIsNoLongerItsOwn)
             saveAfterSwap(shared + '/' + (*save.name ? QString(save.name) : projectName), save.mode);
         ASSERT_GE(lines.size(), 2);
         EXPECT_NE(lines.at(0), "0") << "the save said it succeeded";
-        EXPECT_EQ(lines.at(1), save.words);
+        EXPECT_EQ(lines.at(1), words);
         EXPECT_EQ(lines.value(2), "") << "the project's own folder changed";
         EXPECT_EQ(changed(before, zlTreeOf(other)), "") << "the save wrote into the user's other folder";
         // The folder back at its name for the next save.
@@ -179,13 +181,12 @@ TEST_P(HeldFolder, ComputationWritesIntoTheFolderItHolds)
     const QStringList lines = QString::fromUtf8(zlReadFileBytes(result)).split('\n');
     EXPECT_EQ(lines.value(0), "111");
     EXPECT_EQ(lines.value(1), "1") << "the moved folder was not told once in the window";
-    EXPECT_EQ(
-        lines.value(2),
-        QStringLiteral("The folder %1 was moved or replaced since the project was opened. The caches and "
-                       "gaps are written into the project's own folder, held since the open, wherever it is "
-                       "now; the project cannot be saved in place: save it with Save As into another "
-                       "folder.")
-            .arg(shared));
+    EXPECT_EQ(lines.value(2),
+              QStringLiteral("The folder %1 was moved or replaced since the project was opened; the project "
+                             "open is the one now in %2. The caches and gaps are written into the project's "
+                             "own folder, held since the open, wherever it is now; the project cannot be "
+                             "saved in place: save it with Save As anywhere but in %1 (in %2 too).")
+                  .arg(shared, QFileInfo(moved).canonicalFilePath()));
     EXPECT_EQ(changed(before, zlTreeOf(other)), "") << "the computation wrote into the user's other folder";
     // The second computation's gaps are in the project's own folder, where it is now.
     EXPECT_TRUE(QFileInfo::exists(moved + "/calc_gap/calc1_net0.dat"));
@@ -298,6 +299,44 @@ TEST_P(HeldFolder, SaveAsLooksAtTheFolderItHolds)
         QDir(dir.filePath("copy")).removeRecursively();
         copyFolder(dir.filePath("older"), other);
     }
+}
+
+// A Save As into the folder the project is in now, by the name it has since it was moved, is
+// no copy from elsewhere: the part models stay the project's own, and the next Save As copies them
+// without a word of files from outside the project's folder.
+TEST_P(HeldFolder, SaveAsIntoTheMovedFolderKeepsTheProjectsOwnFiles)
+{
+    const QString project = shared + '/' + projectName;
+    const QString third = dir.filePath("third");
+    ASSERT_TRUE(QDir().mkpath(third));
+    const QString result = dir.filePath("result");
+    ASSERT_EQ(zlRunInChild([&]() {
+                  ::alarm(120);
+                  zlScriptedHost boxes;
+                  boxes.folder = shared;
+                  std::unique_ptr<zlNetScene> scene;
+                  if (zlOpenWithLibrary(scene, project) != 0)
+                      return 2;
+                  if (!swap())
+                      return 3;
+                  const int intoMoved = scene->saveProject(moved + "/copy.zlt", zlNetScene::SAVE_AS);
+                  const QString model = scene->project.partPaths[0];
+                  const int elsewhere = scene->saveProject(third + "/third.zlt", zlNetScene::SAVE_AS);
+                  QStringList told;
+                  for (const auto& box : boxes.messages)
+                      told << box.title + ": " + QString(box.text).replace('\n', ' ');
+                  zlWriteFileBytes(result, QByteArray::number(intoMoved) + ' ' +
+                                               QByteArray::number(elsewhere) + '\n' + model.toUtf8() + '\n' +
+                                               told.join('|').toUtf8());
+                  return 0;
+              }),
+              0);
+    const QStringList lines = QString::fromUtf8(zlReadFileBytes(result)).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "0 0");
+    EXPECT_TRUE(lines[1].startsWith(shared + '/')) << qPrintable(lines[1]);
+    EXPECT_EQ(lines[2], "") << "boxes: " << qPrintable(lines[2]);
+    EXPECT_TRUE(QFileInfo::exists(third + '/' + QFileInfo(lines[1]).fileName()));
 }
 
 // The open holds the folder it opened and reads the project from it: a folder swapped for a link

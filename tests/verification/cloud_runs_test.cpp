@@ -28,6 +28,7 @@
 #include <cstring>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -320,6 +321,27 @@ TEST(ForcesForCloud, FilesNotWrittenAreNamedAndTheTableStaysWhole)
     EXPECT_EQ(zlReadFileBytes(t.out("_forces_INFO.txt")), info);
     EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_0.txt")),
               "2 5 "); // round(4 x 0.5), round(10 x 0.5)
+}
+
+// A pipe at the name of the information file: the run is not held up by it, and its box names
+// the file once, among those not written, not among those written.
+TEST(ForcesForCloud, AnInformationFileNotWrittenIsNamedOnceAsSuch)
+{
+    CloudScene t;
+    t.fill(0);
+    t.sample("s1.bin", {5, 1, 9, 1});
+    const QString info = t.out("_forces_INFO.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(info).constData(), 0644), 0);
+    ::alarm(60); // a run that waits on the pipe is ended here, and the test with it
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res.txt"), 1.0f));
+    ::alarm(0);
+    ASSERT_EQ(t.calcHost.messages.size(), 1);
+    const QString text = t.calcHost.messages.at(0).text;
+    EXPECT_EQ(text.count(info), 1) << qPrintable(text);
+    EXPECT_FALSE(text.contains("Forces per sample:")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("\n\nThese files could not be written:\n" + info + ": ")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("\r\nForces per hole and sample: " + t.out("Forces_histograms")))
+        << qPrintable(text);
 }
 
 // The hole files of a run replace the older ones only as a whole set on disk: a second run on a
