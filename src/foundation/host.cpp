@@ -58,21 +58,71 @@ void zlHost::showMessage(zlMessageKind, const QString& title, const QString& tex
 
 bool zlHost::waitForHolder(const QString& holder, int waitedMs)
 {
+    const zlWaitSetting wait = zlCurrentWaitSetting();
     if (waitedMs == 0)
-        zlProgramLog().writeLine(
-            QStringLiteral("Waiting up to %1 s: %2").arg(zlBusyWaitSeconds()).arg(holder));
-    return waitedMs < zlBusyWaitSeconds() * 1000;
+        zlProgramLog().writeLine(QStringLiteral("Waiting up to %1 s: %2").arg(wait.seconds).arg(holder));
+    return qint64(waitedMs) < qint64(wait.seconds) * 1000;
+}
+
+QString zlHost::waitGivenUp(int waitedMs)
+{
+    const QString waited = QStringLiteral("waited %1 s").arg(waitedMs / 1000.0, 0, 'f', 1);
+    return zlCurrentWaitSetting().fromVariable ? waited + QStringLiteral(", as ZELT_WAIT_SECONDS sets")
+                                               : waited;
 }
 
 void zlHost::waitForHolderOver()
 {
 }
 
+zlWaitSetting zlWaitSettingOf(const QByteArray* value)
+{
+    constexpr qint64 kLongest = 86400;
+    zlWaitSetting setting;
+    if (!value)
+        return setting;
+    // Decimal digits only, summed in 64 bits and stopped past the bound: no base is guessed from a
+    // leading zero, and no sign, blank, fraction or exponent is taken.
+    qint64 seconds = value->isEmpty() ? -1 : 0;
+    for (const char c : *value) {
+        if (c < '0' || c > '9' || seconds > kLongest) {
+            seconds = -1;
+            break;
+        }
+        seconds = seconds * 10 + (c - '0');
+    }
+    if (seconds >= 0 && seconds <= kLongest) {
+        setting.seconds = static_cast<int>(seconds);
+        setting.fromVariable = true;
+        return setting;
+    }
+    setting.refusal =
+        QStringLiteral("ZELT_WAIT_SECONDS=%1 is not a whole number of seconds from 0 to 86400; "
+                       "a wait for another process that holds a project lasts up to %2 s instead")
+            .arg(value->isEmpty() ? QStringLiteral("(empty)") : QString::fromLocal8Bit(*value))
+            .arg(setting.seconds);
+    return setting;
+}
+
+zlWaitSetting zlCurrentWaitSetting()
+{
+    if (!qEnvironmentVariableIsSet("ZELT_WAIT_SECONDS"))
+        return zlWaitSettingOf(nullptr);
+    const QByteArray value = qgetenv("ZELT_WAIT_SECONDS");
+    return zlWaitSettingOf(&value);
+}
+
 int zlBusyWaitSeconds()
 {
-    bool ok = false;
-    const int seconds = qEnvironmentVariableIntValue("ZELT_WAIT_SECONDS", &ok);
-    return ok && seconds >= 0 ? seconds : 60;
+    return zlCurrentWaitSetting().seconds;
+}
+
+QString zlTellRefusedWaitSetting()
+{
+    const QString refusal = zlCurrentWaitSetting().refusal;
+    if (!refusal.isEmpty())
+        report(QStringLiteral("Warning"), refusal);
+    return refusal.isEmpty() ? QString() : QStringLiteral("Warning: ") + refusal;
 }
 
 zlHeldMessages::zlHeldMessages()

@@ -73,6 +73,10 @@ class zlHost
     // of <project> is under way") and how long the wait has lasted: true to wait on. The window
     // shows a progress box with Cancel; the default host waits up to zlBusyWaitSeconds().
     virtual bool waitForHolder(const QString& holder, int waitedMs);
+    // How a wait that waitForHolder gave up ended, said after the holder's words: "waited 5.0 s, as
+    // ZELT_WAIT_SECONDS sets" (the default host, naming the variable where it set the bound), or
+    // "the wait was cancelled after 0.3 s" (a window whose user cancelled it).
+    virtual QString waitGivenUp(int waitedMs);
     // The wait is over (the holder let go, or the wait was given up): its box goes.
     virtual void waitForHolderOver();
     // The main window's "Error log" box.
@@ -129,8 +133,24 @@ class zlHost
 };
 
 // How long a run without a window waits for another process that holds the project before it
-// gives up: the environment's ZELT_WAIT_SECONDS when set to a whole number of seconds, else 60.
+// gives up, and where that came from.
+struct zlWaitSetting {
+    int seconds = 60;
+    bool fromVariable = false; // ZELT_WAIT_SECONDS set it
+    QString refusal;           // why a value of the variable was not taken; empty when none was refused
+};
+// The wait a value of ZELT_WAIT_SECONDS sets (null: the variable is not set): whole seconds from 0
+// to 86400, written in decimal digits only ("010" is 10); anything else (empty, a sign, a fraction,
+// an exponent, letters, a number past 86400) is refused, and the wait is 60 s.
+zlWaitSetting zlWaitSettingOf(const QByteArray* value);
+// The same for the environment's ZELT_WAIT_SECONDS now.
+zlWaitSetting zlCurrentWaitSetting();
+// The seconds of zlCurrentWaitSetting().
 int zlBusyWaitSeconds();
+// At the start of the program: a value of ZELT_WAIT_SECONDS that is refused is told in one line
+// ("Warning: ZELT_WAIT_SECONDS=...") in the program log and on standard error, as the default host
+// says a message, whatever host is installed. The line, or empty when nothing was refused.
+QString zlTellRefusedWaitSetting();
 
 // The message boxes of the current host wait for the life of the scope (while the project's folder
 // is locked for a read, so that no box left unanswered keeps another process's save waiting), and

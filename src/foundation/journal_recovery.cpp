@@ -10,6 +10,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/writer_files.h"
+#include "foundation/writer_files_holders.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,11 +107,10 @@ QString notSetAsideText(int refusal)
 // holds it for as long as the host waits on. -1 with found set when there is none to take
 // (missing, not a file, unreadable), or with held set when a save still holds it (gaveUp then says
 // so, and how long the wait lasted).
-int takeJournal(const zlProjectFolder* folder, const QString& name, const QString& project,
+int takeJournal(const zlProjectFolder* folder, const QString& name, const QString& project, bool inPrivate,
                 zlFoundFile& found, bool& held, uid_t& owner, QString& gaveUp)
 {
     int taken = -1;
-    const QString underWay = QStringLiteral("Another save of ") + project + QStringLiteral(" is under way");
     held = !zlWaitForHeldFile(
         [&] {
             struct stat status = {};
@@ -135,7 +135,7 @@ int takeJournal(const zlProjectFolder* folder, const QString& name, const QStrin
             taken = fd;
             return zlHELD_DONE;
         },
-        [&] { return underWay; }, &gaveUp);
+        [&] { return zlJournalHolderWords(folder, name, project, inPrivate); }, &gaveUp);
     return taken;
 }
 
@@ -187,8 +187,8 @@ class Recovery
 {
   public:
     Recovery(const zlProjectFolder* held, const zlJournalPlace& place, const QString& projectFile,
-             QString* reason, QString* notice, const zlOwnFiles& own, QString* title)
-        : m_place(place), m_reason(reason), m_notice(notice), m_title(title)
+             QString* reason, QString* notice, const zlOwnFiles& own, QString* title, bool* waitGivenUp)
+        : m_place(place), m_reason(reason), m_notice(notice), m_title(title), m_waitGivenUp(waitGivenUp)
     {
         m_project.held = held;
         m_project.file = QFileInfo(projectFile).absoluteFilePath();
@@ -217,8 +217,14 @@ class Recovery
         bool held = false;
         uid_t owner = 0;
         QString gaveUp;
-        TakenJournal taken{
-            takeJournal(m_project.held, name, m_project.file, found.read, held, owner, gaveUp)};
+        TakenJournal taken{takeJournal(m_project.held, name, m_project.file,
+                                       !name.startsWith(m_project.folder + '/'), found.read, held, owner,
+                                       gaveUp)};
+        // A caller told of a wait given up says what became of its work itself.
+        if (held && m_waitGivenUp) {
+            *m_waitGivenUp = true;
+            return refuse(gaveUp);
+        }
         if (held)
             return refuse(gaveUp + QStringLiteral("; try again when it is done"));
         if (taken.fd < 0) {
@@ -536,8 +542,9 @@ class Recovery
     QString* m_reason;
     QString* m_notice;
     QString* m_title;
-    mutable bool m_told = false; // the user was told of a stopped save already
-    QSet<QString> m_wroteIn;     // folders below the project's that a save of it writes in
+    bool* m_waitGivenUp = nullptr; // set when a wait for a journal's holder was given up
+    mutable bool m_told = false;   // the user was told of a stopped save already
+    QSet<QString> m_wroteIn;       // folders below the project's that a save of it writes in
 };
 
 } // namespace
@@ -554,11 +561,13 @@ QString zlNotAJournalTitle()
 
 bool zlRecoverInterruptedSave(const zlProjectFolder* held, const zlJournalPlace& place,
                               const QString& projectFile, QString* reason, QString* notice,
-                              const zlOwnFiles& ownFiles, QString* title)
+                              const zlOwnFiles& ownFiles, QString* title, bool* waitGivenUp)
 {
     if (title)
         title->clear();
-    Recovery recovery(held, place, projectFile, reason, notice, ownFiles, title);
+    if (waitGivenUp)
+        *waitGivenUp = false;
+    Recovery recovery(held, place, projectFile, reason, notice, ownFiles, title, waitGivenUp);
     for (const QString& name : recovery.journalNames())
         if (!recovery.recover(name))
             return false;
@@ -568,7 +577,7 @@ bool zlRecoverInterruptedSave(const zlProjectFolder* held, const zlJournalPlace&
 }
 
 bool zlRecoverInterruptedSave(const zlProjectFolder* held, const QString& projectFile, QString* reason,
-                              QString* notice, const zlOwnFiles& ownFiles, QString* title)
+                              QString* notice, const zlOwnFiles& ownFiles, QString* title, bool* waitGivenUp)
 {
     // Every file of the project is reached through its folder: the one handed (the open project's),
     // or, with none of that folder handed (a stopped write found at the start), one opened once for
@@ -583,7 +592,7 @@ bool zlRecoverInterruptedSave(const zlProjectFolder* held, const QString& projec
         held = opened.get();
     }
     return zlRecoverInterruptedSave(held, zlJournalPlaceOf(held, projectFile), projectFile, reason, notice,
-                                    ownFiles, title);
+                                    ownFiles, title, waitGivenUp);
 }
 
 QString zlRecoverInterruptedWrites()

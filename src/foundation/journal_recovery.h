@@ -23,14 +23,19 @@ class zlProjectFolder;
 // reason, when the project must not be opened or saved now: a save of it is under way, or another
 // member's interrupted save waits that only he may finish. held: the project's folder as the open
 // or the save holds it; null (or another folder) has the project's folder opened for the recovery.
+// waitGivenUp, when given, is set when the refusal came of a wait for another holder of a journal
+// that was given up; the reason then says whom it waited for and how the wait ended, and the
+// caller what became of its work.
 bool zlRecoverInterruptedSave(const zlProjectFolder* held, const QString& projectFile,
                               QString* reason = nullptr, QString* notice = nullptr,
-                              const zlOwnFiles& ownFiles = zlOwnFiles(), QString* title = nullptr);
+                              const zlOwnFiles& ownFiles = zlOwnFiles(), QString* title = nullptr,
+                              bool* waitGivenUp = nullptr);
 // The same, for a save that has its journal's place already (its project's folder held by the
 // caller, and handed): the journals found are those at that place's names.
 bool zlRecoverInterruptedSave(const zlProjectFolder* held, const zlJournalPlace& place,
                               const QString& projectFile, QString* reason, QString* notice,
-                              const zlOwnFiles& ownFiles, QString* title = nullptr);
+                              const zlOwnFiles& ownFiles, QString* title = nullptr,
+                              bool* waitGivenUp = nullptr);
 // The titles of the box that shows what a recovery found.
 QString zlInterruptedSaveTitle();
 QString zlNotAJournalTitle();

@@ -34,6 +34,9 @@ enum zlLoadStatus {
     zlLoadPathTooLong = 17,
     zlLoadMonitorMatrix = 19, // a monitor matrix file of the project could not be read
     zlLoadLibraryFailed = 20, // the glyph models or the fastening library of a project failed
+    // An open or a save waited for another process that held the project (its folder's lock, a
+    // journal) and the wait was given up: nothing was opened or saved; the reason names the holder.
+    zlLoadWaitGivenUp = 27,
     zlLoadJournalFailed = 28, // the action journal of a project could not be replayed
     // Codes that readers of the nets give under the numbers above, with a meaning of their own:
     // a gap folder with fewer initial-gap files than there are nets, or without the file of a

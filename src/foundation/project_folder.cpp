@@ -261,17 +261,6 @@ void zlProjectFolder::unlock(bool exclusive)
     zlLockFile(m_fd, LOCK_UN);
 }
 
-bool zlProjectFolder::heldOnlyByReaders() const
-{
-    const int probe = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (probe < 0)
-        return false;
-    // Closing the probe's own description lets its shared lock go.
-    const bool readers = zlLockFile(probe, LOCK_SH | LOCK_NB) == 0;
-    ::close(probe);
-    return readers;
-}
-
 bool zlProjectFolder::relativeOf(const QString& name, QString& relative) const
 {
     if (name.isEmpty())

@@ -138,9 +138,6 @@ class zlProjectFolder : public std::enable_shared_from_this<zlProjectFolder>
     zlFolderLockTry tryLock(bool exclusive);
     // Lets one hold that tryLock gave (zlFOLDER_LOCKED) go.
     void unlock(bool exclusive);
-    // Whether the lock another process holds now is only readers' (a shared lock could be taken
-    // through a description of its own); false when a commit holds it or nobody can tell.
-    bool heldOnlyByReaders() const;
 
   private:
     zlProjectFolder() = default;

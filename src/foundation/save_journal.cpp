@@ -8,6 +8,7 @@
 #include "foundation/project_folder.h"
 #include "foundation/save_journal_format.h"
 #include "foundation/writer_files.h"
+#include "foundation/writer_files_holders.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,7 @@ zlSaveJournal::~zlSaveJournal()
         ::close(m_fd);
 }
 
-bool zlSaveJournal::claim(QString* reason)
+bool zlSaveJournal::claim(QString* reason, bool* waitGivenUp)
 {
     auto refuse = [reason](const QString& why) {
         if (reason)
@@ -109,8 +110,11 @@ bool zlSaveJournal::claim(QString* reason)
         why = text;
         return zlHELD_DONE;
     };
-    const QString underWay = QStringLiteral("Another save of ") + m_place.folder + '/' + m_place.project +
-                             QStringLiteral(" is under way");
+    // Who holds the journal: a save of the project, or another process's file at its name.
+    const auto holder = [this] {
+        return zlJournalHolderWords(m_folder.get(), m_place.fileName, m_place.folder + '/' + m_place.project,
+                                    !m_place.fileName.startsWith(m_place.folder + '/'));
+    };
     QString gaveUp;
     const bool free = zlWaitForHeldFile(
         [&] {
@@ -162,9 +166,11 @@ bool zlSaveJournal::claim(QString* reason)
                               .arg(m_place.folder + '/' + m_place.project, m_place.fileName));
             return zlHELD_BUSY;
         },
-        [&] { return underWay; }, &gaveUp);
-    if (!free)
+        holder, &gaveUp);
+    if (!free) {
+        *waitGivenUp = true;
         return refuse(gaveUp);
+    }
     return refused ? refuse(why) : true;
 }
 
@@ -307,11 +313,17 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
     // waits for the folder first and none holds a journal while it waits.
     const zlFolderLockHold renames(m_place.single ? nullptr : m_folder, true,
                                    m_place.folder + '/' + m_place.project);
-    if (!renames.taken())
+    bool waitGivenUp = !renames.taken();
+    if (failure)
+        failure->waitGivenUp = waitGivenUp;
+    if (waitGivenUp)
         return fail(zlCOMMIT_CLAIM, -1, m_place.fileName, renames.whyNot());
     // 1. Claim: the journal is this save's alone from here on; another save of the project waits.
     QString why;
-    if (!claim(&why))
+    const bool claimed = claim(&why, &waitGivenUp);
+    if (failure)
+        failure->waitGivenUp = waitGivenUp;
+    if (!claimed)
         return fail(zlCOMMIT_CLAIM, -1, m_place.fileName, why);
     // 2. Keep: every new file is complete and synced (by the writer that wrote it); the older
     // bytes of each target are kept before the journal says the set goes in place.

@@ -44,6 +44,9 @@ struct zlCommitFailure {
                     // journal names it
     QString reason;
     QVector<zlJournalEntry> entries; // the set with the kept file of each
+    // The claim waited for another holder of the project's folder or of the journal, and the wait
+    // was given up (its user cancelled it, or its bound passed): nothing of the set was touched.
+    bool waitGivenUp = false;
 };
 
 // The journal of one project's save: "<folder>/.<project file name>.zljournal" beside the project
@@ -102,7 +105,7 @@ class zlSaveJournal
     // Makes the journal, empty, and takes its lock; a journal that another save holds is waited
     // for a few seconds, then refused with "Another save of <project> is under way". Nothing of
     // the set is touched before, and an empty journal is a save that had not begun to replace.
-    bool claim(QString* reason);
+    bool claim(QString* reason, bool* waitGivenUp);
     // Writes the entries into the claimed journal, synced, with the identities of every target's
     // older bytes (as they are now) and new bytes (its staged file, which must be there and be this
     // process's own): from then on the set is completed, or undone, whatever stops the process.

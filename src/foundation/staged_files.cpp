@@ -73,6 +73,7 @@ bool zlStagedFiles::commit(const QString& last)
     m_failed.clear();
     m_journalName.clear();
     m_olderWhole = true;
+    m_waitGivenUp = false;
     QList<int> order;
     for (int i = 0; i < m_targets.size(); ++i)
         if (m_targets.at(i) != last)
@@ -118,9 +119,11 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
         for (auto& file : m_files)
             file->release();
     if (!done) {
-        m_failed = failure.entry >= 0         ? names.at(failure.entry)
-                   : failure.target.isEmpty() ? m_journal->projectFile()
-                                              : failure.target;
+        // A wait given up is the project's: no file of it failed, not even the journal.
+        m_waitGivenUp = failure.waitGivenUp;
+        m_failed = failure.entry >= 0                          ? names.at(failure.entry)
+                   : failure.target.isEmpty() || m_waitGivenUp ? m_journal->projectFile()
+                                                               : failure.target;
         zlWriteFailures::note(m_failed, failure.reason);
         m_olderWhole = failure.outcome == zlJOURNAL_UNDONE;
         if (!m_olderWhole)

@@ -61,6 +61,9 @@ class zlStagedFiles
     bool olderWhole() const { return m_olderWhole; }
     // The journal of a commit that could be neither done nor undone.
     const QString& journalName() const { return m_journalName; }
+    // The commit failed before it touched anything because a wait for another process that held
+    // the project (its folder or its journal) was given up; failedTarget() is then the project file.
+    bool waitGivenUp() const { return m_waitGivenUp; }
 
   private:
     bool commitThroughJournal(const QList<int>& order);
@@ -74,4 +77,5 @@ class zlStagedFiles
     QString m_failed;
     QString m_journalName;
     bool m_olderWhole = true;
+    bool m_waitGivenUp = false;
 };

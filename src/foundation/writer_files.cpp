@@ -6,6 +6,7 @@
 #include "foundation/host.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/writer_files_holders.h"
 
 #include <QDir>
 #include <QFile>
@@ -375,6 +376,11 @@ bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt, const zlHolder
                 host->waitForHolderOver();
         }
     } over{host, asked};
+    // Who holds it is looked up again every second (one holder may follow another), not at every
+    // try: the lookup reads the kernel's table of locks and the holders' records.
+    constexpr int kAskMilliseconds = 1000;
+    QString words;
+    int askedAt = 0;
     for (int waited = 0;;) {
         switch (attempt()) {
         case zlHELD_DONE:
@@ -383,15 +389,19 @@ bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt, const zlHolder
             continue;
         case zlHELD_ANEW:
             waited = 0;
+            words.clear();
             continue;
         case zlHELD_BUSY:
             break;
         }
-        const QString words = holder();
+        if (words.isEmpty() || waited - askedAt >= kAskMilliseconds) {
+            words = holder();
+            askedAt = waited;
+        }
         asked = true;
         if (!host->waitForHolder(words, waited)) {
             if (gaveUp)
-                *gaveUp = words + QStringLiteral(" (waited %1 s)").arg(waited / 1000.0, 0, 'f', 1);
+                *gaveUp = words + QStringLiteral(" (") + host->waitGivenUp(waited) + QLatin1Char(')');
             return false;
         }
         QThread::msleep(kStepMilliseconds);
@@ -407,15 +417,12 @@ zlFolderLockHold::zlFolderLockHold(std::shared_ptr<zlProjectFolder> folder, bool
         m_taken = true;
         return;
     }
-    // A shared hold waits only for a save's commit; an exclusive one for readers too, told apart
-    // by whether a reader could take the folder now.
+    // Whoever finds this process holding the folder reads what for in its record, made first.
+    m_record = std::make_unique<zlHolderRecord>(*m_folder, m_exclusive, project);
+    // A shared hold waits only for a save's commit; an exclusive one for readers too; whoever
+    // else holds the folder's lock is named as what he is.
     const QString name = zlCleanPath(project);
-    const zlHolderWords holder = [this, name] {
-        return m_exclusive && m_folder->heldOnlyByReaders()
-                   ? QStringLiteral("An open of %1 (or a copy of it by Save As) is reading its files")
-                         .arg(name)
-                   : QStringLiteral("Another save of %1 is under way").arg(name);
-    };
+    const zlHolderWords holder = [this, name] { return zlFolderHolderWords(*m_folder, name); };
     m_taken = zlWaitForHeldFile(
         [this] {
             switch (m_folder->tryLock(m_exclusive)) {
@@ -430,6 +437,8 @@ zlFolderLockHold::zlFolderLockHold(std::shared_ptr<zlProjectFolder> folder, bool
             return zlHELD_BUSY;
         },
         holder, &m_whyNot);
+    if (!m_taken)
+        m_record.reset();
 }
 
 zlFolderLockHold::~zlFolderLockHold()

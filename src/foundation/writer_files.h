@@ -15,6 +15,7 @@
 
 #include "foundation/reading/found_files.h"
 
+class zlHolderRecord;
 class zlProjectFolder;
 
 // A new private (0600) file of a short name of the writer's own, ".zl<process id>-<n>.tmp", in
@@ -51,12 +52,13 @@ enum zlHeldTry {
     zlHELD_BUSY,  // another process holds it: try again after a moment
 };
 // Who holds what a wait is for, in words that name the holder ("Another save of <project> is under
-// way"); asked again at each try that finds it held, since one holder may follow another.
+// way (user U, process N)", zlFolderHolderWords); asked again every second of a wait, since one
+// holder may follow another.
 using zlHolderWords = std::function<QString()>;
 // Tries until a try is done, waiting 50 ms after each one that finds the file held, for as long as
 // the current host waits on (the window until its user cancels, a run without one up to
 // zlBusyWaitSeconds()). False when the wait was given up: *gaveUp then says who held it and how
-// long the wait lasted.
+// the wait ended ("... (waited 5.0 s, as ZELT_WAIT_SECONDS sets)", zlHost::waitGivenUp).
 bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt, const zlHolderWords& holder,
                        QString* gaveUp);
 // A hold of a project folder's lock for as long as it lives: shared for a reader of the project's
@@ -66,8 +68,8 @@ bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt, const zlHolder
 class zlFolderLockHold
 {
   public:
-    // project: the project file whose reader or save takes the hold, named in the words said when
-    // the wait for another holder is given up.
+    // project: the project file whose reader or save takes the hold: named in its record
+    // (zlHolderRecord), which whoever waits for the folder meanwhile reads.
     zlFolderLockHold(std::shared_ptr<zlProjectFolder> folder, bool exclusive, const QString& project);
     ~zlFolderLockHold();
     zlFolderLockHold(const zlFolderLockHold&) = delete;
@@ -83,6 +85,7 @@ class zlFolderLockHold
     bool m_taken = false;
     bool m_held = false;
     QString m_whyNot;
+    std::unique_ptr<zlHolderRecord> m_record; // let go after the lock
 };
 
 // zlOpenFoundFile, open for writing where this user may write the file, so that an exclusive lock

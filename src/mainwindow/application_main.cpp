@@ -73,6 +73,8 @@ int zlApplicationMain(int argc, char** argv)
     QCoreApplication::setOrganizationDomain(QStringLiteral("murvex.com"));
     auto window = std::make_unique<zlWinMain>();
     window->initUi();
+    // The log has its file now: a wait bound that is refused is told there and on standard error.
+    zlTellRefusedWaitSetting();
     // Files that a stopped run was rewriting in place are made whole before anything reads them.
     const QString interrupted = zlRecoverInterruptedWrites();
     if (!interrupted.isEmpty())

@@ -187,6 +187,7 @@ class zlWinMain : public QMainWindow, public zlHost
     // The box of a wait for another process that holds the project: shown after half a second,
     // its label the holder's words, its Cancel gives the wait up.
     bool waitForHolder(const QString& holder, int waitedMs) override;
+    QString waitGivenUp(int waitedMs) override;
     void waitForHolderOver() override;
     bool question(const QString& title, const QString& text, bool defaultAnswer) override;
     int choice(const QString& title, const QString& text, const QStringList& answers, int defaultAnswer,

@@ -75,12 +75,23 @@ bool zlWinMain::waitForHolder(const QString& holder, int waitedMs)
         m_holderWait->setAutoReset(false);
         m_holderWait->setWindowModality(Qt::WindowModal);
     }
-    m_holderWait->setLabelText(holder +
+    // The words may begin in the middle of a sentence ("another process ... holds a lock").
+    QString label = holder;
+    if (!label.isEmpty())
+        label[0] = label.at(0).toUpper();
+    m_holderWait->setLabelText(label +
                                QStringLiteral(".\nThe program waits until it is done; Cancel gives up."));
     if (!m_holderWait->isVisible())
         m_holderWait->show();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return !m_holderWait->wasCanceled();
+}
+
+QString zlWinMain::waitGivenUp(int waitedMs)
+{
+    if (!interactive())
+        return zlHost::waitGivenUp(waitedMs);
+    return QStringLiteral("the wait was cancelled after %1 s").arg(waitedMs / 1000.0, 0, 'f', 1);
 }
 
 void zlWinMain::waitForHolderOver()

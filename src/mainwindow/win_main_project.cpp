@@ -17,6 +17,7 @@
 #include "mainwindow/settings_keys.h"
 #include "mainwindow/tool_bar.h"
 #include "scene/net_scene.h"
+#include "scene/open_project.h"
 #include "script/script_manager.h"
 #include "script/undo_command.h"
 #include "solvers/thread_count_scope.h"
@@ -46,6 +47,14 @@ namespace
 void critical(const QString& title, const QString& text)
 {
     zlCurrentHost()->message(zlMESSAGE_CRITICAL, title, text);
+}
+
+// An open whose wait for another process that held the project was given up: nothing was opened,
+// and the project open before, if any, stays as it was; the reason names whom it waited for.
+void tellOpenNotDone(const QString& path)
+{
+    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Open project"),
+                             QStringLiteral("The project %1 was not opened: %2").arg(path, zlErrorReason()));
 }
 
 // The recent list without the first entry equal to the file.
@@ -171,6 +180,12 @@ int zlWinMain::loadProject(const QString& path)
     const zlWaitCursorScope wait;
     // A failure names the file the reader registers; nothing from an earlier failure stays.
     zlSetErrorFileName(QString());
+    // The wait for a save of the project that holds its folder comes before anything of the open
+    // project is let go: a wait given up (cancelled) leaves it open, as it was.
+    zlOpenHold hold;
+    const int waited = hold.take(path);
+    if (waited != 0)
+        return waited;
 
     int cut = path.lastIndexOf(QLatin1Char('/'));
     if (cut < 0)
@@ -192,7 +207,7 @@ int zlWinMain::loadProject(const QString& path)
     // The one scope of an open: the solver thread count holds for the read and the library load.
     const zlThreadCountScope threads(solverThreadCount);
     auto opened = std::make_unique<zlNetScene>(m_view);
-    const int status = opened->openProject(path);
+    const int status = opened->openProject(path, &hold);
     if (status != 0) {
         replaceScene(nullptr);
         return status;
@@ -281,6 +296,11 @@ bool zlWinMain::onActionOpenProject(const QString& fileName)
         return false;
     clearCalculationFailed();
     const int code = loadProject(fileName);
+    // The project open before stays as it was, its looks too.
+    if (code == zlLoadWaitGivenUp) {
+        tellOpenNotDone(fileName);
+        return false;
+    }
     if (code != 0) {
         if (code == zlLoadLibraryFailed) {
             critical(QStringLiteral("Error opening project"),
@@ -310,6 +330,10 @@ void zlWinMain::onActionOpenProject()
                                                        tr("ZLT files (*.zlt);;All Files (*)"));
     if (!file.isEmpty()) {
         const int code = loadProject(file);
+        if (code == zlLoadWaitGivenUp) {
+            tellOpenNotDone(file);
+            return;
+        }
         if (code != 0) {
             if (code == zlLoadLibraryFailed) {
                 critical(QStringLiteral("Error opening project"),
@@ -345,6 +369,10 @@ bool zlWinMain::openProjectFromScript(const QString& path)
     const int code = loadProject(full);
     if (code == 0) {
         onActionTextureRainbow();
+    } else if (code == zlLoadWaitGivenUp) {
+        // The project open before stays, and the script hears that this one is not.
+        tellOpenNotDone(full);
+        return false;
     } else if (code == zlLoadLibraryFailed) {
         critical(QStringLiteral("Error opening project"),
                  QStringLiteral("Cannot read FIXLIB or STL models from ./data/fixtures"));
@@ -456,8 +484,14 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
     {
         const zlWaitCursorScope wait;
         forceRepaint(this);
-        saved = s.saveProject(path, mode) == 0;
-        if (!saved) {
+        const int status = s.saveProject(path, mode);
+        saved = status == 0;
+        if (status == zlLoadWaitGivenUp) {
+            // Nothing failed to be written: the wait for another process was given up.
+            zlCurrentHost()->message(
+                zlMESSAGE_WARNING, QStringLiteral("Cannot save project"),
+                QStringLiteral("The project %1 was not saved: %2").arg(path, zlErrorReason()));
+        } else if (!saved) {
             // The file at fault and, when known, why.
             QString text = QStringLiteral("Cannot write one of the project files ") + zlErrorFileName();
             if (!zlErrorReason().isEmpty())

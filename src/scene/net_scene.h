@@ -42,6 +42,7 @@ class zlComputeSeam;
 struct zlNetDistanceRecord;
 class zlHoleTerm;
 class zlNetQuad;
+class zlOpenHold;
 class zlOwnFiles;
 class zlProjectFolder;
 class zlStagedFiles;
@@ -215,8 +216,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // scene/unread_inputs.cpp) ---
     // Reads the project file, the part models and lines, builds nets, holes and problems and
     // reads the stage file or, failing that, makes "Initial stage" with the installed fixtures.
-    // 0, else the first nonzero status of a step. Called once, on a new scene.
-    int openProject(const QString& path);
+    // 0, else the first nonzero status of a step. Called once, on a new scene. A wait for a save
+    // of the project that holds its folder, given up, is zlLoadWaitGivenUp: nothing was opened.
+    // hold: the project's folder and its lock for the read, taken for this path beforehand (by a
+    // caller that must know the wait is over before it lets go of what it has); taken over.
+    int openProject(const QString& path, zlOpenHold* hold = nullptr);
     // The project's folder, opened once by openProject from the path chosen and held for the
     // scene's life (m_folderHeld): the files of the project, its caches and gaps are reached
     // through it, and a save in place hands it to its journal. Null for a scene not opened from a

@@ -67,8 +67,65 @@ void zlNetScene::readProjectLibrary(const QString& projectPath)
         openedLibrary.unread = why;
 }
 
-int zlNetScene::openProject(const QString& path)
+namespace
 {
+
+// A wait for the project's folder or a journal given up: nothing was opened; the reason names whom it
+// waited for and how the wait ended.
+int refuseWaiting(const QString& path, const QString& gaveUp)
+{
+    const QString reason =
+        gaveUp +
+        QStringLiteral("; nothing was opened, and the work is as it was: open the project again when "
+                       "it is done");
+    zlProgramLog().writeLine(QStringLiteral("The project ") + path + QStringLiteral(" is not opened: ") +
+                             reason);
+    zlSetErrorFileName(path);
+    zlSetErrorReason(reason);
+    return zlLoadWaitGivenUp;
+}
+
+} // namespace
+
+zlOpenHold::zlOpenHold() = default;
+
+zlOpenHold::~zlOpenHold()
+{
+    // The lock goes before the boxes it kept waiting are shown.
+    m_reading.reset();
+    m_boxes.reset();
+}
+
+int zlOpenHold::take(const QString& path)
+{
+    m_reading.reset();
+    m_path = path;
+    m_boxes = std::make_unique<zlHeldMessages>();
+    m_folder = zlProjectFolder::open(QFileInfo(path).absolutePath());
+    if (!m_folder) {
+        m_boxes.reset();
+        return 0;
+    }
+    m_reading = std::make_unique<zlFolderLockHold>(m_folder, false, path);
+    if (m_reading->taken())
+        return 0;
+    const QString gaveUp = m_reading->whyNot();
+    m_reading.reset();
+    m_folder.reset();
+    m_boxes.reset();
+    return refuseWaiting(path, gaveUp);
+}
+
+int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
+{
+    // What was taken for this path beforehand is this open's.
+    std::unique_ptr<zlHeldMessages> heldBoxes;
+    std::unique_ptr<zlFolderLockHold> heldReading;
+    if (hold && hold->m_reading && hold->m_path == path) {
+        heldBoxes = std::move(hold->m_boxes);
+        m_folderHeld = std::move(hold->m_folder);
+        heldReading = std::move(hold->m_reading);
+    }
     const zlOpeningScope opening(projectOpening);
     projectFilePath = path;
     zlProgramLog().writeLine(QStringLiteral("Start reading the project ") + path);
@@ -88,7 +145,8 @@ int zlNetScene::openProject(const QString& path)
     // reached through it from now on, for as long as the project is open.
     // A folder that cannot be opened now is not read by its name instead: what the name stands for a
     // moment later (another folder put there meanwhile) would be read and written as this project.
-    m_folderHeld = zlProjectFolder::open(QFileInfo(path).absolutePath());
+    if (!heldReading)
+        m_folderHeld = zlProjectFolder::open(QFileInfo(path).absolutePath());
     if (!m_folderHeld) {
         // A folder that is not there holds no project file; any other failure is named as the
         // folder's.
@@ -112,22 +170,28 @@ int zlNetScene::openProject(const QString& path)
     // project file and the side files come from the same save.
     // No box waits for the user while the folder is locked: one left unanswered would keep every
     // save of the project waiting. What the read has to tell is shown once the lock is let go.
-    zlHeldMessages boxes;
-    auto reading = std::make_unique<zlFolderLockHold>(heldFolder(), false, path);
+    std::unique_ptr<zlHeldMessages> boxes =
+        heldBoxes ? std::move(heldBoxes) : std::make_unique<zlHeldMessages>();
+    std::unique_ptr<zlFolderLockHold> reading =
+        heldReading ? std::move(heldReading) : std::make_unique<zlFolderLockHold>(heldFolder(), false, path);
     if (!reading->taken()) {
         m_folderHeld.reset();
-        return refuse(reading->whyNot() + QStringLiteral("; open the project again when it is done"));
+        return refuseWaiting(path, reading->whyNot());
     }
     // A save of the project that was stopped is completed (or undone) first: what is read is
     // then one whole state.
     QString interrupted;
     QString notice;
     QString title;
-    const bool recovered = zlRecoverInterruptedSave(m_folderHeld.get(), path, &interrupted, &notice,
-                                                    savedFileNames(*m_folderHeld, path), &title);
+    bool waitGivenUp = false;
+    const bool recovered =
+        zlRecoverInterruptedSave(m_folderHeld.get(), path, &interrupted, &notice,
+                                 savedFileNames(*m_folderHeld, path), &title, &waitGivenUp);
     // The user hears once what became of a stopped save (the log of a batch run keeps it too).
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, title, notice);
+    if (!recovered && waitGivenUp)
+        return refuseWaiting(path, interrupted);
     if (!recovered) {
         // The failed open names the cause, not only the file.
         zlSetErrorFileName(path);
@@ -193,7 +257,7 @@ int zlNetScene::openProject(const QString& path)
     readProjectLibrary(path);
     // Every file of the project is read: a save may replace them now, and the boxes are shown.
     reading.reset();
-    boxes.release();
+    boxes.reset();
 
     // The side inputs that could not be read are named, each with its reason, in one box.
     tellUnreadInputs();

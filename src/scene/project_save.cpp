@@ -135,8 +135,13 @@ class ProjectSave
     bool stageFiles();
     bool commit();
     void tellAndTakeNames();
+    // A wait for another process that held the project was given up: nothing was saved.
+    bool waitGivenUp() const { return m_waitGivenUp; }
 
   private:
+    // fail, for a wait given up (gaveUp: whom it waited for and how it ended): the project file
+    // is named, and nothing was saved.
+    bool failWaiting(const QString& gaveUp);
     // The failing file is registered with the reason given, else the one noted for it.
     bool fail(const QString& name, const QString& text, const QString& reason = QString());
     // fail, as the steps of a Save As take it.
@@ -159,6 +164,7 @@ class ProjectSave
     SaveUndo m_undo;
     std::optional<zlSavedNames> m_names; // of the files the project file names
     QString m_libraryFile;
+    bool m_waitGivenUp = false;
 };
 
 ProjectSave::ProjectSave(zlNetScene& scene, const QString& path, int mode, const zlWriteFailures& failures,
@@ -198,12 +204,23 @@ bool ProjectSave::recoverStoppedSave()
     QString title;
     const bool recovered = zlRecoverInterruptedSave(
         m_journal.heldFolder().get(), m_journal.place(), path, &interrupted, &notice,
-        zlNetScene::savedFileNames(*m_journal.heldFolder(), path, m_journal.projectName()), &title);
+        zlNetScene::savedFileNames(*m_journal.heldFolder(), path, m_journal.projectName()), &title,
+        &m_waitGivenUp);
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, title, notice);
+    if (!recovered && m_waitGivenUp)
+        return failWaiting(interrupted);
     if (!recovered)
         return fail(path, QStringLiteral("The project cannot be saved: ") + interrupted, interrupted);
     return true;
+}
+
+bool ProjectSave::failWaiting(const QString& gaveUp)
+{
+    m_waitGivenUp = true;
+    const QString why = gaveUp + QStringLiteral("; nothing was saved, and the work is as it was: save again "
+                                                "when it is done");
+    return fail(m_path, QStringLiteral("The project is not saved: ") + why, why);
 }
 
 // The files the project file names and the library: a save as names them after the new project
@@ -219,7 +236,7 @@ void ProjectSave::chooseNames()
 // A save as makes the copy's own folders and copies the inputs and part models into its folder.
 bool ProjectSave::copyForSaveAs()
 {
-    return !m_copy || m_copy->copy(failing());
+    return !m_copy || m_copy->copy(failing(), [this](const QString& gaveUp) { return failWaiting(gaveUp); });
 }
 
 // A save as writes none of its files over an input of the project.
@@ -293,6 +310,8 @@ bool ProjectSave::commit()
 {
     if (m_staged.commit(m_path))
         return true;
+    if (m_staged.waitGivenUp())
+        return failWaiting(m_failures.reason(m_staged.failedTarget()));
     // The user learns from the box too whether the older project is whole.
     const QString failed = m_staged.failedTarget();
     const QString state =
@@ -381,11 +400,11 @@ int zlNetScene::saveProject(const QString& path, int mode)
     // A stage that fails has taken back what the save did and reported the failing file.
     ProjectSave save(*this, path, mode, failures, journal, staged);
     if (!save.recoverStoppedSave())
-        return zlLoadCannotCreateFile;
+        return save.waitGivenUp() ? zlLoadWaitGivenUp : zlLoadCannotCreateFile;
     save.chooseNames();
     if (!save.copyForSaveAs() || !save.writesOverNoInput() || !save.journalHasPlace() || !save.stageFiles() ||
         !save.commit())
-        return zlLoadCannotCreateFile;
+        return save.waitGivenUp() ? zlLoadWaitGivenUp : zlLoadCannotCreateFile;
     save.tellAndTakeNames();
     return 0;
 }

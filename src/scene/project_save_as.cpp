@@ -406,7 +406,7 @@ zlSaveAsCopy::zlSaveAsCopy(zlNetScene& scene, const QString& path, const QString
 
 zlSaveAsCopy::~zlSaveAsCopy() = default;
 
-bool zlSaveAsCopy::copy(const zlSaveFail& fail)
+bool zlSaveAsCopy::copy(const zlSaveFail& fail, const std::function<bool(const QString& gaveUp)>& waitGivenUp)
 {
     QString why;
     if (!m_ownFolders->make(m_folder, why))
@@ -416,12 +416,8 @@ bool zlSaveAsCopy::copy(const zlSaveFail& fail)
     // The inputs are copied as one state of the project: no save of it commits while they are read.
     const std::shared_ptr<zlProjectFolder>& home = m_scene.heldFolder();
     const zlFolderLockHold reading(home, false, m_scene.projectFilePath);
-    if (!reading.taken()) {
-        const QString& busy = reading.whyNot();
-        return fail(m_path,
-                    QStringLiteral("The project cannot be saved as ") + m_path + QStringLiteral(": ") + busy,
-                    busy);
-    }
+    if (!reading.taken())
+        return waitGivenUp(reading.whyNot());
     QList<const CopyItem*> made;
     const bool copied = checkCopies(m_plan) && copyFiles(m_plan, m_folder, m_held.get(), made);
     for (const CopyItem* item : qAsConst(made)) {

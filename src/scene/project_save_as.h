@@ -33,7 +33,9 @@ class zlSaveAsCopy
     // Makes the copy's own folders and copies the inputs and part models into its folder; what it
     // made stays until takeBack(). A step that fails answers through fail, while the project's
     // inputs are still held as one state.
-    bool copy(const zlSaveFail& fail);
+    // A wait for a save of the project that holds its folder, given up, goes to waitGivenUp with
+    // the words of whom it waited for.
+    bool copy(const zlSaveFail& fail, const std::function<bool(const QString& gaveUp)>& waitGivenUp);
     // Whether none of the targets is an input of the project, nor a copy of one that the copy's
     // project names: a Save As writes over none; the first that is one fails.
     bool writesOverNoInput(const QStringList& targets, const zlSaveFail& fail) const;

@@ -97,3 +97,49 @@ TEST(Host, ProgressScopeStopsOnceOnEveryWayOut)
     }
     EXPECT_TRUE(host.progressCalls.isEmpty());
 }
+
+namespace
+{
+
+// A value of ZELT_WAIT_SECONDS and the wait it sets, worked out by hand: whole seconds from 0 to
+// 86400 in decimal digits; anything else leaves the 60 s.
+struct zlWaitRow {
+    const char* value; // null: not set
+    int seconds;
+};
+
+const zlWaitRow kWaitRows[] = {
+    {nullptr, 60},   {"5", 5},    {"0", 0},   {"010", 10},  {"86400", 86400},   {"86401", 60},
+    {"3000000", 60}, {"abc", 60}, {"-1", 60}, {"1e9", 60},  {"2.5", 60},        {"", 60},
+    {"+5", 60},      {" 5", 60},  {"5 ", 60}, {"0x10", 60}, {"4294967306", 60}, {"18446744073709551626", 60},
+};
+
+} // namespace
+
+// The wait a run without a window makes for another process that holds a project: as many whole
+// seconds as the variable says, never more than a day, and no value taken in a base of its own or
+// wrapped around 32 or 64 bits.
+TEST(Host, WaitSecondsAreWholeDecimalSecondsUpToADay)
+{
+    const QByteArray before = qgetenv("ZELT_WAIT_SECONDS");
+    const bool wasSet = qEnvironmentVariableIsSet("ZELT_WAIT_SECONDS");
+    zlHost defaultHost;
+    for (const zlWaitRow& row : kWaitRows) {
+        const char* shown = row.value ? row.value : "(not set)";
+        if (row.value)
+            qputenv("ZELT_WAIT_SECONDS", row.value);
+        else
+            qunsetenv("ZELT_WAIT_SECONDS");
+        EXPECT_EQ(zlBusyWaitSeconds(), row.seconds) << shown;
+        // The default host waits on until the bound, and not a step past it.
+        const int bound = row.seconds * 1000;
+        if (bound > 0) {
+            EXPECT_TRUE(defaultHost.waitForHolder(QStringLiteral("a holder"), bound - 50)) << shown;
+        }
+        EXPECT_FALSE(defaultHost.waitForHolder(QStringLiteral("a holder"), bound)) << shown;
+    }
+    if (wasSet)
+        qputenv("ZELT_WAIT_SECONDS", before);
+    else
+        qunsetenv("ZELT_WAIT_SECONDS");
+}

@@ -5,6 +5,7 @@
 #include "foundation/journal_recovery.h"
 #include "foundation/project_folder.h"
 #include "foundation/writer_files.h"
+#include "foundation/writer_files_holders.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,8 @@ TEST_F(NetworkLocks, ASaveThatHoldsItsJournalIsUnderWay)
     const pid_t holder = ::fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
+        // A save keeps the record of its hold of the project's folder while it holds the journal.
+        const zlHolderRecord record(*zlProjectFolder::open(folder), true, project);
         const int fd = ::open(QFile::encodeName(journal()).constData(), O_RDWR);
         const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
         const char c = locked ? '1' : '0';
@@ -133,7 +136,8 @@ TEST_F(NetworkLocks, ASaveThatHoldsItsJournalIsUnderWay)
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
     EXPECT_FALSE(recovered);
-    EXPECT_TRUE(reason.contains("is under way")) << qPrintable(reason);
+    EXPECT_TRUE(reason.startsWith("Another save of " + project + " is under way (user "))
+        << qPrintable(reason);
     EXPECT_EQ(zlReadFileBytes(project), QByteArray("the new project"));
     EXPECT_TRUE(QFile::exists(journal()));
 }

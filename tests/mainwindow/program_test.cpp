@@ -278,3 +278,51 @@ TEST(Program, ReadOnlyProjectComputesAndExitsZero)
     EXPECT_EQ(code, 0) << said.readAll().toStdString();
     EXPECT_FALSE(QFileInfo::exists(projectDir + "/calc_gap"));
 }
+
+// A ZELT_WAIT_SECONDS that is no whole number of seconds from 0 to 86400 is refused at the start,
+// in one line of the log and of standard error that names the variable and the wait taken instead;
+// a value that is one (in decimal, leading zeros and all) says nothing.
+TEST(Program, AWaitSettingThatIsRefusedIsToldAtTheStart)
+{
+    const struct {
+        const char* value;
+        bool refused;
+    } rows[] = {{"3000000", true}, {"abc", true}, {"-1", true}, {"", true}, {"010", false}};
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QFile cmd(home.path() + "/cmd.txt");
+    ASSERT_TRUE(cmd.open(QIODevice::WriteOnly));
+    cmd.write("# nothing to do\r\n");
+    cmd.close();
+    for (const auto& row : rows) {
+        const QString folder = home.path() + "/run-" + QString::number(&row - rows);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", folder);
+        env.insert("XDG_CONFIG_HOME", folder + "/config");
+        env.remove("DISPLAY");
+        env.insert("ZELT_WAIT_SECONDS", row.value);
+        const zlProgramRun run =
+            zlRunProcess(ZELT_PROGRAM, {"-open=" + home.path() + "/cmd.txt"}, env, folder, 120000);
+        EXPECT_EQ(run.code, 0) << row.value << ": " << run.errors.toStdString();
+        const QString line =
+            QStringLiteral("Warning: ZELT_WAIT_SECONDS=%1 is not a whole number of seconds from 0 "
+                           "to 86400; a wait for another process that holds a project lasts up "
+                           "to 60 s instead")
+                .arg(*row.value ? QString::fromLatin1(row.value) : QStringLiteral("(empty)"));
+        QString logged;
+        for (const QFileInfo& log : QDir(folder + "/zelt").entryInfoList({"zelt_simulator_*.log"})) {
+            QFile f(log.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                logged += QString::fromLocal8Bit(f.readAll());
+        }
+        if (row.refused) {
+            EXPECT_EQ(run.errors.count(line + '\n'), 1) << row.value << ": " << run.errors.toStdString();
+            EXPECT_EQ(logged.count(line + "\r\n"), 1) << row.value << ": " << logged.toStdString();
+        } else {
+            EXPECT_FALSE(run.errors.contains("ZELT_WAIT_SECONDS")) << run.errors.toStdString();
+            EXPECT_FALSE(logged.contains("ZELT_WAIT_SECONDS")) << logged.toStdString();
+        }
+    }
+}

@@ -51,6 +51,13 @@
 
 #include <omp.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -746,6 +753,113 @@ TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
     host->questions.clear();
     EXPECT_FALSE(window->onActionSaveProject());
     EXPECT_TRUE(host->questions.isEmpty());
+}
+
+namespace
+{
+
+// Another process that holds a flock of a folder until it ends: no save or open of this program.
+class FolderLocker
+{
+  public:
+    FolderLocker(const QString& folder, int how)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+            const char c = fd >= 0 && ::flock(fd, how | LOCK_NB) == 0 ? '1' : '0';
+            if (::write(ready[1], &c, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char c = 0;
+        m_locked = m_pid > 0 && ::read(ready[0], &c, 1) == 1 && c == '1';
+        ::close(ready[0]);
+    }
+    ~FolderLocker()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool locked() const { return m_locked; }
+    // The words that name it as the holder of a project's folder.
+    QString said() const
+    {
+        const struct passwd* self = ::getpwuid(::geteuid());
+        return QStringLiteral(
+                   "another process (user %1, process %2) holds a lock on the project folder; it is no "
+                   "save or open of this program")
+            .arg(self ? QString::fromLocal8Bit(self->pw_name) : QString::number(::geteuid()))
+            .arg(m_pid);
+    }
+
+  private:
+    pid_t m_pid = -1;
+    bool m_locked = false;
+};
+
+} // namespace
+
+// A wait for another process that holds a project, cancelled by the user, says that nothing was
+// opened or saved and that the work is as it was, and it is: the open project stays open, with its
+// edits, and the project that was to be opened is kept in the recent list.
+TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
+{
+    quiet();
+    const QString path = writeExample();
+    ASSERT_EQ(window->loadProject(path), 0);
+    zlNetScene* const open = window->scene();
+    window->undoStack()->push(new Touch);
+    const QString otherDir = temp.path() + "/other";
+    QString failed;
+    ASSERT_TRUE(zlWriteExampleProject(zlTinyExampleOptions(), otherDir, &failed)) << failed.toStdString();
+    const QString other = zlExampleProjectPath(zlTinyExampleOptions(), otherDir);
+    zlSetSettingRecentFiles({other});
+    host->cancelWaitAfterMs = 100;
+    const QString cancelled = QStringLiteral(" (the wait was cancelled after 0.1 s)");
+    {
+        const FolderLocker locker(otherDir, LOCK_EX);
+        ASSERT_TRUE(locker.locked());
+        host->messages.clear();
+        EXPECT_FALSE(window->onActionOpenProject(other));
+        EXPECT_EQ(messageLines(),
+                  QStringList{"Open project / The project " + other + " was not opened: " + locker.said() +
+                              cancelled +
+                              "; nothing was opened, and the work is as it was: open the project "
+                              "again when it is done"});
+    }
+    EXPECT_EQ(window->scene(), open);
+    EXPECT_EQ(open->projectFilePath, path);
+    EXPECT_FALSE(window->undoStack()->isClean());
+    EXPECT_EQ(zlSettingRecentFiles(), QStringList{other});
+
+    const QByteArray projectBytes = zlReadFileBytes(path);
+    {
+        const FolderLocker locker(projectDir, LOCK_SH);
+        ASSERT_TRUE(locker.locked());
+        host->messages.clear();
+        host->answers.enqueue(true); // "Save project": Yes
+        EXPECT_FALSE(window->onActionSaveProject());
+        EXPECT_EQ(messageLines(),
+                  QStringList{"Cannot save project / The project " + path +
+                              " was not saved: " + locker.said() + cancelled +
+                              "; nothing was saved, and the work is as it was: save again when "
+                              "it is done"});
+    }
+    EXPECT_EQ(window->scene(), open);
+    EXPECT_FALSE(window->undoStack()->isClean());
+    EXPECT_EQ(zlReadFileBytes(path), projectBytes);
+    // With the lock let go, the same save goes through.
+    host->answers.enqueue(true);
+    EXPECT_TRUE(window->onActionSaveProject());
 }
 
 // A save in place refused by a folder the saver may not write names the folder and the way out;

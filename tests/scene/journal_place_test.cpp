@@ -11,6 +11,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -400,15 +401,16 @@ class RefusedOpen : public InterruptedSave
 
 } // namespace
 
-// An open refused while another save of the project holds its journal names that cause, not only
-// the project file it did not open.
+// An open refused while another process holds a file at the name of the project's journal names
+// that cause, not only the project file it did not open: the file, and that it is no save.
 TEST_F(RefusedOpen, NamesItsCause)
 {
     const QString folder = dir.filePath("held");
     copyFolder(dir.filePath("older"), folder);
     const QString project = folder + '/' + projectName;
     const QByteArray journal = QFile::encodeName(folder + "/." + projectName + ".zljournal");
-    // The save under way: this process holds the journal's lock, and so does the child it forks.
+    // This process holds a lock of the file at the journal's name (no save's: it keeps no record of
+    // one), and so does the child it forks.
     const int fd = ::open(journal.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
@@ -424,7 +426,14 @@ TEST_F(RefusedOpen, NamesItsCause)
     ASSERT_EQ(status, 0);
     const QString result = QString::fromUtf8(zlReadFileBytes(resultFile));
     EXPECT_FALSE(result.startsWith(QStringLiteral("0\n"))) << qPrintable(result);
-    EXPECT_EQ(result.section('\n', 1),
-              QStringLiteral("Another save of ") + project +
-                  QStringLiteral(" is under way (waited 5.0 s); try again when it is done"));
+    const struct passwd* self = ::getpwuid(::geteuid());
+    const QString user = self ? QString::fromLocal8Bit(self->pw_name) : QString::number(::geteuid());
+    EXPECT_EQ(
+        result.section('\n', 1),
+        QStringLiteral("%1, a file of user %2 at the name of the journal of %3, is locked by another process "
+                       "(user %2, process %4); it is no save of this program (waited 5.0 s, as "
+                       "ZELT_WAIT_SECONDS sets); nothing was opened, and the work is as it was: open the "
+                       "project again when it is done")
+            .arg(QFile::decodeName(journal), user, project)
+            .arg(::getpid()));
 }

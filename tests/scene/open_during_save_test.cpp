@@ -18,6 +18,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -207,28 +208,37 @@ INSTANTIATE_TEST_SUITE_P(Rows, OpenDuringSave, ::testing::ValuesIn(kOpenSaveRows
 namespace
 {
 
-// Another process's hold of the project's folder that lasts: a commit (exclusive) or a reader
-// (shared); what the row's child then does, and what it is told.
+// Another process's lock of the project's folder that lasts, taken by flock as any process may: no
+// save or open of this program, and no record of one. What the row's child then does, and what it
+// is told.
 struct zlHeldFolderRow {
     const char* what;
     const char* name; // of the test
     int held;         // LOCK_EX or LOCK_SH
     bool save;        // the child opens the project and saves it in place; else it only opens it
     int cancelMs;     // the child's user cancels the wait after that long; -1: a run without a window
-    const char* told; // the reason the child is given ("%1": the project file), "" when it succeeds
+    const char* told; // the reason the child is given ("%1": the holder, as "user U, process N"), "" when
+                      // it succeeds
 };
 
 const zlHeldFolderRow kHeldFolderRows[] = {
-    {"an open while a commit holds the folder", "OpenDuringCommit", LOCK_EX, false, -1,
-     "Another save of %1 is under way (waited 5.0 s); open the project again when it is done"},
-    {"a save while a reader holds the folder", "SaveDuringRead", LOCK_SH, true, -1,
-     "An open of %1 (or a copy of it by Save As) is reading its files (waited 5.0 s); the older project is "
-     "whole, the new one was not kept"},
-    {"a save while a reader holds the folder, cancelled by its user", "SaveDuringReadCancelled", LOCK_SH,
-     true, 300,
-     "An open of %1 (or a copy of it by Save As) is reading its files (waited 0.3 s); the older project is "
-     "whole, the new one was not kept"},
-    {"an open while another reader holds the folder", "OpenDuringRead", LOCK_SH, false, -1, ""},
+    {"an open while another process holds the folder's lock exclusively", "OpenDuringExclusiveLock", LOCK_EX,
+     false, -1,
+     "another process (%1) holds a lock on the project folder; it is no save or open of this program (waited "
+     "5.0 s, as ZELT_WAIT_SECONDS sets); nothing was opened, and the work is as it was: open the project "
+     "again "
+     "when it is done"},
+    {"a save while another process shares the folder's lock", "SaveDuringSharedLock", LOCK_SH, true, -1,
+     "another process (%1) holds a lock on the project folder; it is no save or open of this program (waited "
+     "5.0 s, as ZELT_WAIT_SECONDS sets); nothing was saved, and the work is as it was: save again when it is "
+     "done"},
+    {"a save while another process shares the folder's lock, cancelled by its user",
+     "SaveDuringSharedLockCancelled", LOCK_SH, true, 300,
+     "another process (%1) holds a lock on the project folder; it is no save or open of this program (the "
+     "wait "
+     "was cancelled after 0.3 s); nothing was saved, and the work is as it was: save again when it is done"},
+    {"an open while another process shares the folder's lock", "OpenDuringSharedLock", LOCK_SH, false, -1,
+     ""},
 };
 
 void PrintTo(const zlHeldFolderRow& row, std::ostream* out)
@@ -268,7 +278,12 @@ TEST_P(HeldProjectFolder, WaitsThenTellsWhy)
         return done == 0 ? 0 : 1;
     });
     ::close(folder);
-    const QString told = *row.told ? QString::fromUtf8(row.told).arg(project) : QString();
+    const struct passwd* self = ::getpwuid(::geteuid());
+    const QString holder =
+        QStringLiteral("user %1, process %2")
+            .arg(self ? QString::fromLocal8Bit(self->pw_name) : QString::number(::geteuid()))
+            .arg(::getpid());
+    const QString told = *row.told ? QString::fromUtf8(row.told).arg(holder) : QString();
     EXPECT_EQ(status, told.isEmpty() ? 0 : 1);
     EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(reasonFile)), told);
     // The project is as it was: nothing of a refused save went in.

@@ -66,6 +66,13 @@ bool zlScriptedHost::waitForHolder(const QString& holder, int waitedMs)
     return zlHost::waitForHolder(holder, waitedMs);
 }
 
+QString zlScriptedHost::waitGivenUp(int waitedMs)
+{
+    if (cancelWaitAfterMs >= 0)
+        return QStringLiteral("the wait was cancelled after %1 s").arg(waitedMs / 1000.0, 0, 'f', 1);
+    return zlHost::waitGivenUp(waitedMs);
+}
+
 void zlScriptedHost::showMessage(zlMessageKind kind, const QString& title, const QString& text)
 {
     messages.append({title, text});

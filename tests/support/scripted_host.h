@@ -62,6 +62,8 @@ class zlScriptedHost : public zlHost
     // Notes whom each wait is for (at its first call); waits as the default host does, or gives
     // up after cancelWaitAfterMs when that is set (the user's Cancel).
     bool waitForHolder(const QString& holder, int waitedMs) override;
+    // A wait given up after cancelWaitAfterMs is the user's Cancel, said as the window says it.
+    QString waitGivenUp(int waitedMs) override;
     int solverThreads() const override { return solverThreadSetting; }
     // The texts of the messages of that title, in order.
     QStringList messageTexts(const QString& title) const
