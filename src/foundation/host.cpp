@@ -3,6 +3,7 @@
 
 #include "foundation/app_settings.h"
 #include "foundation/log.h"
+#include "foundation/writer_files.h"
 
 #include <QDir>
 #include <QSettings>
@@ -416,4 +417,19 @@ bool zlProgressRun::filter(zlProgressKind kind, int& value)
     g_runShown = placed > g_runShown ? placed : g_runShown;
     value = g_runShown > 255 ? 255 : g_runShown;
     return true;
+}
+
+zlHolderWait& zlHostHolderWait()
+{
+    // The host asked is the one current at each step: a window built or gone meanwhile is seen.
+    struct HostWait : zlHolderWait {
+        bool waitOn(const QString& holder, int waitedMs) override
+        {
+            return zlCurrentHost()->waitForHolder(holder, waitedMs);
+        }
+        QString givenUp(int waitedMs) override { return zlCurrentHost()->waitGivenUp(waitedMs); }
+        void over() override { zlCurrentHost()->waitForHolderOver(); }
+    };
+    static HostWait wait;
+    return wait;
 }

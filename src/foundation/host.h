@@ -248,3 +248,8 @@ QString zlChooseInitialGapFolder(const QString& start = QString());
 // True when the program runs without a user: the platform is "offscreen" or "minimal", or
 // ZELT_BATCH=1 is set.
 bool zlIsBatchRun();
+
+class zlHolderWait;
+// The wait for a file or folder another process holds, as the current host shows it
+// (zlHost::waitForHolder, waitGivenUp, waitForHolderOver): what the writer's files are handed.
+zlHolderWait& zlHostHolderWait();

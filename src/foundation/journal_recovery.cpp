@@ -4,6 +4,7 @@
 #include "foundation/journal_recovery.h"
 
 #include "foundation/file_steps.h"
+#include "foundation/host.h"
 #include "foundation/journal_place.h"
 #include "foundation/journal_settle.h"
 #include "foundation/log.h"
@@ -112,6 +113,7 @@ int takeJournal(const zlProjectFolder* folder, const QString& name, const QStrin
 {
     int taken = -1;
     held = !zlWaitForHeldFile(
+        zlHostHolderWait(),
         [&] {
             struct stat status = {};
             zlTaken take = zlTAKE_NONE;

@@ -3,6 +3,7 @@
 #include "foundation/save_journal.h"
 
 #include "foundation/file_steps.h"
+#include "foundation/host.h"
 #include "foundation/journal_checks.h"
 #include "foundation/journal_settle.h"
 #include "foundation/project_folder.h"
@@ -117,6 +118,7 @@ bool zlSaveJournal::claim(QString* reason, bool* waitGivenUp)
     };
     QString gaveUp;
     const bool free = zlWaitForHeldFile(
+        zlHostHolderWait(),
         [&] {
             const int fd = zlMakeLockedFile(m_folder.get(), m_place.fileName, LOCK_EX | LOCK_NB);
             if (fd >= 0) {
@@ -311,7 +313,7 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
     // other, from before the journal is claimed to the end of the install: a reader sees the files
     // of one save, never some of the next. Taken before the claim, so that every save and reader
     // waits for the folder first and none holds a journal while it waits.
-    const zlFolderLockHold renames(m_place.single ? nullptr : m_folder, true,
+    const zlFolderLockHold renames(zlHostHolderWait(), m_place.single ? nullptr : m_folder, true,
                                    m_place.folder + '/' + m_place.project);
     bool waitGivenUp = !renames.taken();
     if (failure)

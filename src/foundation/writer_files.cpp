@@ -3,7 +3,6 @@
 #include "foundation/writer_files.h"
 
 #include "foundation/file_steps.h"
-#include "foundation/host.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/writer_files_holders.h"
@@ -360,22 +359,21 @@ QString zlWriterStateFolder(bool make)
     return zlPrivateFolder(folder) ? folder : QString();
 }
 
-bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt, const zlHolderWords& holder,
-                       QString* gaveUp)
+bool zlWaitForHeldFile(zlHolderWait& wait, const std::function<zlHeldTry()>& attempt,
+                       const zlHolderWords& holder, QString* gaveUp)
 {
     constexpr int kStepMilliseconds = 50;
-    zlHost* host = zlCurrentHost();
     bool asked = false;
-    // The host's wait box goes on every way out.
+    // The wait's box goes on every way out.
     struct Over {
-        zlHost* host;
+        zlHolderWait& wait;
         const bool& asked;
         ~Over()
         {
             if (asked)
-                host->waitForHolderOver();
+                wait.over();
         }
-    } over{host, asked};
+    } over{wait, asked};
     // Who holds it is looked up again every second (one holder may follow another), not at every
     // try: the lookup reads the kernel's table of locks and the holders' records.
     constexpr int kAskMilliseconds = 1000;
@@ -399,9 +397,9 @@ bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt, const zlHolder
             askedAt = waited;
         }
         asked = true;
-        if (!host->waitForHolder(words, waited)) {
+        if (!wait.waitOn(words, waited)) {
             if (gaveUp)
-                *gaveUp = words + QStringLiteral(" (") + host->waitGivenUp(waited) + QLatin1Char(')');
+                *gaveUp = words + QStringLiteral(" (") + wait.givenUp(waited) + QLatin1Char(')');
             return false;
         }
         QThread::msleep(kStepMilliseconds);
@@ -409,8 +407,8 @@ bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt, const zlHolder
     }
 }
 
-zlFolderLockHold::zlFolderLockHold(std::shared_ptr<zlProjectFolder> folder, bool exclusive,
-                                   const QString& project)
+zlFolderLockHold::zlFolderLockHold(zlHolderWait& wait, std::shared_ptr<zlProjectFolder> folder,
+                                   bool exclusive, const QString& project)
     : m_folder(std::move(folder)), m_exclusive(exclusive)
 {
     if (!m_folder) {
@@ -424,6 +422,7 @@ zlFolderLockHold::zlFolderLockHold(std::shared_ptr<zlProjectFolder> folder, bool
     const QString name = zlCleanPath(project);
     const zlHolderWords holder = [this, name] { return zlFolderHolderWords(*m_folder, name); };
     m_taken = zlWaitForHeldFile(
+        wait,
         [this] {
             switch (m_folder->tryLock(m_exclusive)) {
             case zlFOLDER_LOCKED:

@@ -51,6 +51,20 @@ enum zlHeldTry {
     zlHELD_ANEW,  // try again at once, with a whole wait of its own (another file is tried now)
     zlHELD_BUSY,  // another process holds it: try again after a moment
 };
+// How a wait for a holder is shown to whoever runs the program: the host seam hands one in
+// (zlHostHolderWait), so that the writer's files call nothing above them.
+class zlHolderWait
+{
+  public:
+    virtual ~zlHolderWait() = default;
+    // Called every 50 ms of the wait with the words that name the holder and how long the wait
+    // has lasted: true to wait on.
+    virtual bool waitOn(const QString& holder, int waitedMs) = 0;
+    // How a wait given up ended, said after the holder's words.
+    virtual QString givenUp(int waitedMs) = 0;
+    // The wait is over: its box goes.
+    virtual void over() = 0;
+};
 // Who holds what a wait is for, in words that name the holder ("Another save of <project> is under
 // way (user U, process N)", zlFolderHolderWords); asked again every second of a wait, since one
 // holder may follow another.
@@ -59,8 +73,8 @@ using zlHolderWords = std::function<QString()>;
 // the current host waits on (the window until its user cancels, a run without one up to
 // zlBusyWaitSeconds()). False when the wait was given up: *gaveUp then says who held it and how
 // the wait ended ("... (waited 5.0 s, as ZELT_WAIT_SECONDS sets)", zlHost::waitGivenUp).
-bool zlWaitForHeldFile(const std::function<zlHeldTry()>& attempt, const zlHolderWords& holder,
-                       QString* gaveUp);
+bool zlWaitForHeldFile(zlHolderWait& wait, const std::function<zlHeldTry()>& attempt,
+                       const zlHolderWords& holder, QString* gaveUp);
 // A hold of a project folder's lock for as long as it lives: shared for a reader of the project's
 // files as one state (an open, a copy of its inputs), exclusive for a save's commit. Waited for as
 // a held file is; where the file system carries no such lock, nothing is held and the holder goes
@@ -70,7 +84,8 @@ class zlFolderLockHold
   public:
     // project: the project file whose reader or save takes the hold: named in its record
     // (zlHolderRecord), which whoever waits for the folder meanwhile reads.
-    zlFolderLockHold(std::shared_ptr<zlProjectFolder> folder, bool exclusive, const QString& project);
+    zlFolderLockHold(zlHolderWait& wait, std::shared_ptr<zlProjectFolder> folder, bool exclusive,
+                     const QString& project);
     ~zlFolderLockHold();
     zlFolderLockHold(const zlFolderLockHold&) = delete;
     zlFolderLockHold& operator=(const zlFolderLockHold&) = delete;

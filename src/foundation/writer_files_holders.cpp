@@ -302,6 +302,7 @@ zlHolderRecord::~zlHolderRecord()
     struct stat named = {};
     if (::fstat(m_fd, &held) == 0 && ::lstat(m_name.constData(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino && m_pid == ::getpid())
+        // by name: the record in the system's temporary folder, checked to be this one's
         ::unlink(m_name.constData());
     ::close(m_fd);
 }

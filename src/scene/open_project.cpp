@@ -106,7 +106,7 @@ int zlOpenHold::take(const QString& path)
         m_boxes.reset();
         return 0;
     }
-    m_reading = std::make_unique<zlFolderLockHold>(m_folder, false, path);
+    m_reading = std::make_unique<zlFolderLockHold>(zlHostHolderWait(), m_folder, false, path);
     if (m_reading->taken())
         return 0;
     const QString gaveUp = m_reading->whyNot();
@@ -173,7 +173,8 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
     std::unique_ptr<zlHeldMessages> boxes =
         heldBoxes ? std::move(heldBoxes) : std::make_unique<zlHeldMessages>();
     std::unique_ptr<zlFolderLockHold> reading =
-        heldReading ? std::move(heldReading) : std::make_unique<zlFolderLockHold>(heldFolder(), false, path);
+        heldReading ? std::move(heldReading)
+                    : std::make_unique<zlFolderLockHold>(zlHostHolderWait(), heldFolder(), false, path);
     if (!reading->taken()) {
         m_folderHeld.reset();
         return refuseWaiting(path, reading->whyNot());

@@ -3,6 +3,7 @@
 // and process, or another process that holds a lock on the project folder or a file at the name of
 // the project's journal, which is no save or open of this program. A wait given up says that
 // nothing was opened or saved, and that the work is as it was.
+#include "foundation/host.h"
 #include "foundation/project_folder.h"
 #include "foundation/writer_files.h"
 #include "saved_example.h"
@@ -93,7 +94,8 @@ bool flockAt(const QString& name, int how)
 // project file takes, kept by the child until it is killed.
 bool holdAsTheProgramDoes(const QString& folder, bool exclusive, const QString& project)
 {
-    const auto* hold = new zlFolderLockHold(zlProjectFolder::open(folder), exclusive, project);
+    const auto* hold =
+        new zlFolderLockHold(zlHostHolderWait(), zlProjectFolder::open(folder), exclusive, project);
     return hold->taken();
 }
 
