@@ -448,9 +448,12 @@ class Recovery
         const QString journalFolder = QFileInfo(found.name).absolutePath();
         int refusal = 0;
         const QString aside = found.removable ? setAside(m_project.held, found.name, refusal) : QString();
-        // A file this user may remove stays only where the system refused its new name: that is
-        // what the words give, not whose file it is.
+        // A file this user may remove stays only where the system refused its new name: the words
+        // give that refusal. Whose file it is they give where it is another user's (the system may
+        // refuse a link to another's file); this user's own is no reason.
         const QString notRenamed = found.removable ? notSetAsideText(refusal) : QString();
+        const QString owner = userName(found.status.st_uid);
+        const bool others = found.status.st_uid != ::geteuid();
         if (aside.isEmpty() && toldBefore(m_place, found.status))
             return;
         if (j.stranger) {
@@ -460,9 +463,9 @@ class Recovery
                                 "interrupted; the project was not changed. ")
                          .arg(found.name, m_project.file) +
                      (aside.isEmpty()
-                          ? (notRenamed.isEmpty()
-                                 ? QStringLiteral("It is a file of %1").arg(userName(found.status.st_uid))
-                                 : notRenamed.at(0).toUpper() + notRenamed.mid(1)) +
+                          ? (notRenamed.isEmpty() ? QStringLiteral("It is a file of %1").arg(owner)
+                             : others ? QStringLiteral("It is a file of %1; ").arg(owner) + notRenamed
+                                      : notRenamed.at(0).toUpper() + notRenamed.mid(1)) +
                                 QStringLiteral(" and was left alone; the saves of the project keep their "
                                                "record in this user's own folder instead. Rename or remove "
                                                "the file if it is not needed.")
@@ -483,7 +486,10 @@ class Recovery
                     QStringLiteral(" (the newest %1 sets set aside there are kept, older ones removed)")
                         .arg(kSetsKept);
         } else if (!notRenamed.isEmpty()) {
-            where = QStringLiteral("The journal %1 stays where it lies: ").arg(found.name) + notRenamed;
+            where = (others ? QStringLiteral("The journal %1, a file of %2, stays where it lies: ")
+                                  .arg(found.name, owner)
+                            : QStringLiteral("The journal %1 stays where it lies: ").arg(found.name)) +
+                    notRenamed;
         } else {
             where = QStringLiteral("The journal %1, a file of %2, stays where it lies")
                         .arg(found.name, userName(found.status.st_uid));
