@@ -843,7 +843,7 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
                               "; nothing was opened, and the work is as it was: open the project "
                               "again when it is done"});
     }
-    EXPECT_EQ(window->scene(), open);
+    ASSERT_EQ(window->scene(), open);
     EXPECT_EQ(open->projectFilePath, path);
     EXPECT_FALSE(window->undoStack()->isClean());
     EXPECT_EQ(zlSettingRecentFiles(), QStringList{other});
@@ -866,7 +866,7 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
                         "is done"});
     }
     ASSERT_TRUE(QFile::remove(journal));
-    EXPECT_EQ(window->scene(), open);
+    ASSERT_EQ(window->scene(), open);
     EXPECT_EQ(open->projectFilePath, path);
 
     const QByteArray projectBytes = zlReadFileBytes(path);
@@ -882,7 +882,7 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
                               "; nothing was saved, and the work is as it was: save again when "
                               "it is done"});
     }
-    EXPECT_EQ(window->scene(), open);
+    ASSERT_EQ(window->scene(), open);
     EXPECT_FALSE(window->undoStack()->isClean());
     EXPECT_EQ(zlReadFileBytes(path), projectBytes);
     // With the lock let go, the same save goes through.
