@@ -163,7 +163,8 @@ QString processUser(qint64 pid)
 bool named(const KernelLock& lock)
 {
     struct stat status = {};
-    return lock.pid > 0 && ::stat(encoded(QStringLiteral("/proc/%1").arg(lock.pid)).constData(), &status) == 0;
+    return lock.pid > 0 &&
+           ::stat(encoded(QStringLiteral("/proc/%1").arg(lock.pid)).constData(), &status) == 0;
 }
 
 QString whoIs(qint64 pid)
