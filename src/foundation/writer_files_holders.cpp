@@ -158,6 +158,15 @@ QString processUser(qint64 pid)
     return QStringLiteral("unknown");
 }
 
+// Whether the kernel names the lock's holder: a process that is there. The lock of a process that
+// ended, held on by one it forked, still bears the ended one's number.
+bool named(const KernelLock& lock)
+{
+    struct stat status = {};
+    return lock.pid > 0 &&
+           ::stat(encoded(QStringLiteral("/proc/%1").arg(lock.pid)).constData(), &status) == 0;
+}
+
 QString whoIs(qint64 pid)
 {
     return QStringLiteral("user %1, process %2").arg(processUser(pid)).arg(pid);
@@ -300,10 +309,10 @@ zlHolderRecord::~zlHolderRecord()
     // own), while the name is still this record's.
     struct stat held = {};
     struct stat named = {};
-    if (::fstat(m_fd, &held) == 0 && ::lstat(m_name.constData(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino && m_pid == ::getpid())
-        // by name: the record in the system's temporary folder, checked to be this one's
-        ::unlink(m_name.constData());
+    const zlFileTarget record = zlOutsidePath(QFile::decodeName(m_name));
+    if (::fstat(m_fd, &held) == 0 && zlStatFile(record, named) && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino && m_pid == ::getpid())
+        zlRemoveFile(record);
     ::close(m_fd);
 }
 
@@ -317,7 +326,7 @@ QString zlFolderHolderWords(const zlProjectFolder& folder, const QString& projec
         if (!folder.relativeOf(project, waiter))
             waiter = QFileInfo(project).fileName();
         for (const KernelLock& holder : holdersOf(status, locks, ownLocks(folder.descriptor()))) {
-            if (holder.pid <= 0)
+            if (!named(holder))
                 continue;
             const QVector<Record> records = fitting(recordsOf(holder.pid, status, locks), holder.exclusive);
             if (records.isEmpty())
@@ -357,7 +366,7 @@ QString zlJournalHolderWords(const zlProjectFolder* folder, const QString& journ
     const QString underWay = QStringLiteral("Another save of %1 is under way").arg(project);
     QStringList clauses;
     for (const KernelLock& holder : found ? holdersOf(status, locks, {}) : QVector<KernelLock>()) {
-        if (holder.pid <= 0)
+        if (!named(holder))
             continue;
         bool save = inPrivate;
         if (!save && homeKnown)

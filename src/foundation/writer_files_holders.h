@@ -40,9 +40,9 @@ bool zlIsHolderRecordName(const QString& name);
 //   (user U, process N)";
 // - any other process: "another process (user U, process N) holds a lock on the project folder; it
 //   is no save or open of this program";
-// - where the kernel names no process (a lock taken on another machine that shares the folder, a
-//   process out of sight): "another process holds a lock on the project folder; the kernel does
-//   not tell which one".
+// - where the kernel names no process that is there (a lock taken on another machine that shares
+//   the folder, a process out of sight, one that ended and left the lock to a process it forked):
+//   "another process holds a lock on the project folder; the kernel does not tell which one".
 // project: the waiter's project file. The lock of the waiter's own open file is nobody else's.
 QString zlFolderHolderWords(const zlProjectFolder& folder, const QString& project);
 

@@ -91,28 +91,50 @@ zlOpenHold::zlOpenHold() = default;
 
 zlOpenHold::~zlOpenHold()
 {
+    release();
+}
+
+void zlOpenHold::release()
+{
     // The lock goes before the boxes it kept waiting are shown.
     m_reading.reset();
+    m_folder.reset();
     m_boxes.reset();
+    m_recovery = Recovery();
 }
 
 int zlOpenHold::take(const QString& path)
 {
-    m_reading.reset();
+    release();
     m_path = path;
     m_boxes = std::make_unique<zlHeldMessages>();
     m_folder = zlProjectFolder::open(QFileInfo(path).absolutePath());
     if (!m_folder) {
-        m_boxes.reset();
+        release();
         return 0;
     }
     m_reading = std::make_unique<zlFolderLockHold>(zlHostHolderWait(), m_folder, false, path);
-    if (m_reading->taken())
+    if (!m_reading->taken()) {
+        const QString gaveUp = m_reading->whyNot();
+        release();
+        return refuseWaiting(path, gaveUp);
+    }
+    // A project file that leads out of its folder is refused by the open, before any recovery.
+    QString within;
+    if (!zlProjectFileWithin(m_folder.get(), path, within))
         return 0;
-    const QString gaveUp = m_reading->whyNot();
-    m_reading.reset();
-    m_folder.reset();
-    m_boxes.reset();
+    bool waitGivenUp = false;
+    m_recovery.ran = true;
+    m_recovery.recovered = zlRecoverInterruptedSave(
+        m_folder.get(), path, &m_recovery.interrupted, &m_recovery.notice,
+        zlNetScene::savedFileNames(*m_folder, path), &m_recovery.title, &waitGivenUp);
+    if (m_recovery.recovered || !waitGivenUp)
+        return 0;
+    // What the recovery did before it waited is told all the same.
+    if (!m_recovery.notice.isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, m_recovery.title, m_recovery.notice);
+    const QString gaveUp = m_recovery.interrupted;
+    release();
     return refuseWaiting(path, gaveUp);
 }
 
@@ -121,10 +143,13 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
     // What was taken for this path beforehand is this open's.
     std::unique_ptr<zlHeldMessages> heldBoxes;
     std::unique_ptr<zlFolderLockHold> heldReading;
+    zlOpenHold::Recovery recovery;
     if (hold && hold->m_reading && hold->m_path == path) {
         heldBoxes = std::move(hold->m_boxes);
         m_folderHeld = std::move(hold->m_folder);
         heldReading = std::move(hold->m_reading);
+        recovery = hold->m_recovery;
+        hold->release();
     }
     const zlOpeningScope opening(projectOpening);
     projectFilePath = path;
@@ -181,13 +206,15 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
     }
     // A save of the project that was stopped is completed (or undone) first: what is read is
     // then one whole state.
-    QString interrupted;
-    QString notice;
-    QString title;
     bool waitGivenUp = false;
-    const bool recovered =
-        zlRecoverInterruptedSave(m_folderHeld.get(), path, &interrupted, &notice,
-                                 savedFileNames(*m_folderHeld, path), &title, &waitGivenUp);
+    if (!recovery.ran)
+        recovery.recovered =
+            zlRecoverInterruptedSave(m_folderHeld.get(), path, &recovery.interrupted, &recovery.notice,
+                                     savedFileNames(*m_folderHeld, path), &recovery.title, &waitGivenUp);
+    const bool recovered = recovery.recovered;
+    const QString& interrupted = recovery.interrupted;
+    const QString& notice = recovery.notice;
+    const QString& title = recovery.title;
     // The user hears once what became of a stopped save (the log of a batch run keeps it too).
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, title, notice);

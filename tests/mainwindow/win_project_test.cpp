@@ -758,7 +758,8 @@ TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
 namespace
 {
 
-// Another process that holds a flock of a folder until it ends: no save or open of this program.
+// Another process that holds a flock of a folder or file until it ends: no save or open of this
+// program.
 class FolderLocker
 {
   public:
@@ -770,7 +771,7 @@ class FolderLocker
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(ready[0]);
-            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY);
             const char c = fd >= 0 && ::flock(fd, how | LOCK_NB) == 0 ? '1' : '0';
             if (::write(ready[1], &c, 1) != 1)
                 ::_exit(1);
@@ -790,15 +791,21 @@ class FolderLocker
         }
     }
     bool locked() const { return m_locked; }
+    // Its user's name.
+    static QString user()
+    {
+        const struct passwd* self = ::getpwuid(::geteuid());
+        return self ? QString::fromLocal8Bit(self->pw_name) : QString::number(::geteuid());
+    }
+    // "user U, process N", as the words name it.
+    QString who() const { return QStringLiteral("user %1, process %2").arg(user()).arg(m_pid); }
     // The words that name it as the holder of a project's folder.
     QString said() const
     {
-        const struct passwd* self = ::getpwuid(::geteuid());
         return QStringLiteral(
-                   "another process (user %1, process %2) holds a lock on the project folder; it is no "
-                   "save or open of this program")
-            .arg(self ? QString::fromLocal8Bit(self->pw_name) : QString::number(::geteuid()))
-            .arg(m_pid);
+                   "another process (%1) holds a lock on the project folder; it is no save or open of "
+                   "this program")
+            .arg(who());
     }
 
   private:
@@ -836,10 +843,31 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
                               "; nothing was opened, and the work is as it was: open the project "
                               "again when it is done"});
     }
-    EXPECT_EQ(window->scene(), open);
+    ASSERT_EQ(window->scene(), open);
     EXPECT_EQ(open->projectFilePath, path);
     EXPECT_FALSE(window->undoStack()->isClean());
     EXPECT_EQ(zlSettingRecentFiles(), QStringList{other});
+    // The same for a wait for a file at the name of the other project's journal, which the open's
+    // recovery of a stopped save waits for.
+    const QString journal = otherDir + "/." + QFileInfo(other).fileName() + ".zljournal";
+    zlWriteFileBytes(journal, "somebody's notes");
+    {
+        const FolderLocker locker(journal, LOCK_EX);
+        ASSERT_TRUE(locker.locked());
+        host->messages.clear();
+        EXPECT_FALSE(window->onActionOpenProject(other));
+        EXPECT_EQ(
+            messageLines(),
+            QStringList{"Open project / The project " + other + " was not opened: " + journal +
+                        ", a file of user " + FolderLocker::user() + " at the name of the journal of " +
+                        other + ", is locked by another process (" + locker.who() +
+                        "); it is no save of this program" + cancelled +
+                        "; nothing was opened, and the work is as it was: open the project again when it "
+                        "is done"});
+    }
+    ASSERT_TRUE(QFile::remove(journal));
+    ASSERT_EQ(window->scene(), open);
+    EXPECT_EQ(open->projectFilePath, path);
 
     const QByteArray projectBytes = zlReadFileBytes(path);
     {
@@ -854,7 +882,7 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
                               "; nothing was saved, and the work is as it was: save again when "
                               "it is done"});
     }
-    EXPECT_EQ(window->scene(), open);
+    ASSERT_EQ(window->scene(), open);
     EXPECT_FALSE(window->undoStack()->isClean());
     EXPECT_EQ(zlReadFileBytes(path), projectBytes);
     // With the lock let go, the same save goes through.

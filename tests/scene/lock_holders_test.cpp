@@ -247,3 +247,40 @@ TEST_F(LockHolders, AColleaguesLockedFileAtTheJournalsNameIsNoSave)
     EXPECT_EQ(shown, said);
     EXPECT_EQ(zlReadFileBytes(journal), QByteArray("the colleague's own notes"));
 }
+
+// A lock whose taker has ended while a process it forked holds it on is one the kernel names no
+// process for: the words say so, and name none.
+TEST_F(LockHolders, AHolderTheKernelDoesNotNameIsSaidSo)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t taker = ::fork();
+    ASSERT_GE(taker, 0);
+    if (taker == 0) {
+        ::close(ready[0]);
+        pid_t keeper = -1;
+        if (flockAt(folder, LOCK_EX)) {
+            keeper = ::fork();
+            if (keeper == 0)
+                for (;;)
+                    ::pause();
+        }
+        ::_exit(::write(ready[1], &keeper, sizeof keeper) == sizeof keeper ? 0 : 1);
+    }
+    ::close(ready[1]);
+    pid_t keeper = -1;
+    ASSERT_EQ(::read(ready[0], &keeper, sizeof keeper), static_cast<ssize_t>(sizeof keeper));
+    ::close(ready[0]);
+    ::waitpid(taker, nullptr, 0);
+    ASSERT_GT(keeper, 0);
+    QString reason;
+    QString shown;
+    const int status = wait(second, zlWAITER_OPENS, reason, shown);
+    ::kill(keeper, SIGKILL);
+    const QString said =
+        QStringLiteral("another process holds a lock on the project folder; the kernel does not "
+                       "tell which one");
+    EXPECT_EQ(status, zlLoadWaitGivenUp) << qPrintable(reason);
+    EXPECT_EQ(reason, said + QStringLiteral(" (the wait was cancelled after 0.2 s)") + kNothingOpened);
+    EXPECT_EQ(shown, said);
+}
