@@ -21,11 +21,14 @@
 
 namespace
 {
-// The line of the program log that says why a file of the program's own was not written.
+// The line of the program log that says what stands at the name of a file of the program's own,
+// where it was refused for it ("it is a link, ..."); a plain failure (a folder the user may only
+// read) is its caller's to tell.
 void logNotWritten(const QString& fileName, const QString& why)
 {
-    zlProgramLog().writeLine(QStringLiteral("The file ") + zlQuotedName(fileName) +
-                             QStringLiteral(" is not written: ") + why);
+    if (why.startsWith(QLatin1String("it is ")))
+        zlProgramLog().writeLine(QStringLiteral("The file ") + zlQuotedName(fileName) +
+                                 QStringLiteral(" is not written: ") + why);
 }
 } // namespace
 
