@@ -213,7 +213,8 @@ QString programLog(Act& act)
     }
     room.build(team);
     EXPECT_TRUE(room.open());
-    // A gap file name of the team's project, quoted in the log, never reaches the user's shell.
+    // A line that quotes an initial gap file's name from the team's project, as the open quotes
+    // one: it never reaches the file the user's shell runs.
     zlProgramLog().writeLine(QStringLiteral("x;cd;touch${IFS}PWNED;#"));
     act.expect("zelt: the program log " + zlProgramLog().fileName() + " is not written: " + act.ownRefusal());
     return boxes(*room.host);
