@@ -2,6 +2,7 @@
 // regular file of the running user stands.
 #include "foundation/own_files.h"
 
+#include "foundation/file_steps.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 
@@ -52,7 +53,7 @@ int zlOpenOwnFile(const zlFileTarget& file, int flags, QString* refusal)
                               zlStatInFolder(file.folder().get(), file.path(), standing);
             *refusal = seen ? zlOwnFileRefusal(standing) : QString();
             if (refusal->isEmpty())
-                *refusal = QString::fromLocal8Bit(::strerror(error));
+                *refusal = zlSystemReason(error);
         }
         errno = error;
         return -1;
