@@ -44,9 +44,7 @@ zlWholeFileWriter::zlWholeFileWriter(const zlFileTarget& file, zlWriteDurability
     : m_fileName(file.path()), m_file(std::make_unique<zlFileReplacement>()), m_durability(durability),
       m_own(file.isOwn())
 {
-    m_file->setProjectFolder(file.folder());
-    m_file->setOwnFile(m_own);
-    if (!m_file->open(m_fileName))
+    if (!m_file->open(file))
         fail(m_file->reason());
 }
 
@@ -178,7 +176,6 @@ bool appendTo(int fd, const QString& fileName, const QByteArray& bytes, QString*
 bool zlAppendToFile(const zlFileTarget& file, const QByteArray& bytes, QString* reason)
 {
     const QString& fileName = file.path();
-    const zlProjectFolder* folder = file.folder().get();
     if (fileName.isEmpty())
         return zlFailedWrite(fileName, reason, QStringLiteral("no file name given"));
     // The program's own file: no link followed, only its user's regular file of one name.
@@ -193,12 +190,12 @@ bool zlAppendToFile(const zlFileTarget& file, const QByteArray& bytes, QString* 
     }
     // Never waits at the open: a pipe no one reads fails at once, and anything but a regular file
     // (a pipe, a device) is refused before a byte is written.
-    const int fd = zlOpenInFolder(folder, fileName, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, 0666);
+    const int fd = zlOpenTarget(file, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, 0666);
     if (fd < 0) {
         const int error = errno;
         // A link at a project's file is not followed by its folder: the words say that it is one.
         struct stat standing = {};
-        if (error == ELOOP && zlStatInFolder(folder, fileName, standing) && S_ISLNK(standing.st_mode))
+        if (error == ELOOP && zlStatFile(file, standing) && S_ISLNK(standing.st_mode))
             return zlFailedWrite(fileName, reason, QStringLiteral("it is a link, not a regular file"));
         return zlFailedWrite(fileName, reason,
                              error == ENXIO ? QStringLiteral("it is a pipe, not a regular file")

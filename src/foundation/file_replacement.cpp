@@ -27,59 +27,70 @@
 namespace
 {
 
-// The file a name reaches through its links. Inside the project's folder the folder's resolver
-// answers: a link is followed only while it leads to a name inside that folder (one the user made
-// beside his project file), leadsOut is set for one that leaves it, and a link in a folder only the
-// program writes is not followed at all (it is none of the program's files). Outside, each link is
-// resolved against the folder of the link, and a link to nothing yet is the name it points to (the
-// file is made there). Empty, with errno set, for a loop of links or a name that cannot be reached.
-QByteArray resolvedTarget(const zlProjectFolder* folder, const QByteArray& name, bool& leadsOut,
-                          QString& leadsTo)
+// The file a target reaches through its links. A project's file: the folder's resolver answers,
+// on the name below it that the target carries: a link is followed only while it leads to a name
+// inside that folder (one the user made beside his project file), leadsOut is set for one that
+// leaves it, and a link in a folder only the program writes is not followed at all (it is none of
+// the program's files). An outside path: each link is resolved against the folder of the link, and
+// a link to nothing yet is the name it points to (the file is made there). None, with errno set,
+// for a loop of links or a name that cannot be reached.
+std::optional<zlFileTarget> reachedFile(const zlFileTarget& file, bool& leadsOut, QString& leadsTo)
 {
     leadsOut = false;
-    const QString decoded = QFile::decodeName(name);
-    if (folder && zlInsideProjectFolder(folder, decoded)) {
-        if (zlInOwnFolder(folder, decoded))
-            return name;
-        const zlReach reach = zlReachOfName(*folder, decoded);
+    if (const std::shared_ptr<zlProjectFolder>& folder = file.folder()) {
+        if (zlInOwnFolderBelow(file.nameInFolder()))
+            return file;
+        const zlReach reach = folder->reach(file.nameInFolder());
         switch (reach.kind) {
         case zlREACH_WITHIN:
-            return QFile::encodeName(folder->path() + QLatin1Char('/') + reach.name);
+            return zlFileTarget(folder->file(reach.name));
         case zlREACH_OUT:
-            leadsOut = true;
+            // A name that climbs out of the folder by itself is refused as every act refuses it.
+            leadsOut = reach.throughLink;
             leadsTo = reach.reached;
             errno = EXDEV;
-            return QByteArray();
+            return std::nullopt;
         case zlREACH_LOOP:
             errno = ELOOP;
-            return QByteArray();
+            return std::nullopt;
         case zlREACH_BLOCKED:
             errno = reach.error;
-            return QByteArray();
+            return std::nullopt;
         }
     }
-    QByteArray path = name;
+    QByteArray path = QFile::encodeName(file.path());
     for (int depth = 0; depth < 40; ++depth) {
         std::vector<char> text(PATH_MAX + 1);
         const ssize_t n = ::readlink(path.constData(), text.data(), text.size());
         if (n < 0)
-            return path;
+            return zlFileTarget(zlOutsidePath(QFile::decodeName(path)));
         if (static_cast<size_t>(n) >= text.size()) {
             errno = ENAMETOOLONG;
-            return QByteArray();
+            return std::nullopt;
         }
         const QByteArray link(text.data(), static_cast<int>(n));
         path = link.startsWith('/') ? link : zlFolderOf(path) + link;
     }
     errno = ELOOP;
-    return QByteArray();
+    return std::nullopt;
+}
+
+// The folder that holds the file, as a target reached as the file is.
+zlFileTarget folderOf(const zlFileTarget& file)
+{
+    if (const std::shared_ptr<zlProjectFolder>& folder = file.folder()) {
+        const QString& name = file.nameInFolder();
+        const int slash = name.lastIndexOf(QLatin1Char('/'));
+        return folder->file(slash < 0 ? QString() : name.left(slash));
+    }
+    return zlOutsidePath(QFile::decodeName(zlFolderOf(QFile::encodeName(file.path())) + '.'));
 }
 
 // Whether this user may write the file, asked of its folder reached as the file is.
-bool mayWrite(const zlProjectFolder* project, const QByteArray& name)
+bool mayWrite(const zlFileTarget& file)
 {
     QByteArray leaf;
-    const int parent = zlOpenParentFolder(project, QFile::decodeName(name), leaf);
+    const int parent = zlOpenParentOf(file, leaf);
     if (parent < 0)
         return false;
     const bool may = ::faccessat(parent, leaf.constData(), W_OK, 0) == 0;
@@ -89,14 +100,26 @@ bool mayWrite(const zlProjectFolder* project, const QByteArray& name)
     return may;
 }
 
-// Status of the file: its links followed outside the project's folder, none inside (the name is
-// resolved already).
-bool statusOf(const zlProjectFolder* project, const QByteArray& name, struct stat& status)
+// Whether this user may put names into the folder, asked of the folder's own descriptor.
+bool mayWriteFolder(const zlFileTarget& folder)
 {
-    const QString decoded = QFile::decodeName(name);
-    if (zlReachedThroughFolder(project, decoded))
-        return zlStatInFolder(project, decoded, status);
-    return ::stat(name.constData(), &status) == 0;
+    const int fd = zlOpenTarget(folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool may = ::faccessat(fd, ".", W_OK, 0) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return may;
+}
+
+// Status of the file: a project's without following its last part (the name is resolved already),
+// an outside path's with its links followed.
+bool statusOf(const zlFileTarget& file, struct stat& status)
+{
+    if (file.folder())
+        return zlStatFile(file, status);
+    return ::stat(QFile::encodeName(file.path()).constData(), &status) == 0;
 }
 
 // Gives the new file the owner and group of the one it replaces; its permission bits follow when
@@ -131,21 +154,20 @@ mode_t newFileBits()
 
 // Whether a rename over the file would be refused: another user's file in a folder of another
 // owner that has the sticky bit, which lets only a file's owner take its name away.
-bool renameRefused(const zlProjectFolder* project, const QByteArray& target, const struct stat& existing)
+bool renameRefused(const zlFileTarget& target, const struct stat& existing)
 {
     const uid_t self = ::geteuid();
     struct stat folder = {};
-    return self != 0 && existing.st_uid != self && statusOf(project, zlFolderOf(target) + '.', folder) &&
+    return self != 0 && existing.st_uid != self && statusOf(folderOf(target), folder) &&
            (folder.st_mode & S_ISVTX) && folder.st_uid != self;
 }
 
 // Whether users other than the owner may put names into the file's folder: it is group- or
 // other-writable, or shared with the sticky bit.
-bool othersMayWriteFolder(const zlProjectFolder* project, const QByteArray& target)
+bool othersMayWriteFolder(const zlFileTarget& target)
 {
     struct stat folder = {};
-    return statusOf(project, zlFolderOf(target) + '.', folder) &&
-           (folder.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX));
+    return statusOf(folderOf(target), folder) && (folder.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX));
 }
 
 std::atomic<zlSetAttributeCall> g_setAttribute{nullptr};
@@ -174,11 +196,12 @@ bool readAttributeBytes(const std::function<ssize_t(char*, size_t)>& call, QByte
 // Gives the new file the extended attributes of the one it replaces (its access control list is
 // one of them); an attribute the new file already holds with that value (a label its folder
 // gives) needs no setting. False when one cannot be given. A file without any costs one call.
-bool adoptExtendedAttributes(const zlProjectFolder* project, const QByteArray& existing, int fd)
+bool adoptExtendedAttributes(const zlFileTarget& older, int fd)
 {
     // Read from the older file's own descriptor where it may be opened, so that no name is followed
     // between the checks and the reading; else by its name, without following a link.
-    const int source = zlOpenInFolder(project, QFile::decodeName(existing), O_RDONLY | O_NONBLOCK);
+    const int source = zlOpenTarget(older, O_RDONLY | O_NONBLOCK);
+    const QByteArray existing = QFile::encodeName(older.path());
     const char* file = existing.constData();
     auto list = [source, file](char* names, size_t size) {
         return source >= 0 ? ::flistxattr(source, names, size) : ::llistxattr(file, names, size);
@@ -240,13 +263,17 @@ bool zlFileReplacement::fail()
     return false;
 }
 
-bool zlFileReplacement::open(const QString& fileName)
+bool zlFileReplacement::open(const zlFileTarget& file)
 {
     discard();
     m_reason.clear();
     m_inPlace = false;
+    m_project = file.folder();
+    m_own = file.isOwn();
+    m_file.reset();
+    const QString& fileName = file.path();
     struct stat existing = {};
-    if (!resolve(fileName, existing))
+    if (!resolve(file, existing))
         return false;
     // A device or pipe is never written: a pipe may wait for a reader for good, and a device such
     // as /dev/null takes every byte without keeping one.
@@ -255,16 +282,14 @@ bool zlFileReplacement::open(const QString& fileName)
         return false;
     }
     // A file the user may not write is not replaced behind his back.
-    if (m_existed && !mayWrite(m_project.get(), m_target))
+    if (m_existed && !mayWrite(*m_file))
         return fail();
     // A file of several names stays one file: a new one would take this name alone. Not in a
     // folder others may write, where a second name may be another user's hard link to a file of
     // this user's elsewhere: written in place, that file would take the new bytes. There the name
     // gets a new file, and the other names keep the older bytes.
-    const bool strangerLink =
-        m_existed && existing.st_nlink > 1 && othersMayWriteFolder(m_project.get(), m_target);
-    if (!m_existed ||
-        ((existing.st_nlink <= 1 || strangerLink) && !renameRefused(m_project.get(), m_target, existing))) {
+    const bool strangerLink = m_existed && existing.st_nlink > 1 && othersMayWriteFolder(*m_file);
+    if (!m_existed || ((existing.st_nlink <= 1 || strangerLink) && !renameRefused(*m_file, existing))) {
         const RenameRoad road = openRenamed(fileName, existing, strangerLink);
         if (road != RENAME_IN_PLACE)
             return road == RENAME_OPEN;
@@ -284,16 +309,18 @@ bool zlFileReplacement::open(const QString& fileName)
     return openInPlace(fileName, existing);
 }
 
-bool zlFileReplacement::resolve(const QString& fileName, struct stat& existing)
+bool zlFileReplacement::resolve(const zlFileTarget& file, struct stat& existing)
 {
+    const QString& fileName = file.path();
     if (fileName.isEmpty()) {
         m_reason = QStringLiteral("no file name given");
         return false;
     }
     if (m_own) {
         // The name itself, as it stands: nothing it may lead to is the program's file.
+        m_file = file;
         m_target = QFile::encodeName(fileName);
-        const bool exists = zlStatInFolder(m_project.get(), fileName, existing);
+        const bool exists = zlStatFile(file, existing);
         if (!exists && errno != ENOENT)
             return fail();
         if (exists) {
@@ -307,25 +334,30 @@ bool zlFileReplacement::resolve(const QString& fileName, struct stat& existing)
     }
     bool leadsOut = false;
     QString leadsTo;
-    m_target = resolvedTarget(m_project.get(), QFile::encodeName(fileName), leadsOut, leadsTo);
+    m_file = reachedFile(file, leadsOut, leadsTo);
     if (leadsOut) {
         m_reason = QStringLiteral("it is a link that leads out of the project's folder, to %1; the program "
                                   "writes the files of a project only inside its folder")
                        .arg(leadsTo);
         return false;
     }
-    if (m_target.isEmpty())
+    if (!m_file && errno == EXDEV) {
+        m_reason =
+            QStringLiteral("its name climbs out of the project's folder; the program writes the files of a "
+                           "project only inside its folder");
+        return false;
+    }
+    if (!m_file)
         return fail();
-    const QString target = QFile::decodeName(m_target);
-    const bool inside = zlInsideProjectFolder(m_project.get(), target);
-    bool exists = statusOf(m_project.get(), m_target, existing);
-    if (exists && zlInOwnFolder(m_project.get(), target) &&
+    m_target = QFile::encodeName(m_file->path());
+    const bool inside = m_file->folder() != nullptr;
+    bool exists = statusOf(*m_file, existing);
+    if (exists && inside && zlInOwnFolderBelow(m_file->nameInFolder()) &&
         (!S_ISREG(existing.st_mode) || existing.st_nlink > 1)) {
         // In a folder only the program writes, a link, pipe, device or folder at a file's name is
         // none of its files, and a file of several names may be another project's: the name goes
         // (never what it leads to) and the file is made new.
-        const bool gone = S_ISDIR(existing.st_mode) ? zlRemoveFolderIn(m_project.get(), target)
-                                                    : zlUnlinkInFolder(m_project.get(), target);
+        const bool gone = S_ISDIR(existing.st_mode) ? zlRemoveEmptyFolder(*m_file) : zlRemoveFile(*m_file);
         if (!gone)
             return fail();
         exists = false;
@@ -352,8 +384,8 @@ zlFileReplacement::RenameRoad zlFileReplacement::openRenamed(const QString& file
         fail();
         return RENAME_FAILED;
     }
-    if (m_fd >= 0 && (!m_existed || (adoptAttributes(m_fd, existing) &&
-                                     adoptExtendedAttributes(m_project.get(), m_target, m_fd)))) {
+    if (m_fd >= 0 &&
+        (!m_existed || (adoptAttributes(m_fd, existing) && adoptExtendedAttributes(*m_file, m_fd)))) {
         zlNoteTemporaryOf(QFile::decodeName(m_temporary), fileName);
         if (strangerLink)
             zlProgramLog().writeLine(
@@ -378,7 +410,7 @@ bool zlFileReplacement::openInPlace(const QString& fileName, const struct stat& 
     // finds what a stopped write left; those of a project's save wait beside their files where
     // they can, for whoever may write the project to finish.
     const bool single = m_spare.isEmpty();
-    m_besideTarget = !single && mayWrite(m_project.get(), beside + '.');
+    m_besideTarget = !single && mayWriteFolder(folderOf(*m_file));
     if (m_besideTarget) {
         m_fd = zlCreateWriterFile(m_project.get(), beside, m_temporary);
         // Complete, they take the file's group and bits: whoever may write the file may put them

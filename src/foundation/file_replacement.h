@@ -3,12 +3,14 @@
 #pragma once
 
 #include "foundation/file_steps.h"
+#include "foundation/outside_path.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -37,21 +39,17 @@ class zlFileReplacement
     zlFileReplacement(const zlFileReplacement&) = delete;
     zlFileReplacement& operator=(const zlFileReplacement&) = delete;
 
-    // The folder of the project whose file this is: the file is reached through it (its links
-    // followed only while they stay inside it), and nothing of the project is reached by its path
-    // again. None for a file of no project (a file the user chose): acted on by name. Set before
-    // open().
-    void setProjectFolder(std::shared_ptr<zlProjectFolder> folder) { m_project = std::move(folder); }
-    // The file is the program's own (zlFileTarget::isOwn): a link at its name is never followed and
-    // only a regular file of the running user of one name is replaced (by a new file renamed over
-    // it, never in place); whatever else stands there is refused with what it is. Set before open().
-    void setOwnFile(bool own) { m_own = own; }
     // Where the bytes of a file written in place wait when its own folder cannot be written; set
     // before open(). The writer's state folder when none is set.
     void setSpareFolder(const QString& folder) { m_spare = folder; }
-    // Makes the temporary file for the named one, open for writing; false, with the reason,
-    // when none can be made or the file may not be written (nothing is left behind then).
-    bool open(const QString& fileName);
+    // Makes the temporary file for the target, open for writing; false, with the reason, when none
+    // can be made or the file may not be written (nothing is left behind then). A project's file is
+    // reached through its folder on the name below it that it carries (its links followed only
+    // while they stay inside the folder), never by its path; an outside path by its name. The
+    // program's own file (zlFileTarget::isOwn): a link at its name is never followed and only a
+    // regular file of the running user of one name is replaced (by a new file renamed over it,
+    // never in place); whatever else stands there is refused with what it is.
+    bool open(const zlFileTarget& file);
     // The file replaced, its links followed.
     QString targetName() const;
     // Whether a file is there to be replaced (else one is made).
@@ -84,7 +82,7 @@ class zlFileReplacement
     // The roads of open(). Where the name leads (m_target, m_existed, m_mode), what stands there in
     // existing; false, with the reason, for what is never written (a folder, a link out of the
     // project, anything but a regular file inside it).
-    bool resolve(const QString& fileName, struct stat& existing);
+    bool resolve(const zlFileTarget& file, struct stat& existing);
     // A new file beside the target, with its attributes, to be renamed over it.
     RenameRoad openRenamed(const QString& fileName, const struct stat& existing, bool strangerLink);
     // Bytes that wait beside the target, or in a private state folder, to be written over its own.
@@ -92,6 +90,8 @@ class zlFileReplacement
     bool installInPlace();
 
     std::shared_ptr<zlProjectFolder> m_project;
+    // The file the target reaches (its links followed as open() says), and its absolute name.
+    std::optional<zlFileTarget> m_file;
     QByteArray m_target;
     QByteArray m_temporary;
     QString m_spare;

@@ -1,11 +1,13 @@
-// The acts by name on the paths that are no file of a project: the one place a folder is made or a
-// file removed by its name.
+// The acts on a target: a project's file through its folder, on the name below it that it carries;
+// an outside path by its name, the one place a folder is made or a file removed by its name.
 #include "foundation/outside_path.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
+
+#include <fcntl.h>
 
 #include <unistd.h>
 
@@ -23,19 +25,80 @@ bool zlListFolder(const zlFileTarget& folder, QVector<zlFolderEntry>& found)
     return held && held->entries(QString(), found);
 }
 
+namespace
+{
+// The project's folder a target is acted on through, with the name below it that it carries ("" is
+// the folder itself); null for an outside path.
+const zlProjectFolder* through(const zlFileTarget& file, const char* act)
+{
+    const zlProjectFolder* folder = file.folder().get();
+    if (folder)
+        zlFolderActing(act, file.path());
+    return folder;
+}
+
+// The same where the act takes a name within the folder that holds it: null for a project's folder
+// itself too, which is acted on within the folder that holds it, opened for the act.
+const zlProjectFolder* throughBelow(const zlFileTarget& file, const char* act)
+{
+    return file.nameInFolder().isEmpty() ? nullptr : through(file, act);
+}
+
+// The path an outside target is acted on by (a project's folder itself: its path as opened).
+QString namedPath(const zlFileTarget& file)
+{
+    return file.folder() ? file.folder()->path() : file.path();
+}
+
+// The folder that holds the target's last part, opened (no hook called).
+int parentOf(const zlFileTarget& file, QByteArray& leaf)
+{
+    const zlProjectFolder* folder = file.folder().get();
+    if (folder && !file.nameInFolder().isEmpty())
+        return folder->openParent(file.nameInFolder(), leaf);
+    return zlOpenParentFolder(nullptr, namedPath(file), leaf);
+}
+
+void closeKeeping(int fd)
+{
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    errno = error;
+}
+} // namespace
+
+int zlOpenTarget(const zlFileTarget& file, int flags, mode_t mode)
+{
+    if (const zlProjectFolder* folder = through(file, (flags & O_ACCMODE) == O_RDONLY ? "open" : "write"))
+        return folder->openFile(file.nameInFolder(), flags | O_CLOEXEC, mode);
+    return zlOpenInFolder(nullptr, namedPath(file), flags, mode);
+}
+
+int zlOpenParentOf(const zlFileTarget& file, QByteArray& leaf)
+{
+    return parentOf(file, leaf);
+}
+
 bool zlStatFile(const zlFileTarget& file, struct stat& status)
 {
-    return zlStatInFolder(file.folder().get(), file.path(), status);
+    if (const zlProjectFolder* folder = through(file, "stat"))
+        return folder->status(file.nameInFolder(), status);
+    return zlStatInFolder(nullptr, namedPath(file), status);
 }
 
 bool zlRemoveFile(const zlFileTarget& file)
 {
-    return zlUnlinkInFolder(file.folder().get(), file.path());
+    if (const zlProjectFolder* folder = through(file, "unlink"))
+        return folder->remove(file.nameInFolder());
+    return zlUnlinkInFolder(nullptr, namedPath(file));
 }
 
 bool zlRemoveEmptyFolder(const zlFileTarget& folder)
 {
-    return zlRemoveFolderIn(folder.folder().get(), folder.path());
+    if (const zlProjectFolder* held = through(folder, "rmdir"))
+        return held->removeFolder(folder.nameInFolder());
+    return zlRemoveFolderIn(nullptr, namedPath(folder));
 }
 
 bool zlRenameFile(const zlFileTarget& from, const zlFileTarget& to)
@@ -44,17 +107,64 @@ bool zlRenameFile(const zlFileTarget& from, const zlFileTarget& to)
         errno = EXDEV;
         return false;
     }
-    return zlRenameInFolder(from.folder().get(), from.path(), to.path());
+    const zlProjectFolder* folder = throughBelow(from, "rename");
+    if (folder && !to.nameInFolder().isEmpty())
+        return folder->rename(from.nameInFolder(), to.nameInFolder());
+    if (from.folder()) {
+        // A project's folder itself is renamed by no act of the project's.
+        errno = EXDEV;
+        return false;
+    }
+    return zlRenameInFolder(nullptr, from.path(), to.path());
 }
 
 bool zlLinkFile(const zlFileTarget& existing, const zlFileTarget& name)
 {
-    return zlLinkInFolder(existing.folder().get(), existing.path(), name.folder().get(), name.path());
+    zlFolderActing("link", existing.path());
+    QByteArray existingLeaf;
+    const int existingParent = parentOf(existing, existingLeaf);
+    if (existingParent < 0)
+        return false;
+    QByteArray leaf;
+    const int parent = parentOf(name, leaf);
+    const bool done =
+        // by name: through the descriptors of the folders that hold the two names
+        parent >= 0 && ::linkat(existingParent, existingLeaf.constData(), parent, leaf.constData(), 0) == 0;
+    closeKeeping(existingParent);
+    closeKeeping(parent);
+    return done;
+}
+
+bool zlMoveAside(const zlFileTarget& file, QString* chosen)
+{
+    const zlProjectFolder* folder = throughBelow(file, "rename");
+    if (!folder)
+        return zlMoveAsideInFolder(nullptr, namedPath(file), chosen);
+    QString aside;
+    if (!folder->moveAside(file.nameInFolder(), aside))
+        return false;
+    if (chosen)
+        *chosen = folder->path() + QLatin1Char('/') + aside;
+    return true;
 }
 
 bool zlEnsureOwnFolder(const zlFileTarget& folder, QString* note, QString* aside)
 {
-    return zlEnsureOwnFolderIn(folder.folder().get(), folder.path(), note, aside);
+    const zlProjectFolder* held = folder.folder().get();
+    if (!held || folder.nameInFolder().isEmpty())
+        return zlEnsureOwnFolderIn(nullptr, namedPath(folder), note, aside);
+    QString moved;
+    const bool ready = held->ensureOwnFolder(folder.nameInFolder(), moved);
+    const int error = errno;
+    if (aside)
+        *aside = moved.isEmpty() ? QString() : held->path() + QLatin1Char('/') + moved;
+    if (note && !moved.isEmpty()) {
+        struct stat standing = {};
+        held->status(moved, standing);
+        *note = zlMovedAsideNote(folder.path(), standing, moved);
+    }
+    errno = error;
+    return ready;
 }
 
 bool zlMakeOutsideFolder(const zlOutsidePath& folder)

@@ -120,8 +120,17 @@ std::shared_ptr<zlProjectFolder> zlHoldFolder(const zlFileTarget& folder);
 // where no folder can be held.
 bool zlListFolder(const zlFileTarget& folder, QVector<zlFolderEntry>& found);
 
-// The acts on a target: a project's file through its folder, an outside path by its name; none
-// follows the target's last part. False with errno.
+// The acts on a target: a project's file through its folder, on the name below it that the target
+// carries (never matched again from an absolute name); an outside path by its name. None follows
+// the target's last part, unless the flags of an open say so for an outside path. False or -1 with
+// errno.
+// ::open of the target (O_CLOEXEC added); a project's file's last part is never followed.
+int zlOpenTarget(const zlFileTarget& file, int flags, mode_t mode = 0);
+// The folder that holds the target's last part, opened; leaf gets that part. The caller closes it.
+int zlOpenParentOf(const zlFileTarget& file, QByteArray& leaf);
+// Moves what stands at the target aside within the folder that holds it, under
+// "<name>.moved-aside[-n]"; chosen, when asked for, gets the absolute name it went to.
+bool zlMoveAside(const zlFileTarget& file, QString* chosen = nullptr);
 // lstat() of the target.
 bool zlStatFile(const zlFileTarget& file, struct stat& status);
 // unlink() and rmdir() of the target.

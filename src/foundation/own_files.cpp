@@ -42,15 +42,14 @@ QString zlOwnFileRefusal(const struct stat& standing)
 
 int zlOpenOwnFile(const zlFileTarget& file, int flags, QString* refusal)
 {
-    const int fd =
-        zlOpenInFolder(file.folder().get(), file.path(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = zlOpenTarget(file, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
         if (refusal) {
             // What the open met, named as what stands there where the status tells it.
             struct stat standing = {};
             const bool seen = (error == ELOOP || error == ENXIO || error == EISDIR || error == EMLINK) &&
-                              zlStatInFolder(file.folder().get(), file.path(), standing);
+                              zlStatFile(file, standing);
             *refusal = seen ? zlOwnFileRefusal(standing) : QString();
             if (refusal->isEmpty())
                 *refusal = zlSystemReason(error);

@@ -900,10 +900,18 @@ QString zlMovedAsideNote(const QString& name, const struct stat& standing, const
 bool zlInOwnFolder(const zlProjectFolder* folder, const QString& name)
 {
     QString relative;
-    if (!reached(folder, name, relative) || relative.isEmpty())
-        return false;
+    return reached(folder, name, relative) && zlInOwnFolderBelow(relative);
+}
+
+bool zlInOwnFolderBelow(const QString& relative)
+{
     const QStringList parts = relative.split(QLatin1Char('/'));
     return parts.size() == 2 && zlIsOwnFolderName(parts.first());
+}
+
+void zlFolderActing(const char* act, const QString& name)
+{
+    acting(act, name);
 }
 
 void zlSetFolderActHook(zlFolderActHook hook)

@@ -241,6 +241,8 @@ bool zlEnsureOwnFolderIn(const zlProjectFolder* project, const QString& folder, 
 // link or anything but a regular file found there is no file of the program's, and is removed,
 // never written through.
 bool zlInOwnFolder(const zlProjectFolder* folder, const QString& name);
+// The same for a name below a project's folder ("calc_tmp/x.bin").
+bool zlInOwnFolderBelow(const QString& relative);
 
 // The lock call of the writer's files and journals, with flock's arguments and result. Tests put
 // one in its place that behaves as flock does where it is carried by byte-range locks (a network
@@ -259,3 +261,6 @@ int zlLockFile(int fd, int operation);
 // Null removes it.
 using zlFolderActHook = void (*)(const char* act, const QString& name);
 void zlSetFolderActHook(zlFolderActHook hook);
+// Calls the hook set above, where one is: the acts on a target (outside_path.h) call it as the
+// adapters do.
+void zlFolderActing(const char* act, const QString& name);

@@ -41,10 +41,11 @@ QString zlStagedFiles::stage(const QString& target)
     if (i >= 0)
         return m_files.at(static_cast<size_t>(i))->temporaryName();
     auto file = std::make_unique<zlFileReplacement>();
-    file->setProjectFolder(projectFolder());
     file->setSpareFolder(m_spare);
+    const std::shared_ptr<zlProjectFolder> folder = projectFolder();
     // The writers write the temporary file by its name.
-    if (!file->open(target) || !file->close(zlWRITE_UNSYNCED)) {
+    if (!file->open(folder ? zlFileTargetIn(*folder, target) : zlFileTarget(zlOutsidePath(target))) ||
+        !file->close(zlWRITE_UNSYNCED)) {
         zlWriteFailures::note(target, file->reason());
         return QString();
     }

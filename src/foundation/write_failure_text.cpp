@@ -82,7 +82,7 @@ bool zlCopyFile(const zlFileTarget& sourceFile, const zlFileTarget& target, QStr
         return false;
     }
     // The copy takes the source's bits, given through its own descriptor.
-    const int copy = zlOpenInFolder(target.folder().get(), target.path(), O_RDONLY | O_NONBLOCK);
+    const int copy = zlOpenTarget(target, O_RDONLY | O_NONBLOCK);
     if (copy >= 0) {
         struct stat made = {};
         if (::fstat(copy, &made) == 0 && S_ISREG(made.st_mode))

@@ -46,7 +46,7 @@ bool statusOfReached(const zlFileTarget& file, struct stat& status)
     const zlProjectFolder* folder = file.folder().get();
     if (!folder)
         return ::stat(QFile::encodeName(file.path()).constData(), &status) == 0;
-    const zlReach reach = zlReachOfName(*folder, file.path());
+    const zlReach reach = folder->reach(file.nameInFolder());
     if (reach.kind == zlREACH_WITHIN)
         return folder->status(reach.name, status);
     return reach.kind == zlREACH_OUT && ::stat(QFile::encodeName(reach.reached).constData(), &status) == 0;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <ostream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,8 +146,7 @@ TEST_P(OneResolver, OpenAndSaveReachTheSameFile)
     const bool opened = zlProjectFileWithin(held.get(), projectFile, within);
     // The save's answer: the file a replacement of the project file writes, through that folder.
     zlFileReplacement file;
-    file.setProjectFolder(held);
-    const bool staged = file.open(projectFile);
+    const bool staged = file.open(zlFileTargetIn(*held, projectFile));
     const QString written = staged ? QDir(p).relativeFilePath(file.targetName()) : QString();
     file.discard();
 
@@ -317,6 +317,24 @@ TEST(TargetActs, AProjectsFileIsActedOnThroughItsFolderAnOutsidePathByItsName)
     ASSERT_TRUE(zlRemoveFile(held->file("f.txt")));
     EXPECT_FALSE(QFileInfo::exists(p + ".old/f.txt"));
     EXPECT_FALSE(QFileInfo::exists(p + ".old/calc_tmp"));
+    // So do the writes, the reads, an open and a move aside.
+    ASSERT_TRUE(zlWriteWholeFile(held->file("f.txt"), "new"));
+    ASSERT_TRUE(zlAppendToFile(held->file("f.txt"), "+"));
+    ASSERT_TRUE(zlAppendToFile(zlFileTarget::own(held->file("own.txt")), "own"));
+    QByteArray bytes;
+    ASSERT_EQ(zlReadFoundFile(held->file("f.txt"), zlLINKS_FOLLOWED, 100, bytes), zlFOUND_READ);
+    EXPECT_EQ(bytes, QByteArray("new+"));
+    const int fd = zlOpenTarget(held->file("own.txt"), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fstat(fd, &status), 0);
+    ::close(fd);
+    EXPECT_EQ(status.st_size, 3);
+    QString chosen;
+    ASSERT_TRUE(zlMoveAside(held->file("own.txt"), &chosen));
+    EXPECT_EQ(chosen, p + "/own.txt.moved-aside");
+    EXPECT_EQ(zlReadFileBytes(p + ".old/f.txt"), QByteArray("new+"));
+    EXPECT_EQ(zlReadFileBytes(p + ".old/own.txt.moved-aside"), QByteArray("own"));
+    EXPECT_EQ(QDir(o).entryList(QDir::Files), QStringList({"f.txt"}));
     EXPECT_EQ(zlReadFileBytes(o + "/f.txt"), QByteArray("theirs"));
 }
 
@@ -353,7 +371,11 @@ TEST(ClimbingNames, NeverReachOutsideTheFolder)
         const zlFileTarget& target = row.target;
         SCOPED_TRACE(target.path().toStdString());
         ASSERT_TRUE(target.folder());
-        EXPECT_FALSE(zlWriteWholeFile(target, "written"));
+        // The words say how the name leaves the folder.
+        QString why;
+        EXPECT_FALSE(zlWriteWholeFile(target, "written", &why));
+        EXPECT_TRUE(why.contains(row.readThroughLink ? "a link that leads out" : "its name climbs out"))
+            << why.toStdString();
         EXPECT_FALSE(zlAppendToFile(target, "appended"));
         struct stat status = {};
         EXPECT_FALSE(zlStatFile(target, status));
@@ -398,8 +420,7 @@ TEST(ClimbingNames, OpenAndSaveReachWhatTheSystemOpens)
     ASSERT_EQ(zlReadFoundFile(target, zlLINKS_REFUSED, 1000, bytes), zlFOUND_READ);
     EXPECT_EQ(bytes, QByteArray("deep"));
     zlFileReplacement file;
-    file.setProjectFolder(held);
-    ASSERT_TRUE(file.open(name)) << qPrintable(file.reason());
+    ASSERT_TRUE(file.open(zlFileTargetIn(*held, name))) << qPrintable(file.reason());
     EXPECT_EQ(QDir(p).relativeFilePath(file.targetName()), QStringLiteral("versions/sides/fix.dat"));
     file.discard();
     ASSERT_TRUE(zlWriteWholeFile(target, "saved"));

@@ -34,7 +34,7 @@ bool removeName(const zlFileTarget& cache)
         return false;
     if (zlRemoveEmptyFolder(cache))
         return true;
-    return zlMoveAsideInFolder(cache.folder().get(), cache.path());
+    return zlMoveAside(cache);
 }
 
 void dropName(const zlFileTarget& cache, const QString& what)

@@ -20,11 +20,12 @@ namespace
 // where they lead: a file inside is opened through the folder, however the path names it now; a
 // name that leads out (the user's link) is opened where it leads, as his choice. A name of no
 // project's folder is opened by its name.
-int openFollowing(const zlProjectFolder* project, const QString& fileName, int flags)
+int openFollowing(const zlFileTarget& file, int flags)
 {
+    const zlProjectFolder* project = file.folder().get();
     if (!project)
-        return ::open(QFile::encodeName(fileName).constData(), flags);
-    const zlReach reach = zlReachOfName(*project, fileName);
+        return ::open(QFile::encodeName(file.path()).constData(), flags);
+    const zlReach reach = project->reach(file.nameInFolder());
     switch (reach.kind) {
     case zlREACH_WITHIN:
         return project->openFile(reach.name, flags & ~O_NOFOLLOW);
@@ -50,12 +51,10 @@ int openFollowing(const zlProjectFolder* project, const QString& fileName, int f
 
 int zlOpenFoundFile(const zlFileTarget& file, zlFoundLinks links, struct stat& status, zlFoundFile& found)
 {
-    const zlProjectFolder* project = file.folder().get();
-    const QString& fileName = file.path();
     const bool followLinks = links == zlLINKS_FOLLOWED;
     struct stat link = {};
     if (!followLinks) {
-        if (!zlStatInFolder(project, fileName, link)) {
+        if (!zlStatFile(file, link)) {
             found = errno == ENOENT || errno == ENOTDIR ? zlFOUND_MISSING
                     : errno == ELOOP                    ? zlFOUND_NOT_A_FILE
                                                         : zlFOUND_UNREADABLE;
@@ -68,8 +67,7 @@ int zlOpenFoundFile(const zlFileTarget& file, zlFoundLinks links, struct stat& s
     }
     // Neither a link put there since, nor a pipe, stops the open.
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-    const int fd = followLinks ? openFollowing(project, fileName, flags)
-                               : zlOpenInFolder(project, fileName, flags | O_NOFOLLOW);
+    const int fd = followLinks ? openFollowing(file, flags) : zlOpenTarget(file, flags | O_NOFOLLOW);
     if (fd < 0) {
         found = errno == ELOOP                        ? zlFOUND_NOT_A_FILE
                 : errno == ENOENT || errno == ENOTDIR ? zlFOUND_MISSING
