@@ -59,13 +59,6 @@ int parentOf(const zlFileTarget& file, QByteArray& leaf)
     return zlOpenParentFolder(nullptr, namedPath(file), leaf);
 }
 
-void closeKeeping(int fd)
-{
-    const int error = errno;
-    if (fd >= 0)
-        ::close(fd);
-    errno = error;
-}
 } // namespace
 
 int zlOpenTarget(const zlFileTarget& file, int flags, mode_t mode)
@@ -121,18 +114,12 @@ bool zlRenameFile(const zlFileTarget& from, const zlFileTarget& to)
 bool zlLinkFile(const zlFileTarget& existing, const zlFileTarget& name)
 {
     zlFolderActing("link", existing.path());
-    QByteArray existingLeaf;
-    const int existingParent = parentOf(existing, existingLeaf);
-    if (existingParent < 0)
-        return false;
-    QByteArray leaf;
-    const int parent = parentOf(name, leaf);
-    const bool done =
-        // by name: through the descriptors of the folders that hold the two names
-        parent >= 0 && ::linkat(existingParent, existingLeaf.constData(), parent, leaf.constData(), 0) == 0;
-    closeKeeping(existingParent);
-    closeKeeping(parent);
-    return done;
+    return zlAtTwoParents([&](QByteArray& leaf) { return parentOf(existing, leaf); },
+                          [&](QByteArray& leaf) { return parentOf(name, leaf); },
+                          [](int existingParent, const char* existingLeaf, int parent, const char* leaf) {
+                              // by name: through the descriptors of the folders that hold the two names
+                              return ::linkat(existingParent, existingLeaf, parent, leaf, 0);
+                          });
 }
 
 bool zlMoveAside(const zlFileTarget& file, QString* chosen)

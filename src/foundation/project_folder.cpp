@@ -58,20 +58,28 @@ template <typename Call> bool atParent(const zlProjectFolder& folder, const QStr
 template <typename Open, typename Call>
 bool atParents(Open openParent, const QString& first, const QString& second, Call call)
 {
+    return zlAtTwoParents([&](QByteArray& leaf) { return openParent(first, leaf); },
+                          [&](QByteArray& leaf) { return openParent(second, leaf); }, call);
+}
+
+} // namespace
+
+bool zlAtTwoParents(const std::function<int(QByteArray& leaf)>& openFirst,
+                    const std::function<int(QByteArray& leaf)>& openSecond,
+                    const std::function<int(int, const char*, int, const char*)>& call)
+{
     QByteArray firstLeaf;
-    const int firstParent = openParent(first, firstLeaf);
+    const int firstParent = openFirst(firstLeaf);
     if (firstParent < 0)
         return false;
     QByteArray secondLeaf;
-    const int secondParent = openParent(second, secondLeaf);
+    const int secondParent = openSecond(secondLeaf);
     const bool done = secondParent >= 0 &&
                       call(firstParent, firstLeaf.constData(), secondParent, secondLeaf.constData()) == 0;
     closeKeeping(firstParent);
     closeKeeping(secondParent);
     return done;
 }
-
-} // namespace
 
 namespace
 {
@@ -793,18 +801,13 @@ bool zlLinkInFolder(const zlProjectFolder* existingFolder, const QString& existi
                     const zlProjectFolder* folder, const QString& name)
 {
     acting("link", existing);
-    QByteArray existingLeaf;
-    const int existingParent = zlOpenParentFolder(existingFolder, existing, existingLeaf);
-    if (existingParent < 0)
-        return false;
-    QByteArray leaf;
-    const int parent = zlOpenParentFolder(folder, name, leaf);
-    const bool done =
-        // by name: through the held folder's descriptor
-        parent >= 0 && ::linkat(existingParent, existingLeaf.constData(), parent, leaf.constData(), 0) == 0;
-    closeKeeping(existingParent);
-    closeKeeping(parent);
-    return done;
+    return zlAtTwoParents(
+        [&](QByteArray& leaf) { return zlOpenParentFolder(existingFolder, existing, leaf); },
+        [&](QByteArray& leaf) { return zlOpenParentFolder(folder, name, leaf); },
+        [](int existingParent, const char* existingLeaf, int parent, const char* leaf) {
+            // by name: through the held folder's descriptor
+            return ::linkat(existingParent, existingLeaf, parent, leaf, 0);
+        });
 }
 
 QByteArray zlReadLinkInFolder(const zlProjectFolder* folder, const QString& name)

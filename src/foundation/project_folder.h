@@ -188,6 +188,13 @@ bool zlReachedThroughFolder(const zlProjectFolder* folder, const QString& name);
 // as its resolver says (zlProjectFolder::reach), any other name out, to itself.
 zlReach zlReachOfName(const zlProjectFolder& folder, const QString& name);
 
+// Runs the call (with renameat's or linkat's arguments and result) on the folders that hold the
+// last parts of two names and those parts, each folder opened by its opener (-1 with errno on
+// failure) and closed afterwards; false with errno.
+bool zlAtTwoParents(const std::function<int(QByteArray& leaf)>& openFirst,
+                    const std::function<int(QByteArray& leaf)>& openSecond,
+                    const std::function<int(int, const char*, int, const char*)>& call);
+
 // The adapters of the acts for absolute names. Each is handed the folder of the project it acts
 // in (null outside any project): a name that is that folder or lies in it is acted on through its
 // descriptor, relative to it; any other name (a file the user chose outside the project, the
