@@ -26,9 +26,8 @@ namespace
 // read) is its caller's to tell.
 void logNotWritten(const QString& fileName, const QString& why)
 {
-    if (why.startsWith(QLatin1String("it is ")))
-        zlProgramLog().writeLine(QStringLiteral("The file ") + zlQuotedName(fileName) +
-                                 QStringLiteral(" is not written: ") + why);
+    zlProgramLog().writeLine(QStringLiteral("The file ") + zlQuotedName(fileName) +
+                             QStringLiteral(" is not written: ") + why);
 }
 } // namespace
 
@@ -44,8 +43,11 @@ zlWholeFileWriter::zlWholeFileWriter(const zlFileTarget& file, zlWriteDurability
     : m_fileName(file.path()), m_file(std::make_unique<zlFileReplacement>()), m_durability(durability),
       m_own(file.isOwn())
 {
-    if (!m_file->open(file))
+    if (!m_file->open(file)) {
+        if (m_own && m_file->refusedWhatStands())
+            logNotWritten(m_fileName, m_file->reason());
         fail(m_file->reason());
+    }
 }
 
 zlWholeFileWriter::~zlWholeFileWriter()
@@ -131,8 +133,6 @@ void zlWholeFileWriter::fail(const QString& reason)
 {
     if (m_reason.isEmpty()) {
         m_reason = reason;
-        if (m_own)
-            logNotWritten(m_fileName, reason);
         zlWriteFailures::note(m_fileName, reason);
     }
 }
@@ -180,11 +180,12 @@ bool zlAppendToFile(const zlFileTarget& file, const QByteArray& bytes, QString* 
         return zlFailedWrite(fileName, reason, QStringLiteral("no file name given"));
     // The program's own file: no link followed, only its user's regular file of one name.
     if (file.isOwn()) {
-        QString refusal;
-        const int fd = zlOpenOwnFile(file, O_WRONLY | O_CREAT | O_APPEND, &refusal);
+        zlOwnFileRefused refused;
+        const int fd = zlOpenOwnFile(file, O_WRONLY | O_CREAT | O_APPEND, &refused);
         if (fd < 0) {
-            logNotWritten(fileName, refusal);
-            return zlFailedWrite(fileName, reason, refusal);
+            if (refused.standing)
+                logNotWritten(fileName, refused.words);
+            return zlFailedWrite(fileName, reason, refused.words);
         }
         return appendTo(fd, fileName, bytes, reason);
     }

@@ -267,6 +267,7 @@ bool zlFileReplacement::open(const zlFileTarget& file)
 {
     discard();
     m_reason.clear();
+    m_refusedStanding = false;
     m_inPlace = false;
     m_project = file.folder();
     m_own = file.isOwn();
@@ -279,6 +280,7 @@ bool zlFileReplacement::open(const zlFileTarget& file)
     // as /dev/null takes every byte without keeping one.
     if (m_existed && !S_ISREG(existing.st_mode)) {
         m_reason = QStringLiteral("it is ") + zlFileKind(existing) + QStringLiteral(", not a regular file");
+        m_refusedStanding = true;
         return false;
     }
     // A file the user may not write is not replaced behind his back.
@@ -325,7 +327,8 @@ bool zlFileReplacement::resolve(const zlFileTarget& file, struct stat& existing)
             return fail();
         if (exists) {
             m_reason = zlOwnFileRefusal(existing);
-            if (!m_reason.isEmpty())
+            m_refusedStanding = !m_reason.isEmpty();
+            if (m_refusedStanding)
                 return false;
         }
         m_existed = exists;
@@ -371,6 +374,7 @@ bool zlFileReplacement::resolve(const zlFileTarget& file, struct stat& existing)
     // Inside a project nothing but a regular file is written; the words say what stands there.
     if (exists && !S_ISREG(existing.st_mode) && inside) {
         m_reason = QStringLiteral("it is ") + zlFileKind(existing) + QStringLiteral(", not a regular file");
+        m_refusedStanding = true;
         return false;
     }
     return true;

@@ -72,6 +72,9 @@ class zlFileReplacement
     void release();
     // Why the last step failed.
     const QString& reason() const { return m_reason; }
+    // Whether open() refused the file for what stands at its name (a link, a pipe, a device, a
+    // folder, another user's file ...; the reason says which), not for a failed step.
+    bool refusedWhatStands() const { return m_refusedStanding; }
 
   private:
     // How the road of a new file renamed over the target came out: open, failed, or no new file
@@ -102,6 +105,7 @@ class zlFileReplacement
     bool m_besideTarget = false; // bytes written in place wait beside the file, not in the spare folder
     bool m_existed = false;
     bool m_own = false;
+    bool m_refusedStanding = false;
 };
 
 // The call that gives a replacement an extended attribute, with fsetxattr's arguments (no flags)

@@ -187,7 +187,7 @@ bool zlLog::writeLine(const QString& text)
         m_file = -1;
     }
     if (m_file < 0) {
-        QString refusal;
+        zlOwnFileRefused refusal;
         m_file = zlOpenOwnFile(zlOwnPath(m_fileName), O_WRONLY | O_CREAT | O_APPEND, &refusal);
         if (m_file < 0) {
             // A missing folder may be made yet; what stands at the name stays for the run.
@@ -195,7 +195,7 @@ bool zlLog::writeLine(const QString& text)
                 return false;
             m_refused = true;
             const QByteArray line = "zelt: the program log " + QFile::encodeName(zlQuotedName(m_fileName)) +
-                                    " is not written: " + refusal.toLocal8Bit() + "\n";
+                                    " is not written: " + refusal.words.toLocal8Bit() + "\n";
             std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
             return false;
         }

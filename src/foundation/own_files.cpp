@@ -40,32 +40,35 @@ QString zlOwnFileRefusal(const struct stat& standing)
     return QString();
 }
 
-int zlOpenOwnFile(const zlFileTarget& file, int flags, QString* refusal)
+int zlOpenOwnFile(const zlFileTarget& file, int flags, zlOwnFileRefused* refused)
 {
     const int fd = zlOpenTarget(file, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
-        if (refusal) {
+        if (refused) {
             // What the open met, named as what stands there where the status tells it.
             struct stat standing = {};
             const bool seen = (error == ELOOP || error == ENXIO || error == EISDIR || error == EMLINK) &&
                               zlStatFile(file, standing);
-            *refusal = seen ? zlOwnFileRefusal(standing) : QString();
-            if (refusal->isEmpty())
-                *refusal = zlSystemReason(error);
+            refused->words = seen ? zlOwnFileRefusal(standing) : QString();
+            refused->standing = !refused->words.isEmpty();
+            if (!refused->standing)
+                refused->words = zlSystemReason(error);
         }
         errno = error;
         return -1;
     }
     struct stat opened = {};
-    const QString why =
-        ::fstat(fd, &opened) == 0 ? zlOwnFileRefusal(opened) : QStringLiteral("it cannot be looked at");
-    if (why.isEmpty())
+    const bool looked = ::fstat(fd, &opened) == 0;
+    const QString why = looked ? zlOwnFileRefusal(opened) : zlSystemReason();
+    if (looked && why.isEmpty())
         return fd;
     ::close(fd);
-    if (refusal)
-        *refusal = why;
-    errno = EPERM;
+    if (refused) {
+        refused->words = why;
+        refused->standing = looked;
+    }
+    errno = looked ? EPERM : EIO;
     return -1;
 }
 
