@@ -209,9 +209,7 @@ bool zlAppendToHeldFile(int fd, const QString& fileName, const QByteArray& bytes
 {
     struct stat before = {};
     if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode))
-        return zlFailedWrite(fileName, reason,
-                             QStringLiteral("it is ") + zlFileKind(before) +
-                                 QStringLiteral(", not a regular file"));
+        return zlFailedWrite(fileName, reason, zlNotRegularFileWords(before));
     if (zlWriteDescriptor(fd, bytes))
         return true;
     const QString why = zlSystemReason();

@@ -279,7 +279,7 @@ bool zlFileReplacement::open(const zlFileTarget& file)
     // A device or pipe is never written: a pipe may wait for a reader for good, and a device such
     // as /dev/null takes every byte without keeping one.
     if (m_existed && !S_ISREG(existing.st_mode)) {
-        m_reason = QStringLiteral("it is ") + zlFileKind(existing) + QStringLiteral(", not a regular file");
+        m_reason = zlNotRegularFileWords(existing);
         m_refusedStanding = true;
         return false;
     }
@@ -373,7 +373,7 @@ bool zlFileReplacement::resolve(const zlFileTarget& file, struct stat& existing)
     }
     // Inside a project nothing but a regular file is written; the words say what stands there.
     if (exists && !S_ISREG(existing.st_mode) && inside) {
-        m_reason = QStringLiteral("it is ") + zlFileKind(existing) + QStringLiteral(", not a regular file");
+        m_reason = zlNotRegularFileWords(existing);
         m_refusedStanding = true;
         return false;
     }

@@ -50,15 +50,6 @@ QString namedPath(const zlFileTarget& file)
     return file.folder() ? file.folder()->path() : file.path();
 }
 
-// The folder that holds the target's last part, opened (no hook called).
-int parentOf(const zlFileTarget& file, QByteArray& leaf)
-{
-    const zlProjectFolder* folder = file.folder().get();
-    if (folder && !file.nameInFolder().isEmpty())
-        return folder->openParent(file.nameInFolder(), leaf);
-    return zlOpenParentFolder(nullptr, namedPath(file), leaf);
-}
-
 } // namespace
 
 int zlOpenTarget(const zlFileTarget& file, int flags, mode_t mode)
@@ -70,7 +61,10 @@ int zlOpenTarget(const zlFileTarget& file, int flags, mode_t mode)
 
 int zlOpenParentOf(const zlFileTarget& file, QByteArray& leaf)
 {
-    return parentOf(file, leaf);
+    const zlProjectFolder* folder = file.folder().get();
+    if (folder && !file.nameInFolder().isEmpty())
+        return folder->openParent(file.nameInFolder(), leaf);
+    return zlOpenParentFolder(nullptr, namedPath(file), leaf);
 }
 
 bool zlStatFile(const zlFileTarget& file, struct stat& status)
@@ -114,8 +108,8 @@ bool zlRenameFile(const zlFileTarget& from, const zlFileTarget& to)
 bool zlLinkFile(const zlFileTarget& existing, const zlFileTarget& name)
 {
     zlFolderActing("link", existing.path());
-    return zlAtTwoParents([&](QByteArray& leaf) { return parentOf(existing, leaf); },
-                          [&](QByteArray& leaf) { return parentOf(name, leaf); },
+    return zlAtTwoParents([&](QByteArray& leaf) { return zlOpenParentOf(existing, leaf); },
+                          [&](QByteArray& leaf) { return zlOpenParentOf(name, leaf); },
                           [](int existingParent, const char* existingLeaf, int parent, const char* leaf) {
                               // by name: through the descriptors of the folders that hold the two names
                               return ::linkat(existingParent, existingLeaf, parent, leaf, 0);
@@ -127,12 +121,7 @@ bool zlMoveAside(const zlFileTarget& file, QString* chosen)
     const zlProjectFolder* folder = throughBelow(file, "rename");
     if (!folder)
         return zlMoveAsideInFolder(nullptr, namedPath(file), chosen);
-    QString aside;
-    if (!folder->moveAside(file.nameInFolder(), aside))
-        return false;
-    if (chosen)
-        *chosen = folder->path() + QLatin1Char('/') + aside;
-    return true;
+    return zlMoveAsideBelow(*folder, file.nameInFolder(), chosen);
 }
 
 bool zlEnsureOwnFolder(const zlFileTarget& folder, QString* note, QString* aside)
@@ -140,18 +129,7 @@ bool zlEnsureOwnFolder(const zlFileTarget& folder, QString* note, QString* aside
     const zlProjectFolder* held = folder.folder().get();
     if (!held || folder.nameInFolder().isEmpty())
         return zlEnsureOwnFolderIn(nullptr, namedPath(folder), note, aside);
-    QString moved;
-    const bool ready = held->ensureOwnFolder(folder.nameInFolder(), moved);
-    const int error = errno;
-    if (aside)
-        *aside = moved.isEmpty() ? QString() : held->path() + QLatin1Char('/') + moved;
-    if (note && !moved.isEmpty()) {
-        struct stat standing = {};
-        held->status(moved, standing);
-        *note = zlMovedAsideNote(folder.path(), standing, moved);
-    }
-    errno = error;
-    return ready;
+    return zlEnsureOwnFolderBelow(*held, folder.nameInFolder(), folder.path(), note, aside);
 }
 
 bool zlMakeOutsideFolder(const zlOutsidePath& folder)

@@ -28,10 +28,15 @@ QString zlFileKind(const struct stat& status)
     return QStringLiteral("something else");
 }
 
+QString zlNotRegularFileWords(const struct stat& status)
+{
+    return QStringLiteral("it is ") + zlFileKind(status) + QStringLiteral(", not a regular file");
+}
+
 QString zlOwnFileRefusal(const struct stat& standing)
 {
     if (!S_ISREG(standing.st_mode))
-        return QStringLiteral("it is ") + zlFileKind(standing) + QStringLiteral(", not a regular file");
+        return zlNotRegularFileWords(standing);
     if (standing.st_uid != ::geteuid())
         return QStringLiteral("it is a file of another user (user %1)").arg(standing.st_uid);
     // A second name may be anybody's hard link to a file of this user's elsewhere.

@@ -13,6 +13,8 @@ class zlFileTarget;
 // What the status says stands at a name, in words: "a link", "a folder", "a pipe", "a device",
 // "a socket", "a regular file" or "something else".
 QString zlFileKind(const struct stat& status);
+// The words for what stands at a name that is not a regular file: "it is a pipe, not a regular file".
+QString zlNotRegularFileWords(const struct stat& status);
 // Why the program does not write its own file over what stands at the name (its status, links not
 // followed): empty for a regular file of the running user of one name, else the words
 // ("it is a link, not a regular file", "it is a file of another user (user 1001)", ...).

@@ -841,13 +841,16 @@ bool zlMoveAsideInFolder(const zlProjectFolder* folder, const QString& name, QSt
     QString within;
     std::shared_ptr<zlProjectFolder> holder;
     const zlProjectFolder* through = folderFor(folder, name, within, holder);
-    if (!through)
-        return false;
+    return through && zlMoveAsideBelow(*through, within, chosen);
+}
+
+bool zlMoveAsideBelow(const zlProjectFolder& folder, const QString& relative, QString* chosen)
+{
     QString aside;
-    if (!through->moveAside(within, aside))
+    if (!folder.moveAside(relative, aside))
         return false;
     if (chosen)
-        *chosen = through->path() + QLatin1Char('/') + aside;
+        *chosen = folder.path() + QLatin1Char('/') + aside;
     return true;
 }
 
@@ -877,17 +880,28 @@ bool zlEnsureOwnFolderIn(const zlProjectFolder* project, const QString& folder, 
     QString relative;
     std::shared_ptr<zlProjectFolder> holder;
     const zlProjectFolder* through = folderFor(project, folder, relative, holder);
+    if (!through) {
+        if (aside)
+            aside->clear();
+        return false;
+    }
+    return zlEnsureOwnFolderBelow(*through, relative, folder, note, aside);
+}
+
+bool zlEnsureOwnFolderBelow(const zlProjectFolder& folder, const QString& relative, const QString& name,
+                            QString* note, QString* aside)
+{
     QString moved;
-    const bool ready = through && through->ensureOwnFolder(relative, moved);
-    if (!moved.isEmpty())
-        moved = through->path() + QLatin1Char('/') + moved;
+    const bool ready = folder.ensureOwnFolder(relative, moved);
+    const int error = errno;
     if (aside)
-        *aside = moved;
+        *aside = moved.isEmpty() ? QString() : folder.path() + QLatin1Char('/') + moved;
     if (note && !moved.isEmpty()) {
         struct stat standing = {};
-        zlStatInFolder(through, moved, standing);
-        *note = zlMovedAsideNote(folder, standing, moved);
+        folder.status(moved, standing);
+        *note = zlMovedAsideNote(name, standing, moved);
     }
+    errno = error;
     return ready;
 }
 

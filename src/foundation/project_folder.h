@@ -221,6 +221,9 @@ QByteArray zlReadLinkInFolder(const zlProjectFolder* folder, const QString& name
 // zlProjectFolder::moveAside for an absolute name (outside the folder: within the folder that
 // holds the name, opened for it); chosen, when asked for, gets the absolute name it went to.
 bool zlMoveAsideInFolder(const zlProjectFolder* folder, const QString& name, QString* chosen = nullptr);
+// zlProjectFolder::moveAside of the name below the folder; chosen, when asked for, gets the absolute
+// name it went to.
+bool zlMoveAsideBelow(const zlProjectFolder& folder, const QString& relative, QString* chosen);
 
 // The folders of a project that the program makes: those only it writes (its caches and gaps:
 // whatever else stands at their names is moved aside, and a link found in them is removed, never
@@ -244,6 +247,10 @@ QString zlMovedAsideNote(const QString& name, const struct stat& standing, const
 // move).
 bool zlEnsureOwnFolderIn(const zlProjectFolder* project, const QString& folder, QString* note = nullptr,
                          QString* aside = nullptr);
+// zlProjectFolder::ensureOwnFolder of the name below the folder; note, when asked for, tells what
+// was moved (the folder called by name), and aside the absolute name it went to.
+bool zlEnsureOwnFolderBelow(const zlProjectFolder& folder, const QString& relative, const QString& name,
+                            QString* note, QString* aside);
 // Whether the name lies directly in one of the folder's folders that only the program writes: a
 // link or anything but a regular file found there is no file of the program's, and is removed,
 // never written through.

@@ -79,6 +79,15 @@ QString zlWriteFailures::reason(const QString& fileName) const
     return QString();
 }
 
+bool zlWriteFailures::failedAtOrBelow(const QString& name) const
+{
+    const QString below = name + QLatin1Char('/');
+    for (const QString& file : m_files)
+        if (file == name || file.startsWith(below))
+            return true;
+    return false;
+}
+
 QString zlWriteFailures::appendedTo(const QString& message) const
 {
     if (m_lines.isEmpty())

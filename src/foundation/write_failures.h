@@ -35,6 +35,8 @@ class zlWriteFailures
     const QStringList& lines() const { return m_lines; }
     // The reason noted first for the file; empty when none was.
     QString reason(const QString& fileName) const;
+    // Whether a failure was noted for the file, or for a file below it where it is a folder.
+    bool failedAtOrBelow(const QString& name) const;
     // The message followed, when writes failed, by a line saying so and the list (the first 20
     // files and how many more).
     QString appendedTo(const QString& message) const;

@@ -78,6 +78,14 @@ zlCalcNet* activeNet(const zlNetScene& scene)
     return scene.netSet ? scene.netSet->activeNet() : nullptr;
 }
 
+// The folder picked for a run's files cannot be held: noted with the run's write failures, which
+// its box lists.
+void noteFolderNotHeld(const QString& folder)
+{
+    zlWriteFailures::note(folder,
+                          QStringLiteral("the folder cannot be had (") + zlSystemReason() + QLatin1Char(')'));
+}
+
 } // namespace
 
 QString zlTestFolderStart(const QString& projectFolder)
@@ -271,8 +279,7 @@ void zlWinMain::onActionSaveCloudOfGaps()
         outputFolder.folder()->ownFolder(outputFolder.nameInFolder());
     const std::shared_ptr<zlProjectFolder> held = zlHoldFolder(outputFolder);
     if (!held) {
-        zlWriteFailures::note(output, QStringLiteral("the folder cannot be had (") + zlSystemReason() +
-                                          QLatin1Char(')'));
+        noteFolderNotHeld(output);
         showSaveError(failures);
         return;
     }
@@ -321,8 +328,7 @@ void zlWinMain::onActionTranslateGaps()
     QStringList moved;
     if (!picked || !zlMakeOwnFolder(*picked, QStringLiteral("translate"), moved)) {
         if (!picked)
-            zlWriteFailures::note(folder, QStringLiteral("the folder cannot be had (") + zlSystemReason() +
-                                              QLatin1Char(')'));
+            noteFolderNotHeld(folder);
         showSaveError(failures);
         return;
     }

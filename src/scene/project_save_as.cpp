@@ -97,9 +97,8 @@ class Looked
             m_identity = {true, status.st_dev, status.st_ino};
         m_why = m_found != zlFOUND_NOT_A_FILE
                     ? QStringLiteral("it cannot be read (") + zlSystemReason(error) + QLatin1Char(')')
-                : reached && !S_ISREG(status.st_mode)
-                    ? QStringLiteral("it is ") + zlFileKind(status) + QStringLiteral(", not a regular file")
-                    : QStringLiteral("it is not a regular file");
+                : reached && !S_ISREG(status.st_mode) ? zlNotRegularFileWords(status)
+                                                      : QStringLiteral("it is not a regular file");
     }
     Looked(const Looked&) = delete;
     Looked& operator=(const Looked&) = delete;

@@ -220,16 +220,10 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
         text += QStringLiteral("\r\nSamples computed: ") + QString::number(computed) +
                 QStringLiteral(", failed: ") + QString::number(n - computed);
     // What was written where; a file that was not written is named once, among those.
-    const auto wasWritten = [&failures](const QString& file) {
-        for (const QString& line : failures.lines())
-            if (line.startsWith(file + QStringLiteral(": ")) || line.startsWith(file + QLatin1Char('/')))
-                return false;
-        return true;
-    };
     text += QStringLiteral("\r\nMean and maximum forces per hole: ") + QDir::toNativeSeparators(name);
-    if (wasWritten(info))
+    if (!failures.failedAtOrBelow(info))
         text += QStringLiteral("\r\nForces per sample: ") + QDir::toNativeSeparators(info);
-    if (wasWritten(histograms))
+    if (!failures.failedAtOrBelow(histograms))
         text += QStringLiteral("\r\nForces per hole and sample: ") + QDir::toNativeSeparators(histograms);
     if (!movedAside.isEmpty())
         text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));

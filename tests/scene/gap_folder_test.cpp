@@ -27,7 +27,7 @@ namespace
 
 // The seam of a run: before each net is computed, meanwhile does what another process of the
 // project does at that moment; the net is then computed as the driver computes it.
-class MeanwhileSeam : public zlComputeSeam
+class MeanwhileSeam : public zlComputeDriver
 {
   public:
     std::function<void()> meanwhile;
@@ -36,22 +36,7 @@ class MeanwhileSeam : public zlComputeSeam
     {
         if (meanwhile)
             meanwhile();
-        return set.computeNet(net);
-    }
-    QVector<QPair<float, float>> calculateForces(zlCalculation& calc, int netIndex, float delta) override
-    {
-        return calc.calculateForces(netIndex, delta);
-    }
-    void nodalForces(zlCalculation& calc, QVector<QPair<float, float>>& result, int netIndex,
-                     float delta) override
-    {
-        calc.nodalForces(result, netIndex, delta);
-    }
-    std::vector<zlNetDistanceRecord> distancesFrom(zlNetDistance& tool, int start,
-                                                   const QVector<QPair<float, float>>& values, int part,
-                                                   int mode) override
-    {
-        return tool.distancesFrom(start, values, part, mode);
+        return zlComputeDriver::computeNet(set, net);
     }
 };
 

@@ -130,7 +130,7 @@ QString zlNotAnInputFile(const QString& name)
     if (name.isEmpty() || ::stat(QFile::encodeName(name).constData(), &status) != 0 ||
         S_ISREG(status.st_mode))
         return QString();
-    return QStringLiteral("it is ") + zlFileKind(status) + QStringLiteral(", not a regular file");
+    return zlNotRegularFileWords(status);
 }
 
 qint64 zlInputLineLimit()
