@@ -335,15 +335,6 @@ bool memoryAvailable(int64_t need, int netIndex)
     return false;
 }
 
-// The cache of the name in the folder of the file, reached as the file is.
-zlFileTarget inFolderOf(const zlFileTarget& file, const QString& leaf)
-{
-    QString relative;
-    if (file.folder() && file.folder()->relativeOf(file.path(), relative))
-        return file.folder()->file(relative.left(relative.lastIndexOf(QLatin1Char('/')) + 1) + leaf);
-    return zlOutsidePath(file.path().left(file.path().lastIndexOf(QLatin1Char('/')) + 1) + leaf);
-}
-
 // The folder "calc_tmp" of a copy of the project, which its caches are shared into: reached
 // through the copy's folder the save holds where it lies there, else by its name.
 struct CopyCaches {
@@ -740,13 +731,13 @@ void zlCalculation::shareCachesWith(const QString& projectFolder,
         std::vector<zlFileTarget> blocks = {p->factors.files().chol().target(),
                                             p->factors.files().invChol().target()};
         for (int i = 0; i < p->blockCount; ++i) {
-            zlFileTarget flex = inFolderOf(p->matrixFile.target(), flexCacheLeaf(i, p->netIndex, p->is3D));
+            zlFileTarget flex = zlFileNextTo(p->matrixFile.target(), flexCacheLeaf(i, p->netIndex, p->is3D));
             if (zlCacheNameTaken(flex))
                 blocks.push_back(std::move(flex));
         }
         // The dual matrices are made from the flexibility blocks, the relative ones from the dual.
         const zlDerivedCacheNames derived = zlDerivedCachesOf(*p);
-        if (shareGroup(blocks, {inFolderOf(p->matrixFile.target(), "_sources_" + tail)}, copy) &&
+        if (shareGroup(blocks, {zlFileNextTo(p->matrixFile.target(), "_sources_" + tail)}, copy) &&
             shareGroup(targetsOf(derived.dual()), {derived.pairRecord.target()}, copy))
             shareGroup(targetsOf(derived.relative()), {}, copy);
     }

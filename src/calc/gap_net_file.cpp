@@ -265,10 +265,19 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     return 0;
 }
 
+namespace
+{
+// What the name of a net's gap file adds to its base.
+QString gapNetSuffix(int index, bool initial, bool asText)
+{
+    return (initial ? QStringLiteral("_initgap_net") : QStringLiteral("_net")) + QString::number(index) +
+           (asText ? QStringLiteral(".txt") : QStringLiteral(".dat"));
+}
+} // namespace
+
 QString zlCalcNet::gapNetFileName(const QString& basePath, bool initial, bool asText) const
 {
-    return basePath + (initial ? QStringLiteral("_initgap_net") : QStringLiteral("_net")) +
-           QString::number(index) + (asText ? QStringLiteral(".txt") : QStringLiteral(".dat"));
+    return basePath + gapNetSuffix(index, initial, asText);
 }
 
 bool zlCalcNet::writeGapNetFile(const zlFileTarget& base, bool initial, bool asText,
@@ -342,7 +351,8 @@ bool zlCalcNet::writeGapNetFile(const zlFileTarget& base, bool initial, bool asT
         }
     }
     QString reason;
-    if (!zlWriteWholeFile(zlFileTargetLike(base, name), out, &reason, durability)) {
+    if (!zlWriteWholeFile(zlFileBeside(base, gapNetSuffix(index, initial, asText)), out, &reason,
+                          durability)) {
         // A folder the user may only read is no error of the write: its caller says what stands.
         if (zlReadOnlyFolderText(name, reason).isEmpty())
             zlProgramLog().writeLine("Error: the gap file " + name +

@@ -383,7 +383,7 @@ bool zlFileReplacement::resolve(const zlFileTarget& file, struct stat& existing)
 zlFileReplacement::RenameRoad zlFileReplacement::openRenamed(const QString& fileName,
                                                              const struct stat& existing, bool strangerLink)
 {
-    m_fd = zlCreateWriterFile(m_project.get(), zlFolderOf(m_target), m_temporary);
+    m_fd = createTemporary(*m_file);
     if (m_fd < 0 && (!m_existed || (errno != EACCES && errno != EPERM))) {
         fail();
         return RENAME_FAILED;
@@ -409,14 +409,13 @@ bool zlFileReplacement::openInPlace(const QString& fileName, const struct stat& 
     // new file cannot take, one of several names, or one that only its owner may rename: written
     // in place, as its bytes are complete. They wait beside it where its folder can be written.
     m_inPlace = true;
-    const QByteArray beside = zlFolderOf(m_target);
     // A file of its own waits in this user's state folder, where the next start of the program
     // finds what a stopped write left; those of a project's save wait beside their files where
     // they can, for whoever may write the project to finish.
     const bool single = m_spare.isEmpty();
     m_besideTarget = !single && mayWriteFolder(folderOf(*m_file));
     if (m_besideTarget) {
-        m_fd = zlCreateWriterFile(m_project.get(), beside, m_temporary);
+        m_fd = createTemporary(*m_file);
         // Complete, they take the file's group and bits: whoever may write the file may put them
         // in place after a stopped run.
         if (m_fd >= 0)
@@ -434,7 +433,7 @@ bool zlFileReplacement::openInPlace(const QString& fileName, const struct stat& 
                 // by name: the spare place in the program's state folder
                 (::mkdir(QFile::encodeName(spare).constData(), 0700) == 0 || errno == EEXIST) &&
                 zlPrivateFolder(spare))
-                m_fd = zlCreateWriterFile(nullptr, QFile::encodeName(spare) + '/', m_temporary);
+                m_fd = createTemporary(zlOutsidePath(spare + QLatin1Char('/'))); // next to: in it
     }
     if (m_fd < 0) {
         if (zlWriterStateFolder().isEmpty()) {
@@ -446,6 +445,13 @@ bool zlFileReplacement::openInPlace(const QString& fileName, const struct stat& 
     }
     zlNoteTemporaryOf(QFile::decodeName(m_temporary), fileName);
     return true;
+}
+
+int zlFileReplacement::createTemporary(const zlFileTarget& nextTo)
+{
+    const int fd = zlCreateWriterFileNextTo(nextTo, m_temporaryFile);
+    m_temporary = m_temporaryFile ? QFile::encodeName(m_temporaryFile->path()) : QByteArray();
+    return fd;
 }
 
 QString zlFileReplacement::targetName() const
@@ -490,15 +496,15 @@ bool zlFileReplacement::install(zlWriteDurability durability)
         return true;
     if (m_inPlace)
         return installInPlace();
-    if (!zlWriteStepAllowed("rename") ||
-        !zlRenameInFolder(m_project.get(), QFile::decodeName(m_temporary), QFile::decodeName(m_target)))
+    if (!zlWriteStepAllowed("rename") || !zlRenameFile(*m_temporaryFile, *m_file))
         return fail();
     zlForgetTemporary(QFile::decodeName(m_temporary));
     zlHandOverWriterFile(m_temporary, m_target);
     m_temporary.clear();
+    m_temporaryFile.reset();
     // The new name itself reaches the disk with its folder.
     if (durability == zlWRITE_SYNCED)
-        zlSyncFolderOf(m_project.get(), m_target);
+        zlSyncFolderHolding(*m_file);
     return true;
 }
 
@@ -516,6 +522,7 @@ bool zlFileReplacement::installInPlace()
     if (failure.step == zlCOMMIT_INSTALL) {
         zlForgetTemporary(temporary);
         m_temporary.clear();
+        m_temporaryFile.reset();
     }
     if (done)
         return true;
@@ -543,6 +550,7 @@ void zlFileReplacement::release()
     // Its lock stays until the journal that names it lets the file go.
     zlForgetTemporary(QFile::decodeName(m_temporary));
     m_temporary.clear();
+    m_temporaryFile.reset();
 }
 
 void zlFileReplacement::discard()
@@ -551,9 +559,10 @@ void zlFileReplacement::discard()
         ::close(m_fd);
     m_fd = -1;
     if (!m_temporary.isEmpty()) {
-        zlUnlinkInFolder(m_project.get(), QFile::decodeName(m_temporary));
+        zlRemoveFile(*m_temporaryFile);
         zlForgetTemporary(QFile::decodeName(m_temporary));
         zlReleaseWriterFile(m_temporary);
     }
     m_temporary.clear();
+    m_temporaryFile.reset();
 }

@@ -91,12 +91,18 @@ class zlFileReplacement
     // Bytes that wait beside the target, or in a private state folder, to be written over its own.
     bool openInPlace(const QString& fileName, const struct stat& existing);
     bool installInPlace();
+    // Makes the writer's temporary file next to the file, a target of the same folder; -1 with
+    // errno when none is made.
+    int createTemporary(const zlFileTarget& nextTo);
 
     std::shared_ptr<zlProjectFolder> m_project;
     // The file the target reaches (its links followed as open() says), and its absolute name.
     std::optional<zlFileTarget> m_file;
     QByteArray m_target;
     QByteArray m_temporary;
+    // The temporary file as a target of the folder that holds the file (the spare place's outside
+    // path for bytes written in place there): made, renamed, synced and removed through its acts.
+    std::optional<zlFileTarget> m_temporaryFile;
     QString m_spare;
     QString m_reason;
     int m_fd = -1;

@@ -1,6 +1,7 @@
 // The single steps of a write to disk, each asking the test hook before it reaches the disk.
 #include "foundation/file_steps.h"
 
+#include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 
 #include <QFile>
@@ -150,9 +151,11 @@ bool zlWriteFileOver(const zlProjectFolder* project, const QByteArray& from, con
     return zlCopyFileOver(project, from, to, zlWRITE_SYNCED, expected);
 }
 
-bool zlSyncFileNamed(const zlProjectFolder* project, const QByteArray& name)
+namespace
 {
-    const int fd = zlOpenInFolder(project, QFile::decodeName(name), O_RDONLY | O_NONBLOCK);
+// Syncs the file open on the descriptor (none: -1 with errno) and closes it, keeping errno.
+bool syncAndClose(int fd)
+{
     if (fd < 0)
         return false;
     const bool synced = zlSyncDescriptor(fd);
@@ -161,8 +164,20 @@ bool zlSyncFileNamed(const zlProjectFolder* project, const QByteArray& name)
     errno = error;
     return synced;
 }
+} // namespace
+
+bool zlSyncFileNamed(const zlProjectFolder* project, const QByteArray& name)
+{
+    return syncAndClose(zlOpenInFolder(project, QFile::decodeName(name), O_RDONLY | O_NONBLOCK));
+}
 
 bool zlSyncFolderOf(const zlProjectFolder* project, const QByteArray& name)
 {
     return zlSyncFileNamed(project, zlFolderOf(name) + '.');
+}
+
+bool zlSyncFolderHolding(const zlFileTarget& file)
+{
+    QByteArray leaf;
+    return syncAndClose(zlOpenParentOf(file, leaf));
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <functional>
 
+class zlFileTarget;
 class zlProjectFolder;
 
 // How a whole file reaches the disk: a file the user keeps is synced before it replaces the old
@@ -63,3 +64,5 @@ bool zlWriteFileOver(const zlProjectFolder* project, const QByteArray& from, con
 bool zlSyncFileNamed(const zlProjectFolder* project, const QByteArray& name);
 // Syncs the folder that holds the named file.
 bool zlSyncFolderOf(const zlProjectFolder* project, const QByteArray& name);
+// Syncs the folder that holds the target's last part, opened as the target's acts open it.
+bool zlSyncFolderHolding(const zlFileTarget& file);

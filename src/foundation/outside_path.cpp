@@ -11,6 +11,41 @@
 
 #include <unistd.h>
 
+namespace
+{
+// The path an outside target is acted on by (a project's folder itself: its path as opened).
+QString namedPath(const zlFileTarget& file);
+
+// Whether the target is a file below its project's folder (not the folder itself, which is acted on
+// within the folder that holds it, by its name).
+bool belowFolder(const zlFileTarget& file)
+{
+    return file.folder() && !file.nameInFolder().isEmpty();
+}
+
+// The target of the same kind as the file (a file of its folder, an outside path, the program's
+// own where the file is) at the name below its folder, or at the outside name.
+zlFileTarget alike(const zlFileTarget& file, const QString& below, const QString& outside)
+{
+    const zlFileTarget made =
+        belowFolder(file) ? zlFileTarget(file.folder()->file(below)) : zlFileTarget(zlOutsidePath(outside));
+    return file.isOwn() ? zlFileTarget::own(made) : made;
+}
+} // namespace
+
+zlFileTarget zlFileBeside(const zlFileTarget& file, const QString& suffix)
+{
+    return alike(file, file.nameInFolder() + suffix, namedPath(file) + suffix);
+}
+
+zlFileTarget zlFileNextTo(const zlFileTarget& file, const QString& leaf)
+{
+    const QString& below = file.nameInFolder();
+    const QString path = namedPath(file);
+    return alike(file, below.left(below.lastIndexOf(QLatin1Char('/')) + 1) + leaf,
+                 path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + leaf);
+}
+
 std::shared_ptr<zlProjectFolder> zlHoldFolder(const zlFileTarget& folder)
 {
     if (folder.folder())

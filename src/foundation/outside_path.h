@@ -70,16 +70,14 @@ class zlFileTarget
     bool m_own = false;
 };
 
-// The file at an absolute name for a reader or writer handed the project's folder it acts in: a
-// file of that folder, reached through it, where the name lies in it; else an outside path,
-// reached by its name (an input the user keeps outside the project).
+// The file at an absolute name for a reader or writer handed the project's folder it acts in, as
+// zlNameInside answers: a file of that folder, reached through it, where the name is one of it
+// (one that climbs out through a link too, which every act refuses); else an outside path, reached
+// by its name (an input the user keeps beside or outside the project).
 inline zlFileTarget zlFileTargetIn(const zlProjectFolder& folder, const QString& name)
 {
     QString relative;
-    // A name that lies outside once cleaned (an input beside the project, "../shared/x") is an
-    // outside one; below the folder, its ".." parts are taken as the system takes them, and one
-    // that climbs out through a link is a file of the project that every act refuses.
-    if (folder.relativeOf(name, relative) && zlNameBelow(folder, name, relative))
+    if (zlNameInside(folder, name, relative) && !relative.isEmpty())
         return folder.file(relative);
     return zlOutsidePath(name);
 }
@@ -94,24 +92,22 @@ inline zlFileTarget zlFileTargetLike(const zlFileTarget& like, const QString& na
 }
 
 // The folder at an absolute name for a lister handed the project's folder it acts in: that folder
-// itself, or a folder below it, reached through it; any other name is an outside folder (the
-// program's state, a folder the user chose), reached by its name.
+// itself, or a folder below it, reached through it, as zlNameInside answers; any other name is an
+// outside folder (the program's state, a folder the user chose), reached by its name.
 inline zlFileTarget zlFolderTargetIn(const zlProjectFolder& folder, const QString& name)
 {
-    if (!name.isEmpty()) {
-        QString relative;
-        if (zlCleanPath(name) == folder.path())
-            return folder.file(QString());
-        if (folder.relativeOf(name, relative) && zlNameBelow(folder, name, relative))
-            return folder.file(relative);
-    }
+    QString relative;
+    if (zlNameInside(folder, name, relative))
+        return folder.file(relative);
     return zlOutsidePath(name);
 }
-// The same where the save's journals may hold no folder (null: every name is an outside one).
-inline zlFileTarget zlFolderTargetIn(const zlProjectFolder* folder, const QString& name)
-{
-    return folder ? zlFolderTargetIn(*folder, name) : zlFileTarget(zlOutsidePath(name));
-}
+
+// The file whose name is the file's with the suffix, in the same folder, reached the same way: a
+// project's file is its folder's file of the name below it with the suffix, never a name rebuilt
+// from its absolute one (a name that climbs out of the folder stays one that every act refuses).
+zlFileTarget zlFileBeside(const zlFileTarget& file, const QString& suffix);
+// The file of the name (one part) in the folder that holds the file, reached as the file is.
+zlFileTarget zlFileNextTo(const zlFileTarget& file, const QString& leaf);
 
 // The folder at the target, held from now on: a project's through its folder (no link followed),
 // an outside one by its name; null with errno where no folder can be held.

@@ -598,18 +598,13 @@ void acting(const char* act, const QString& name)
 }
 
 // The folder handed when it reaches the name (the folder itself, "" below it, or a name in it),
-// with the name below it; null for none, or a name outside it. The name below the folder is taken
-// as given, its ".." parts as reach takes them (zlNameBelow); one that climbs out of the folder
-// keeps them, and every act through the folder refuses it.
+// with the name below it, as zlNameInside answers; null for none, or a name outside it.
 const zlProjectFolder* reached(const zlProjectFolder* folder, const QString& name, QString& relative)
 {
     relative.clear();
     if (!folder || name.isEmpty())
         return nullptr;
-    const QString clean = zlCleanPath(name);
-    if (clean == folder->path())
-        return folder;
-    return zlNameBelow(*folder, name, relative) ? folder : nullptr;
+    return zlNameInside(*folder, name, relative) ? folder : nullptr;
 }
 
 QByteArray folderPartOf(const QByteArray& name)
@@ -658,6 +653,21 @@ QString zlCleanPath(const QString& name)
 
 namespace
 {
+// The name as given, absolute, with its "." parts and doubled slashes dropped but every ".." kept:
+// "lnk/../x" climbs from where the link leads, not from the folder that holds it, and "../x" below
+// the folder is a name of it that climbs out, never a name outside.
+QString givenForm(const QString& name)
+{
+    const QString absolute =
+        name.startsWith(QLatin1Char('/')) ? name : QDir::currentPath() + QLatin1Char('/') + name;
+    return QLatin1Char('/') + partsOf(absolute).join(QLatin1Char('/'));
+}
+
+QString prefixOf(const zlProjectFolder& folder)
+{
+    return folder.path().endsWith(QLatin1Char('/')) ? folder.path() : folder.path() + QLatin1Char('/');
+}
+
 // The name below the folder as given, its ".." parts kept; false for a name whose cleaned form
 // lies outside the folder.
 bool givenBelow(const zlProjectFolder& folder, const QString& name, QString& below)
@@ -665,14 +675,8 @@ bool givenBelow(const zlProjectFolder& folder, const QString& name, QString& bel
     below.clear();
     if (name.isEmpty())
         return false;
-    // The name as given, absolute, with its "." parts and doubled slashes dropped but every ".."
-    // kept: "lnk/../x" climbs from where the link leads, not from the folder that holds it, and
-    // "../x" below the folder is a name of it that climbs out, never a name outside.
-    const QString absolute =
-        name.startsWith(QLatin1Char('/')) ? name : QDir::currentPath() + QLatin1Char('/') + name;
-    const QString given = QLatin1Char('/') + partsOf(absolute).join(QLatin1Char('/'));
-    const QString prefix =
-        folder.path().endsWith(QLatin1Char('/')) ? folder.path() : folder.path() + QLatin1Char('/');
+    const QString given = givenForm(name);
+    const QString prefix = prefixOf(folder);
     if (given.startsWith(prefix) && given.size() > prefix.size()) {
         below = given.mid(prefix.size());
         return !partsOf(below).isEmpty();
@@ -692,6 +696,34 @@ bool zlNameBelow(const zlProjectFolder& folder, const QString& name, QString& re
     if (!folder.resolvedName(below, relative, error))
         relative = below;
     return true;
+}
+
+bool zlNameInside(const zlProjectFolder& folder, const QString& name, QString& relative)
+{
+    relative.clear();
+    if (name.isEmpty())
+        return false;
+    const QString given = givenForm(name);
+    // The folder itself, also where a ".." before the folder's own name belongs to the path that
+    // leads to the folder.
+    if (given == folder.path() || (!given.startsWith(prefixOf(folder)) && zlCleanPath(name) == folder.path()))
+        return true;
+    if (!zlNameBelow(folder, name, relative))
+        return false;
+    if (!partsOf(relative).contains(QStringLiteral("..")))
+        return true;
+    // A name that climbs out through a link stays a name of the folder, which every act refuses.
+    // One that climbs out by its ".." alone passes real folders only, the parts before each ".."
+    // taken away as its cleaned form takes them: it lies where that form lies.
+    const zlReach leads = folder.reach(relative);
+    if (leads.kind != zlREACH_OUT || leads.throughLink)
+        return true;
+    const QString clean = zlCleanPath(name);
+    if (clean == folder.path()) {
+        relative.clear();
+        return true;
+    }
+    return zlNameBelow(folder, clean, relative);
 }
 
 bool zlInsideProjectFolder(const zlProjectFolder* folder, const QString& name)

@@ -180,6 +180,14 @@ QString zlCleanPath(const QString& name);
 // (every act through the folder refuses such a name). False for any other name, and the folder
 // itself.
 bool zlNameBelow(const zlProjectFolder& folder, const QString& name, QString& relative);
+// Where an absolute name lies for the folder, as the system takes the name: the one answer every
+// conversion of an absolute name into a file of a folder asks (zlFileTargetIn, zlFolderTargetIn, the
+// adapters below). True for the folder itself (relative gets "") and for a name of it: below it, as
+// zlNameBelow takes it, or one that climbs out of it through a link (kept as given: every act
+// through the folder refuses it). False for a name outside it: outside as given, or one whose ".."
+// parts alone lead out of the folder (an input kept beside the project, "<folder>/../shared/x"),
+// which is acted on by its name.
+bool zlNameInside(const zlProjectFolder& folder, const QString& name, QString& relative);
 // Whether the name lies inside the folder (the folder itself is not inside); false for none.
 bool zlInsideProjectFolder(const zlProjectFolder* folder, const QString& name);
 // Whether the name is the folder or lies inside it: reached through its descriptor.

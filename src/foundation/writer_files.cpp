@@ -45,13 +45,17 @@ void keepHold(const QByteArray& name, int fd)
 
 // Whether the open file is still the one at its name: a cleaner may have taken it away between
 // its making and its locking.
-bool stillNamed(const zlProjectFolder* project, int fd, const QByteArray& name)
+bool stillNamed(const zlFileTarget& file, int fd)
 {
     struct stat held = {};
     struct stat named = {};
-    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
-           zlStatInFolder(project, QFile::decodeName(name), named) && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && zlStatFile(file, named) &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+bool stillNamed(const zlProjectFolder* project, int fd, const QByteArray& name)
+{
+    return stillNamed(zlFoundFileTarget(project, QFile::decodeName(name)), fd);
 }
 
 // Locks the open file without waiting (how: LOCK_SH for a writer that holds it, LOCK_EX for a
@@ -71,13 +75,18 @@ zlTaken lockStillNamed(const zlProjectFolder* project, int fd, const QByteArray&
 
 } // namespace
 
-int zlCreateWriterFile(const zlProjectFolder* project, const QByteArray& folder, QByteArray& name)
+namespace
+{
+// Makes a writer file at the names make gives (a new one for each try) and holds its lock: the
+// locked descriptor, with the name it was made at; -1 with errno and an empty name when none is.
+int createWriterFile(const std::function<int(const QByteArray& leaf, QByteArray& name)>& make,
+                     QByteArray& name)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + ".zl" + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
-               QByteArray::number(counter++) + ".tmp";
-        const int fd = zlMakeLockedFile(project, QFile::decodeName(name), LOCK_SH | LOCK_NB);
+        const QByteArray leaf = ".zl" + QByteArray::number(static_cast<qint64>(::getpid())) + '-' +
+                                QByteArray::number(counter++) + ".tmp";
+        const int fd = make(leaf, name);
         if (fd < 0) {
             // Taken away between its making and its locking: another name.
             if (errno != EEXIST && errno != EWOULDBLOCK)
@@ -98,6 +107,33 @@ int zlCreateWriterFile(const zlProjectFolder* project, const QByteArray& folder,
     name.clear();
     errno = error;
     return -1;
+}
+} // namespace
+
+int zlCreateWriterFile(const zlProjectFolder* project, const QByteArray& folder, QByteArray& name)
+{
+    return createWriterFile(
+        [&](const QByteArray& leaf, QByteArray& made) {
+            made = folder + leaf;
+            return zlMakeLockedFile(project, QFile::decodeName(made), LOCK_SH | LOCK_NB);
+        },
+        name);
+}
+
+int zlCreateWriterFileNextTo(const zlFileTarget& file, std::optional<zlFileTarget>& made)
+{
+    made.reset();
+    QByteArray name;
+    const int fd = createWriterFile(
+        [&](const QByteArray& leaf, QByteArray& at) {
+            made = zlFileNextTo(file, QFile::decodeName(leaf));
+            at = QFile::encodeName(made->path());
+            return zlMakeLockedTarget(*made, LOCK_SH | LOCK_NB);
+        },
+        name);
+    if (fd < 0)
+        made.reset();
+    return fd;
 }
 
 bool zlHoldWriterFile(const zlProjectFolder* project, const QByteArray& name)
@@ -163,6 +199,11 @@ zlFileTarget zlFoundFileTarget(const zlProjectFolder* project, const QString& na
     return zlOutsidePath(name);
 }
 
+zlFileTarget zlFolderTargetIn(const zlProjectFolder* folder, const QString& name)
+{
+    return folder ? zlFolderTargetIn(*folder, name) : zlFileTarget(zlOutsidePath(name));
+}
+
 bool zlFileLockHeld(int fd)
 {
     // Where the lock is carried by byte-range locks (a network file system), an exclusive lock
@@ -204,10 +245,10 @@ constexpr int kNoNamelessFile = -2;
 // folder never finds it unlocked between its making and its locking and takes it for what a
 // stopped save left. kNoNamelessFile where the file system makes no such file or it cannot be
 // named so (no /proc): the caller makes it by name.
-int makeLockedNameless(const zlProjectFolder* project, const QString& name, int how)
+int makeLockedNameless(const zlFileTarget& file, int how)
 {
     QByteArray leaf;
-    const int parent = zlOpenParentFolder(project, name, leaf);
+    const int parent = zlOpenParentOf(file, leaf);
     if (parent < 0)
         return kNoNamelessFile;
     const int fd = ::openat(parent, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -239,10 +280,15 @@ int makeLockedNameless(const zlProjectFolder* project, const QString& name, int 
 
 int zlMakeLockedFile(const zlProjectFolder* project, const QString& name, int how)
 {
-    const int nameless = makeLockedNameless(project, name, how);
+    return zlMakeLockedTarget(zlFoundFileTarget(project, name), how);
+}
+
+int zlMakeLockedTarget(const zlFileTarget& file, int how)
+{
+    const int nameless = makeLockedNameless(file, how);
     if (nameless >= 0) {
         // A cleaner may have taken the file away the moment it was named.
-        if (stillNamed(project, nameless, QFile::encodeName(name)))
+        if (stillNamed(file, nameless))
             return nameless;
         ::close(nameless);
         errno = EWOULDBLOCK;
@@ -250,21 +296,20 @@ int zlMakeLockedFile(const zlProjectFolder* project, const QString& name, int ho
     }
     if (nameless == -1)
         return -1;
-    const int fd = zlOpenInFolder(project, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    const int fd = zlOpenTarget(file, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -1;
-    const QByteArray encoded = QFile::encodeName(name);
     if (zlLockFile(fd, how) != 0) {
         // Only another process's lock stops it: a file that nobody can lock here is nobody's.
         const int error = errno;
-        if (error != EWOULDBLOCK && stillNamed(project, fd, encoded))
-            zlUnlinkInFolder(project, name);
+        if (error != EWOULDBLOCK && stillNamed(file, fd))
+            zlRemoveFile(file);
         ::close(fd);
         errno = error;
         return -1;
     }
     // A cleaner may have taken the file away between its making and its locking.
-    if (!stillNamed(project, fd, encoded)) {
+    if (!stillNamed(file, fd)) {
         ::close(fd);
         errno = EWOULDBLOCK;
         return -1;
@@ -354,6 +399,7 @@ QString zlWriterStateFolder(bool make)
     if (!QFileInfo::exists(folder)) {
         if (!zlMakeOutsideFolder(zlOutsidePath(folder)))
             return QString();
+        // by name: the program's state folder, just made
         ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
     return zlPrivateFolder(folder) ? folder : QString();

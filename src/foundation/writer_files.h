@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -24,6 +25,10 @@ class zlProjectFolder;
 // another machine sharing the folder, takes it for a leftover only once nobody holds it. -1, with
 // errno, when none is made.
 int zlCreateWriterFile(const zlProjectFolder* project, const QByteArray& folder, QByteArray& name);
+// The same next to the file (in the folder that holds it), reached as the file is: made gets the
+// writer file, a file of the same folder (or an outside path beside an outside one), whose absolute
+// name (made->path()) names its lock.
+int zlCreateWriterFileNextTo(const zlFileTarget& file, std::optional<zlFileTarget>& made);
 // Takes the lock of a writer file made under this name by other means (a second name of an older
 // file); false when it cannot be held.
 bool zlHoldWriterFile(const zlProjectFolder* project, const QByteArray& name);
@@ -39,6 +44,8 @@ bool zlIsWriterFileName(const QString& name);
 // The file at the name for the acts of the writer and the journals, handed the folder they hold, if
 // any: through it where the name lies in it, else by its name (the program's state folder).
 zlFileTarget zlFoundFileTarget(const zlProjectFolder* project, const QString& name);
+// zlFolderTargetIn where the save's journals may hold no folder (null: every name is an outside one).
+zlFileTarget zlFolderTargetIn(const zlProjectFolder* folder, const QString& name);
 
 // Whether a process holds the lock of the open file (a writer file or a journal); false when it
 // is free, or when the lock cannot be asked for at all (a network file system that wants a
@@ -119,6 +126,8 @@ int zlOpenFoundFileToLock(const zlProjectFolder* project, const QString& fileNam
 // another process took the new file between its making and its locking (or removed it). A file
 // made that can be locked by nobody is removed again.
 int zlMakeLockedFile(const zlProjectFolder* project, const QString& name, int how);
+// The same at the target, made, looked at and removed through the target's acts.
+int zlMakeLockedTarget(const zlFileTarget& file, int how);
 // What a take of a found file came to.
 enum zlTaken {
     zlTAKEN,          // locked, and still the file under its name

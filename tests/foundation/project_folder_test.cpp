@@ -12,12 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 #include <ostream>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -426,4 +429,114 @@ TEST(ClimbingNames, OpenAndSaveReachWhatTheSystemOpens)
     ASSERT_TRUE(zlWriteWholeFile(target, "saved"));
     EXPECT_EQ(zlReadFileBytes(name), QByteArray("saved"));
     EXPECT_EQ(zlReadFileBytes(p + "/sides/fix.dat"), QByteArray("top"));
+}
+
+namespace
+{
+
+// Every file and link below the folder, but the one left out, with its bytes (a link: its text).
+std::map<std::string, std::string> snapshot(const QString& folder, const QString& leftOut)
+{
+    std::map<std::string, std::string> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        if (!leftOut.isEmpty() && (name == leftOut || name.startsWith(leftOut + "/")))
+            continue;
+        const QFileInfo info(name);
+        found[QDir(folder).relativeFilePath(name).toStdString()] =
+            (info.isSymLink() ? "-> " + QFile::encodeName(info.symLinkTarget())
+             : info.isFile()  ? zlReadFileBytes(name)
+                              : QByteArray("folder"))
+                .toStdString();
+    }
+    return found;
+}
+
+} // namespace
+
+// Every road into a project's folder gives one answer to what lies inside: a name read from a
+// project file (zlFileTargetIn), taken as the system takes it, and a name beside a file (its name
+// below the folder with the suffix). Each act on the target made is refused or done through the
+// folder; the user's files outside it keep every byte.
+TEST(OneAnswerInside, NoActLeavesTheFolder)
+{
+    const TwoFolders folders;
+    ASSERT_TRUE(folders.dir.isValid());
+    const QString& p = folders.p;
+    const QString& o = folders.o;
+    const QString top = folders.dir.path();
+    zlWriteFileBytes(o + "/x3.txt", "theirs x3");
+    zlWriteFileBytes(o + "/x.txt", "theirs x");
+    zlWriteFileBytes(o + "/z.txt", "theirs z");
+    zlWriteFileBytes(top + "/x.txt", "beside x");
+    QDir().mkpath(o + "/d1/d2");
+    // lnk leads two deep into the project: lnk/../.. is the project's folder, where x3.txt is a
+    // link to the other folder's x3.txt.
+    QDir().mkpath(p + "/a/b");
+    link(p + "/a/b", p + "/lnk");
+    link(o + "/x3.txt", p + "/x3.txt");
+    // far leads two deep into the other folder: far/../.. is the other folder.
+    link(o + "/d1/d2", p + "/far");
+    // out leads into the other folder: out/../z is its z, not the project's.
+    link(o + "/d1", p + "/out");
+    zlWriteFileBytes(p + "/z.txt", "ours z");
+    ASSERT_EQ(zlReadFileBytes(p + "/lnk/../../x3.txt"), QByteArray("theirs x3")) << "the system's own answer";
+    ASSERT_EQ(zlReadFileBytes(p + "/far/../../x3.txt"), QByteArray("theirs x3")) << "the system's own answer";
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(p);
+    ASSERT_TRUE(held);
+    const std::map<std::string, std::string> before = snapshot(top, p);
+
+    const struct {
+        const char* what;
+        zlFileTarget target;
+    } rows[] = {
+        {"lnk/../../x3.txt, x3.txt a link out", zlFileTargetIn(*held, p + "/lnk/../../x3.txt")},
+        {"far/../../x3.txt, far a link out", zlFileTargetIn(*held, p + "/far/../../x3.txt")},
+        {"beside ../x", zlFileBeside(held->file("../x"), ".txt")},
+        {"beside ../outside/x", zlFileBeside(held->file("../outside/x"), ".txt")},
+        {"beside out/../z, out a link out", zlFileBeside(held->file("out/../z"), ".txt")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const zlFileTarget& target = row.target;
+        EXPECT_EQ(target.folder(), held) << "acted on by the name " << target.path().toStdString();
+        EXPECT_FALSE(zlWriteWholeFile(target, "written"));
+        EXPECT_FALSE(zlAppendToFile(target, "appended"));
+        EXPECT_FALSE(zlAppendToFile(zlFileTarget::own(target), "appended"));
+        const int fd = zlOpenTarget(target, O_WRONLY | O_APPEND);
+        EXPECT_LT(fd, 0);
+        if (fd >= 0)
+            ::close(fd);
+        zlMoveAside(target);
+        zlRemoveFile(target);
+        EXPECT_EQ(snapshot(top, p), before);
+    }
+    EXPECT_EQ(zlReadFileBytes(p + "/z.txt"), QByteArray("ours z"));
+}
+
+// The whole-file writer's temporary file is a file of its target's folder: links planted at the
+// names it may take are never written through, and the target gets its bytes.
+TEST(OneAnswerInside, TheWritersTemporaryFileIsAFileOfTheFolder)
+{
+    const TwoFolders folders;
+    ASSERT_TRUE(folders.dir.isValid());
+    const QString& p = folders.p;
+    const QString& o = folders.o;
+    zlWriteFileBytes(o + "/victim.txt", "theirs");
+    zlWriteFileBytes(p + "/f.txt", "ours");
+    for (int n = 0; n < 60; ++n)
+        link(o + "/victim.txt", p + QStringLiteral("/.zl%1-%2.tmp").arg(::getpid()).arg(n));
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(p);
+    ASSERT_TRUE(held);
+    // The folder's path names the other folder meanwhile: the temporary file stays in the folder
+    // held.
+    ASSERT_TRUE(QDir().rename(p, p + ".old"));
+    ASSERT_TRUE(QFile::link(o, p));
+    const std::map<std::string, std::string> before = snapshot(o, QString());
+    ASSERT_TRUE(zlWriteWholeFile(held->file("f.txt"), "new"));
+    EXPECT_EQ(zlReadFileBytes(p + ".old/f.txt"), QByteArray("new"));
+    EXPECT_EQ(snapshot(o, QString()), before);
+    EXPECT_EQ(QDir(p + ".old").entryList({".zl*.tmp"}, QDir::Files | QDir::Hidden | QDir::System).size(), 60);
 }

@@ -63,16 +63,6 @@ zlCacheFile zlCacheFile::beside(const QString& suffix) const
     return isEmpty() ? zlCacheFile() : zlCacheFile(zlFileBeside(m_file, suffix));
 }
 
-zlFileTarget zlFileBeside(const zlFileTarget& file, const QString& suffix)
-{
-    // A file of a project's folder stays one: its name below the folder gets the suffix.
-    const std::shared_ptr<zlProjectFolder>& folder = file.folder();
-    QString relative;
-    if (folder && folder->relativeOf(file.path(), relative))
-        return folder->file(relative + suffix);
-    return zlOutsidePath(file.path() + suffix);
-}
-
 bool zlOpenCacheFile(QFile& file, const zlFileTarget& cache, qint64 minSize, qint64 maxSize)
 {
     if (cache.path().isEmpty())

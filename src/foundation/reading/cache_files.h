@@ -52,9 +52,6 @@ class zlCacheFile
     zlFileTarget m_file;
 };
 
-// The file whose name is the file's with the suffix, in the same folder, reached the same way.
-zlFileTarget zlFileBeside(const zlFileTarget& file, const QString& suffix);
-
 // Opens the cache file for reading when it is a regular file of minSize to maxSize bytes, reached
 // without following a link and without waiting on a pipe or device; the file is then open on its
 // own descriptor (and has no file name). Nothing of that name: false, and nothing is said. Anything
