@@ -402,7 +402,12 @@ bool zlCalcNetSet::computeAndSave()
     // The gap files are reached through the project's folder, held since the open, in a real folder
     // of the program's own: where the project is now, never where its path leads meanwhile.
     const std::shared_ptr<zlProjectFolder> held = s->heldFolder();
-    const QString folder = (held ? held->path() : projectFolder) + QStringLiteral("/calc_gap");
+    const QString gapFolderName = zlGapFolderName();
+    const QString folder = (held ? held->path() : projectFolder) + QLatin1Char('/') + gapFolderName;
+    // The gap folder, reached through the held folder; by its name, as the program's own, only for a
+    // scene opened from no project file.
+    const zlFileTarget gapFolder =
+        held ? zlFileTarget(held->file(gapFolderName)) : zlFileTarget(zlOwnPath(folder));
     if (held && !held->stillAtPath()) {
         QString text = zlMovedFolderText(*held) +
                        QStringLiteral(". The caches and gaps are written into the project's own folder, "
@@ -420,7 +425,7 @@ bool zlCalcNetSet::computeAndSave()
     // The user hears what stood where the gaps go, as a save as tells it of its copy.
     auto makeFolder = [&] {
         QString movedAside;
-        const bool made = zlEnsureOwnFolder(s->targetOf(folder), &movedAside);
+        const bool made = zlEnsureOwnFolder(gapFolder, &movedAside);
         const int madeError = errno;
         if (!movedAside.isEmpty()) {
             zlProgramLog().writeLine(movedAside);
@@ -459,10 +464,10 @@ bool zlCalcNetSet::computeAndSave()
     const zlGapFolderHold gapHold(gapsUnwritten ? nullptr : held, makeFolder);
     const int run = runCounter++;
     const QString runName = QStringLiteral("calc") + QString::number(run);
-    // The run's gap files: in the held folder's calc_gap, reached through it; by name only for a
-    // scene opened from no project file.
-    const zlFileTarget gapBase = held ? zlFileTarget(held->file(QStringLiteral("calc_gap/") + runName))
-                                      : zlFileTarget(zlOutsidePath(folder + QLatin1Char('/') + runName));
+    // The run's gap files: in the held folder's gap folder, reached through it; by name, as the
+    // program's own, only for a scene opened from no project file.
+    const zlFileTarget gapBase = held ? zlFileTarget(held->file(gapFolderName + QLatin1Char('/') + runName))
+                                      : zlFileTarget(zlOwnPath(folder + QLatin1Char('/') + runName));
 
     const zlCalcNet* active = activeNet();
     const int a = active ? active->index : 0;

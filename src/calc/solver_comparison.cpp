@@ -50,10 +50,11 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
     // The table of an earlier run is replaced once the new one's header is on disk; without it the
     // rows would be appended to the earlier run's table.
     // The table lies beside the project file, in the folder the open holds, and is reached through
-    // it; a scene opened from no project file holds none and writes it by its name.
+    // it; a scene opened from no project file holds none and writes it by its name, as the
+    // program's own file.
     const std::shared_ptr<zlProjectFolder>& held = scene->heldFolder();
-    const zlFileTarget tableFile = held ? zlFileTarget(held->file(QStringLiteral("TestSolvers.csv")))
-                                        : zlFileTarget(zlOutsidePath(table));
+    const zlFileTarget tableFile =
+        held ? zlFileTarget(held->file(QStringLiteral("TestSolvers.csv"))) : zlFileTarget(zlOwnPath(table));
     if (!zlWriteWholeFile(tableFile,
                           "Problem dimension; Number of fasteners; Time, s; Accuracy; Problem type; "
                           "Method; Number of active constraints;\r\n",

@@ -67,7 +67,7 @@ bool zlFemGroupSolid::setFromPropertyCard(const zlBdfElementAbstract& card)
 bool zlFemGroupShell::setFromPropertyCard(const zlBdfElementAbstract& card)
 {
     // A warnings file of an earlier run is out of date once properties are read again.
-    zlRemoveOutsideFile(zlOutsidePath(QStringLiteral("__BDFreadWarnings.log")));
+    zlRemoveFile(zlOwnPath(QStringLiteral("__BDFreadWarnings.log")));
     if (!takePropertyId(card))
         return false;
     // (material entry, thickness-like entry) pairs in the order they are tested.

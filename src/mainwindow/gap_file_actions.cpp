@@ -213,7 +213,7 @@ void zlWinMain::onActionLoadGapFromBin()
     const QString name = s ? openSampleFile(projectFolder(), gapFolder) : QString();
     if (name.isEmpty())
         return;
-    if (!s->readGapFile(zlOutsidePath(name), true))
+    if (!s->readGapFile(s->targetOf(name), true))
         return;
     if (m_mainToolBar)
         m_mainToolBar->applyActionFlags();
@@ -233,7 +233,8 @@ void zlWinMain::onActionSaveGapToBin()
     if (name.isEmpty())
         return;
     zlWriteFailures failures;
-    const bool saved = s->saveRandomGapToBinFile(zlOutsidePath(name), true);
+    // A name picked inside the project is a file of its folder, reached through it.
+    const bool saved = s->saveRandomGapToBinFile(s->targetOf(name), true);
     gapFolder = zlFolderOfFile(name);
     if (!saved)
         showSaveError(failures);
@@ -245,7 +246,7 @@ void zlWinMain::onActionLoadStatisticFromBin()
     const QString name = s ? openSampleFile(projectFolder(), gapFolder) : QString();
     if (name.isEmpty())
         return;
-    if (!s->loadStatisticFromBin(zlOutsidePath(name), 0)) {
+    if (!s->loadStatisticFromBin(s->targetOf(name), 0)) {
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
                                  QStringLiteral("Can't read statistics from this file"));
         return;

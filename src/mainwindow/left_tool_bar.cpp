@@ -229,7 +229,7 @@ void zlLeftToolBar::onActionInterpInitGap()
         const QString relative = name.left(name.size() - 4) + QStringLiteral("_initGapStencil.bin");
         if (held)
             return held->file(relative);
-        return zlOutsidePath(m_window->projectFolder() + QLatin1Char('/') + relative);
+        return zlOwnPath(m_window->projectFolder() + QLatin1Char('/') + relative);
     }();
     if (stencil.isEmpty())
         stencil = target.path();

@@ -188,7 +188,7 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
             : place.folder()
                 ? zlFileTarget(place.folder()->file(
                       (place.nameInFolder().isEmpty() ? QString() : place.nameInFolder() + '/') + relative))
-                : zlFileTarget(zlOutsidePath(fileName));
+                : zlFileTarget(zlOwnPath(fileName));
         saved = zlWriteWholeFileThrough(
             target, [&image, &format](QIODevice& file) { return image.save(&file, format.constData(), 100); },
             nullptr);

@@ -102,13 +102,13 @@ QVector<int> leadingIntegers(const QByteArray& bytes)
 }
 
 // A report file of a verification run: the file of that name in the project's "gaps_TEST",
-// reached through the project's folder; by its name in the output folder only when there is no
-// project folder to reach it through.
+// reached through the project's folder; by its name in the output folder, as the program's own
+// file, only when there is no project folder to reach it through.
 zlFileTarget reportFile(const zlNetScene& scene, const QString& out, const QString& name)
 {
     if (const std::shared_ptr<zlProjectFolder> held = scene.ownFilesFolder())
         return held->file(QStringLiteral("gaps_TEST/") + name);
-    return zlOutsidePath(out + QLatin1Char('/') + name);
+    return zlOwnPath(out + QLatin1Char('/') + name);
 }
 
 // The report files of a verification run in the output folder and the fastener sets of its

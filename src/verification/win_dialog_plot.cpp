@@ -673,7 +673,7 @@ void zlWinDialogPlot::onChangedPlotType(const QString& text)
     // name is not followed).
     const zlNetScene* scene = zlCommandSupport::scene();
     const auto targetOf = [scene](const QString& name) {
-        return scene ? scene->ownFileTarget(name) : zlFileTarget(zlOutsidePath(name));
+        return scene ? scene->ownFileTarget(name) : zlFileTarget(zlOwnPath(name));
     };
     const QString folder = zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST/");
     QVector<zlFolderEntry> entries;
