@@ -146,7 +146,6 @@ bool zlLinkFile(const zlFileTarget& existing, const zlFileTarget& name)
     return zlAtTwoParents([&](QByteArray& leaf) { return zlOpenParentOf(existing, leaf); },
                           [&](QByteArray& leaf) { return zlOpenParentOf(name, leaf); },
                           [](int existingParent, const char* existingLeaf, int parent, const char* leaf) {
-                              // by name: through the descriptors of the folders that hold the two names
                               return ::linkat(existingParent, existingLeaf, parent, leaf, 0);
                           });
 }

@@ -357,7 +357,6 @@ bool zlProjectFolder::rename(const QString& from, const QString& to) const
 {
     return atParents([this](const QString& n, QByteArray& leaf) { return openParent(n, leaf); }, from, to,
                      [](int fromParent, const char* fromLeaf, int toParent, const char* toLeaf) {
-                         // by name: through the held folder's descriptor
                          return ::renameat(fromParent, fromLeaf, toParent, toLeaf);
                      });
 }
@@ -365,21 +364,18 @@ bool zlProjectFolder::rename(const QString& from, const QString& to) const
 bool zlProjectFolder::remove(const QString& relative) const
 {
     return atParent(*this, relative,
-                    // by name: through the held folder's descriptor
                     [](int parent, const char* leaf) { return ::unlinkat(parent, leaf, 0); });
 }
 
 bool zlProjectFolder::removeFolder(const QString& relative) const
 {
     return atParent(*this, relative,
-                    // by name: through the held folder's descriptor
                     [](int parent, const char* leaf) { return ::unlinkat(parent, leaf, AT_REMOVEDIR); });
 }
 
 bool zlProjectFolder::makeFolder(const QString& relative, mode_t mode) const
 {
     return atParent(*this, relative,
-                    // by name: through the held folder's descriptor
                     [mode](int parent, const char* leaf) { return ::mkdirat(parent, leaf, mode); });
 }
 
@@ -388,7 +384,6 @@ bool zlProjectFolder::link(const QString& existing, const QString& name) const
     return atParents([this](const QString& n, QByteArray& leaf) { return openParent(n, leaf); }, existing,
                      name,
                      [](int existingParent, const char* existingLeaf, int nameParent, const char* nameLeaf) {
-                         // by name: through the held folder's descriptor
                          return ::linkat(existingParent, existingLeaf, nameParent, nameLeaf, 0);
                      });
 }
@@ -405,7 +400,6 @@ bool zlProjectFolder::moveAside(const QString& relative, QString& chosen) const
     bool moved = false;
     for (int n = 1; n < 100 && !moved; ++n) {
         const QByteArray aside = leaf + ".moved-aside" + (n > 1 ? "-" + QByteArray::number(n) : QByteArray());
-        // by name: through the held folder's descriptor
         moved = ::renameat2(parent, leaf.constData(), parent, aside.constData(), RENAME_NOREPLACE) == 0;
         if (moved)
             chosen = above + QFile::decodeName(aside);
@@ -490,7 +484,6 @@ bool zlProjectFolder::clearFiles(const QString& relative,
         if (!S_ISREG(standing.st_mode) && !S_ISLNK(standing.st_mode))
             continue;
         acting("unlink", m_path + QLatin1Char('/') + relative + QLatin1Char('/') + QFile::decodeName(name));
-        // by name: through the held folder's descriptor
         if (::unlinkat(fd, name.constData(), 0) != 0 && errno != ENOENT) {
             all = false;
             error = errno;
@@ -824,7 +817,6 @@ bool zlRenameInFolder(const zlProjectFolder* folder, const QString& from, const 
         [folder](const QString& n, QByteArray& leaf) { return zlOpenParentFolder(folder, n, leaf); }, from,
         to,
         [](int fromParent, const char* fromLeaf, int toParent, const char* toLeaf) {
-            // by name: through the held folder's descriptor
             return ::renameat(fromParent, fromLeaf, toParent, toLeaf);
         });
 }
@@ -837,7 +829,6 @@ bool zlLinkInFolder(const zlProjectFolder* existingFolder, const QString& existi
         [&](QByteArray& leaf) { return zlOpenParentFolder(existingFolder, existing, leaf); },
         [&](QByteArray& leaf) { return zlOpenParentFolder(folder, name, leaf); },
         [](int existingParent, const char* existingLeaf, int parent, const char* leaf) {
-            // by name: through the held folder's descriptor
             return ::linkat(existingParent, existingLeaf, parent, leaf, 0);
         });
 }

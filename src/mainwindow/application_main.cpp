@@ -58,6 +58,7 @@ bool zlSetRuntimeFolder()
     const QFileInfo info(folder);
     if (info.isSymLink() || !info.isDir() || info.ownerId() != ::geteuid())
         return false;
+    // by name: the program's runtime folder, a real folder of this user's as checked above
     if (!QFile::setPermissions(folder,
                                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return false;
