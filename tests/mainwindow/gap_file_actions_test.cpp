@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -284,6 +285,43 @@ TEST_F(GapFileActions, TextFolderForSeveralNets)
         EXPECT_EQ(host->folderDialogs.first().title, "Open Directory with txt gaps...");
         EXPECT_EQ(messages(), c.messages);
     }
+}
+
+// "Save gap to bin" takes a name picked inside the project as a file of its folder: a link there to
+// a file of the user's elsewhere is refused, never written through, and with the project's folder
+// moved and another folder's link at its path, the file goes into the folder the project holds.
+TEST_F(GapFileActions, SaveGapToBinInsideTheProjectGoesThroughItsFolder)
+{
+    open();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString theirs = elsewhere.filePath("samples/theirs.bin");
+    QDir().mkpath(elsewhere.filePath("samples"));
+    zlWriteFileBytes(theirs, "theirs");
+    QDir().mkpath(at("samples"));
+    ASSERT_TRUE(QFile::link(theirs, at("samples/lnk.bin")));
+    host->fileAnswers.enqueue(at("samples/lnk.bin"));
+    bar().actSaveGapToBin->trigger();
+    EXPECT_EQ(zlReadFileBytes(theirs), QByteArray("theirs"));
+    EXPECT_EQ(messages(),
+              QStringList({unsaved({at("samples/lnk.bin: it is a link that leads out of the project's "
+                                       "folder, to ") +
+                                    theirs +
+                                    "; the program writes the files of a project only inside its "
+                                    "folder"})}));
+
+    clearHost();
+    ASSERT_TRUE(QDir().rename(projectDir, projectDir + ".moved"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), projectDir));
+    host->fileAnswers.enqueue(at("samples/new.bin"));
+    bar().actSaveGapToBin->trigger();
+    const QStringList there = QDir(elsewhere.filePath("samples")).entryList(QDir::Files);
+    const bool held = QFileInfo::exists(projectDir + ".moved/samples/new.bin");
+    ASSERT_TRUE(QFile::remove(projectDir));
+    ASSERT_TRUE(QDir().rename(projectDir + ".moved", projectDir));
+    EXPECT_EQ(there, QStringList({"theirs.bin"}));
+    EXPECT_TRUE(held);
+    EXPECT_EQ(scene().gapSampleList(zlOutsidePath(at("samples/new.bin"))), initialGaps());
 }
 
 TEST_F(GapFileActions, SampleFilesAndTheirFolder)
