@@ -488,6 +488,29 @@ TEST(OneAnswerInside, NoActLeavesTheFolder)
     ASSERT_TRUE(held);
     const std::map<std::string, std::string> before = snapshot(top, p);
 
+    // Where each name lies, as the system takes it: its name below the folder, or an outside path
+    // (null) acted on by its name.
+    const struct {
+        const char* name;
+        const char* below;
+    } places[] = {
+        {"/lnk/../../x3.txt", "x3.txt"},
+        {"/far/../../x3.txt", "far/../../x3.txt"}, // out through a link: refused by every act
+        {"/../outside/x.txt", nullptr},            // beside the project by ".." alone
+        {"/a/../../outside/x.txt", nullptr},
+        {"/../project/z.txt", "z.txt"},
+        {"/a/b/../../z.txt", "z.txt"},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        const zlFileTarget target = zlFileTargetIn(*held, p + place.name);
+        EXPECT_EQ(target.folder() != nullptr, place.below != nullptr);
+        EXPECT_EQ(target.nameInFolder(), QString(place.below ? place.below : ""));
+    }
+    const zlFileTarget itself = zlFolderTargetIn(*held, p + "/lnk/../..");
+    EXPECT_EQ(itself.folder(), held);
+    EXPECT_EQ(itself.nameInFolder(), QString());
+
     const struct {
         const char* what;
         zlFileTarget target;
