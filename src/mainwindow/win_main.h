@@ -196,6 +196,8 @@ class zlWinMain : public QMainWindow, public zlHost
     zlSaveAnswer askToSave(const QString& title, const QString& text) override;
     void errorLog(const QString& text) override;
     void setCalculateState(zlCalcButtonState state) override;
+    // The one keeper of a change of the project outside the undo stack (see zlHost).
+    void projectChanged() override;
     // The main tool bar's selection mode slot.
     void setSelectionMode(int mode) override;
     QString projectFolder() const override { return m_projectFolder; }
@@ -589,8 +591,10 @@ class zlWinMain : public QMainWindow, public zlHost
     QLabel* m_boundCaption = nullptr;
     QLabel* m_statusLine = nullptr;
     QProgressBar* m_progressBar = nullptr;
-    // The scene changed outside the undo stack since it was read or saved (a fastening file, a
-    // hole list, gaps or stages loaded): its files no longer hold it.
+    // Something a save writes changed outside the undo stack since the project was read or saved
+    // (a fastening file, a hole list, gaps or stages loaded, a stage copied or renamed, the library
+    // edited): its files no longer hold it. Set by projectChanged alone; an open and a save that
+    // succeeded clear it.
     bool m_changedOutsideStack = false;
     bool m_rangeFieldsBusy = false;
     QIcon* m_icon = nullptr;

@@ -1065,14 +1065,14 @@ TEST_F(WinProjectTest, NoClosePromptRightAfterAnOpenOrASave)
     host->answers.enqueue(true);
     ASSERT_TRUE(window->onActionSaveProject());
     EXPECT_FALSE(prompts());
-    static_cast<zlHost*>(window.get())->setCalculateState(zlCALC_NEEDED); // a change outside the undo stack
+    static_cast<zlHost*>(window.get())->projectChanged(); // a change outside the undo stack
     EXPECT_TRUE(prompts());
     // Save as counts as well; another project opened starts unchanged.
     ASSERT_TRUE(QDir().mkpath(temp.path() + "/copy"));
     host->fileAnswers.enqueue(temp.path() + "/copy/copy.zlt");
     ASSERT_TRUE(window->onActionSaveProjectAs());
     EXPECT_FALSE(prompts());
-    static_cast<zlHost*>(window.get())->setCalculateState(zlCALC_NEEDED);
+    static_cast<zlHost*>(window.get())->projectChanged();
     ASSERT_TRUE(window->onActionOpenProject(path));
     EXPECT_FALSE(prompts());
 }
