@@ -78,9 +78,14 @@ bool zlWinMain::computeAndTell(zlNetScene& s)
     const bool stale = s.calculationNeeded;
     const bool computed = m_sceneCalls->computeAndSave(s);
     if (stale)
-        showStatusLine((computed ? QStringLiteral("Computed ") : QStringLiteral("Not computed: ")) +
-                       computedSubject(s));
+        tellComputation(s, computed);
     return computed;
+}
+
+void zlWinMain::tellComputation(const zlNetScene& s, bool computed)
+{
+    showStatusLine((computed ? QStringLiteral("Computed ") : QStringLiteral("Not computed: ")) +
+                   computedSubject(s));
 }
 
 void zlWinMain::showResults(zlNetScene& scene, bool fitRange)
