@@ -56,12 +56,12 @@ class zlArrangeDialogState
                          &Dialog::onChangeUseOldFasteners);
         return true;
     }
-    // The widgets both dialogs have.
-    template <class Dialog> static zlArrangeDialogWidgets widgetsOf(Dialog& d)
+    // The widgets both dialogs have, and the bar of the one that has it (null for the other).
+    template <class Dialog> static zlArrangeDialogWidgets widgetsOf(Dialog& d, QProgressBar* progress)
     {
-        return {d.m_optimizationLevel, d.m_locRadius,     d.m_radiusValue,
-                d.m_numIterations,     d.m_buttonArrange, d.m_buttonStop,
-                d.m_buttonCancel,      d.m_iterNumber,    d.m_gap};
+        return {
+            d.m_optimizationLevel, d.m_locRadius,    d.m_radiusValue, d.m_numIterations, d.m_buttonArrange,
+            d.m_buttonStop,        d.m_buttonCancel, d.m_iterNumber,  d.m_gap,           progress};
     }
 
     zlNetScene* m_scene = nullptr;

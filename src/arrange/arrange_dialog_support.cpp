@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -82,20 +83,27 @@ bool zlRunArrange(QDialog& dialog, zlNetScene& scene, const zlArrangeDialogWidge
     }
     running = true;
     w.arrange->setEnabled(false);
-    // The run holds the window until its gaps are back.
-    const zlRunGuard guard;
-    const int code = run(folder);
-    running = false;
-    // The run is over: behind its completion box nothing in the dialog offers to stop it or to
-    // start another.
-    w.stop->setEnabled(false);
-    if (code == doneCode)
-        host->message(zlMESSAGE_INFO, QStringLiteral("autoArrange"), doneText);
-    w.arrange->setEnabled(true);
-    dialog.accept();
-    scene.putInitialGapsBack(saved);
-    host->setCalculateState(zlCALC_NEEDED);
-    // The arrangement found is the project's state now: its gaps are computed and shown.
+    int code = 0;
+    {
+        // The run holds the window until its gaps are back.
+        const zlRunGuard guard;
+        code = run(folder);
+        running = false;
+        // The run is over: behind its completion box nothing in the dialog offers to stop it or to
+        // start another, and its bar is full.
+        w.stop->setEnabled(false);
+        if (code == doneCode) {
+            if (w.progress)
+                w.progress->setValue(w.progress->maximum());
+            host->message(zlMESSAGE_INFO, QStringLiteral("autoArrange"), doneText);
+        }
+        w.arrange->setEnabled(true);
+        dialog.accept();
+        scene.putInitialGapsBack(saved);
+        host->setCalculateState(zlCALC_NEEDED);
+    }
+    // The arrangement found is the project's state now, the state its step on the undo stack
+    // reached: its gaps are computed and shown as that state's results, once the run is over.
     if (code == doneCode)
         host->calculate();
     return true;

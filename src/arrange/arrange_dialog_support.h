@@ -13,6 +13,7 @@
 class QComboBox;
 class QDialog;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -28,6 +29,7 @@ struct zlArrangeDialogWidgets {
     QPushButton* cancel;
     QLineEdit* countField;
     QLineEdit* valueField;
+    QProgressBar* progress; // null for a dialog without a bar
 };
 
 // A built dialog made modal without the context-help button.

@@ -34,5 +34,5 @@ class zlWinDialogArrangeGap : public QDialog, public Ui_Dialog_Arrange_Gap, publ
 
   private:
     friend class zlArrangeDialogState;
-    zlArrangeDialogWidgets widgets() { return widgetsOf(*this); }
+    zlArrangeDialogWidgets widgets() { return widgetsOf(*this, nullptr); }
 };

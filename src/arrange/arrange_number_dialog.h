@@ -38,5 +38,5 @@ class zlWinDialogArrangeNumber : public QDialog, public Ui_Dialog_Arrange_Number
 
   private:
     friend class zlArrangeDialogState;
-    zlArrangeDialogWidgets widgets() { return widgetsOf(*this); }
+    zlArrangeDialogWidgets widgets() { return widgetsOf(*this, m_progressBar); }
 };

@@ -2,6 +2,7 @@
 #include "arrange/arrange_prob_dialog.h"
 
 #include "arrange/arrange_by_probability.h"
+#include "calc/compute_seam.h"
 #include "foundation/host.h"
 #include "foundation/run_guard.h"
 #include "foundation/write_failures.h"
@@ -191,6 +192,8 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
 
     int code = zlPROBABILITY_DONE;
     int steps = 0;
+    // A failure told before the run is not the run's.
+    zlTakeSolveFailure();
     bool stopped = level <= 0.0f;
     while (!stopped && !progress.wasCanceled()) {
         for (int g = 0; g < groupCount && !stopped; ++g) {
@@ -225,13 +228,19 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
     m_progressWindow = nullptr;
 
     if (code == zlPROBABILITY_FAILED || code == zlPROBABILITY_UNREADABLE) {
+        // The log is named only where it was written; a sample's failed computation says why.
+        const QString log = groups.back()->logPath();
+        const QString why = zlTakeSolveFailure();
+        QString text = QStringLiteral("Some error occurs during arrangement.");
+        if (!why.isEmpty())
+            text += QStringLiteral(" A computation failed: ") + why;
+        if (!failures.failedAtOrBelow(log))
+            text +=
+                QStringLiteral(" See details in \"") + QDir::toNativeSeparators(log) + QStringLiteral("\"");
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
-                      failures.appendedTo(
-                          code == zlPROBABILITY_UNREADABLE
-                              ? QStringLiteral("Cannot  read gaps from this folder")
-                              : QStringLiteral("Some error occurs during arrangement. See details in \"") +
-                                    QDir::toNativeSeparators(groups.back()->logPath()) +
-                                    QStringLiteral("\"")));
+                      failures.appendedTo(code == zlPROBABILITY_UNREADABLE
+                                              ? QStringLiteral("Cannot  read gaps from this folder")
+                                              : text));
         return true;
     }
     if (lowest() >= level)

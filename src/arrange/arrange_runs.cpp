@@ -7,6 +7,7 @@
 #include "calc/stage_snapshot.h"
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
+#include "foundation/run_guard.h"
 #include "scene/net_scene.h"
 #include "script/add_commands.h"
 #include "script/command_stack.h"
@@ -287,6 +288,8 @@ int zlNetScene::arrangeByNumber(bool selectedOnly, int number, float radius, int
                                 float criterion, bool useCloud, const QString& cloudFolder)
 {
     const zlRunGuard inProgress;
+    // The trials are taken back; what stays is the step the run pushes on the undo stack.
+    const zlReportOnlyAction trialsOnly;
     zlArrangeOptions o = startNumberRun(*this, false, selectedOnly, number, radius, algorithm, iterations,
                                         criterion, useCloud, cloudFolder);
     QVector<int> result;
@@ -306,6 +309,8 @@ int zlNetScene::rearrangeByNumber(bool selectedOnly, int number, float radius, i
                                   float criterion, bool useCloud, const QString& cloudFolder)
 {
     const zlRunGuard inProgress;
+    // The trials are taken back; what stays is the step the run pushes on the undo stack.
+    const zlReportOnlyAction trialsOnly;
     zlArrangeOptions o = startNumberRun(*this, true, selectedOnly, number, radius, algorithm, iterations,
                                         criterion, useCloud, cloudFolder);
     QVector<int> result;
@@ -328,6 +333,8 @@ int zlNetScene::arrangeByGap(bool selectedOnly, float requiredGap, float radius,
                              int iterations, bool useCloud, const QString& cloudFolder)
 {
     const zlRunGuard inProgress;
+    // The trials are taken back; what stays is the step the run pushes on the undo stack.
+    const zlReportOnlyAction trialsOnly;
     zlArrangeOptions o = startGapRun(*this, false, selectedOnly, requiredGap, radius, algorithm, iterations,
                                      useCloud, cloudFolder);
     QVector<int> result;
@@ -339,6 +346,8 @@ int zlNetScene::rearrangeByGap(bool selectedOnly, float requiredGap, float radiu
                                int iterations, bool useCloud, const QString& cloudFolder)
 {
     const zlRunGuard inProgress;
+    // The trials are taken back; what stays is the step the run pushes on the undo stack.
+    const zlReportOnlyAction trialsOnly;
     zlArrangeOptions o = startGapRun(*this, true, selectedOnly, requiredGap, radius, algorithm, iterations,
                                      useCloud, cloudFolder);
     QVector<int> result;

@@ -64,8 +64,10 @@ const zlQuadraticProblem& noDual()
     return empty;
 }
 
+// A computation's failure, told; a run over samples says it again as the reason of its sample.
 void showWarning(const QString& text)
 {
+    zlNoteSolveFailure(text);
     zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"), text);
 }
 

@@ -29,6 +29,8 @@ class WallTimer
     std::chrono::steady_clock::time_point m_start;
 };
 
+QString g_solveFailure;
+
 } // namespace
 
 // Every call: timed, with the settings' thread count put back afterwards.
@@ -70,4 +72,16 @@ std::vector<zlNetDistanceRecord> zlComputeDriver::distancesFrom(zlNetDistance& t
         return model ? model->distancesFrom(tool, start, values, part, mode)
                      : tool.distancesFrom(start, values, part, mode);
     });
+}
+
+void zlNoteSolveFailure(const QString& why)
+{
+    g_solveFailure = why;
+}
+
+QString zlTakeSolveFailure()
+{
+    QString why;
+    why.swap(g_solveFailure);
+    return why;
 }

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include <QString>
+
 class zlCalcNet;
 class zlCalcNetSet;
 class zlCalculation;
@@ -54,3 +56,9 @@ class zlComputeDriver : public zlComputeSeam
   private:
     template <class Call> auto run(Call call);
 };
+
+// Why the last solve that gave nothing failed, in the words its failure was told in (a computation's
+// warning, the fastener forces' failure); the runs over samples say with them why a sample failed.
+void zlNoteSolveFailure(const QString& why);
+// The words noted since the last take, empty when none was; the take forgets them.
+QString zlTakeSolveFailure();

@@ -4,6 +4,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
 #include "calc/computation_driver.h"
+#include "calc/compute_seam.h"
 #include "calc/contact_constraints.h"
 #include "calc/fixture_terms.h"
 #include "calc/solver_choice.h"
@@ -123,11 +124,11 @@ void reportForcesFailure(const QString& what, int netIndex, const zlQuadraticPro
     line += solved ? QStringLiteral("the solve failed with status %1").arg(status)
                    : QStringLiteral("the chosen problem form is missing");
     zlProgramLog().writeLine(line);
-    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
-                             solved ? what + QStringLiteral(" were not computed. ") +
-                                          zlSolveStatusMessage(status)
-                                    : what + QStringLiteral(" were not computed. The net has no problem of "
-                                                            "the chosen form."));
+    const QString text = solved ? what + QStringLiteral(" were not computed. ") + zlSolveStatusMessage(status)
+                                : what + QStringLiteral(" were not computed. The net has no problem of "
+                                                        "the chosen form.");
+    zlNoteSolveFailure(text);
+    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"), text);
 }
 
 double multiplierAt(const zlQuadraticProblem& t, int k)
@@ -161,9 +162,10 @@ QVector<int> zlCalculation::fastenerNodes(int netIndex, int& count, std::vector<
         return it == position.end() ? -1 : it->second;
     };
     auto missingNodes = [&] {
-        zlCurrentHost()->message(
-            zlMESSAGE_INFO, QStringLiteral("Calculate forces error"),
-            QStringLiteral("Not enough net nodes, cannot find nodes for all installed fasteners"));
+        const QString text =
+            QStringLiteral("Not enough net nodes, cannot find nodes for all installed fasteners");
+        zlNoteSolveFailure(text);
+        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Calculate forces error"), text);
     };
 
     int fastener = 0;
@@ -250,8 +252,10 @@ QVector<QPair<float, float>> zlCalculation::calculateForces(int netIndex, float 
     std::vector<int> holeNumbers(static_cast<size_t>(capacity), 0);
     const bool use3D = scene->problem3D;
     zlQuadraticProblem* p = primalOf(netIndex, use3D);
-    if (!p)
+    if (!p) {
+        zlNoteSolveFailure(QStringLiteral("the net has no problem of the chosen form"));
         return result;
+    }
     zlQuadraticProblem* dual = dualOf(netIndex, use3D);
     zlQuadraticProblem* rel = relativeOf(netIndex, use3D);
     int t = 0;
@@ -261,10 +265,17 @@ QVector<QPair<float, float>> zlCalculation::calculateForces(int netIndex, float 
     }
     int count = 0;
     QVector<zlFastenerHoleLink> links;
+    // What an earlier solve noted is not this one's failure.
+    zlTakeSolveFailure();
     const QVector<int> recorded = fastenerNodes(netIndex, count, values, links, delta, holeNumbers);
     const int n = recorded.size() / 2;
-    if (n == 0)
+    if (n == 0) {
+        // Unless the nodes were found missing (and that was told), no fastener takes a force.
+        const QString told = zlTakeSolveFailure();
+        zlNoteSolveFailure(told.isEmpty() ? QStringLiteral("no fastener installed in a hole takes a force")
+                                          : told);
         return result;
+    }
 
     const int base = std::min<int>(t + p->cnum, static_cast<int>(std::min(p->pairs.size(), p->gaps.size())));
     std::vector<zlIndexPair> pairs(p->pairs.begin(), p->pairs.begin() + base);

@@ -3,6 +3,7 @@
 #include "dialogs/customize_access.h"
 
 #include "calc/fixture_terms.h"
+#include "foundation/host.h"
 #include "scene/net_scene.h"
 #include "script/edit_commands.h"
 
@@ -34,17 +35,22 @@ zlCustomizeHoles::zlCustomizeHoles()
     m_comboPart->setCurrentIndex(-1);
 }
 
+// The fastener map keeps both scales.
 void zlCustomizeHoles::onChangedScale(double value)
 {
-    if (zlNetScene* s = zlCustomizeScene())
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->buildHoleGlyphs(float(value));
+        zlCurrentHost()->projectChanged();
+    }
     zlCustomizeRedraw();
 }
 
 void zlCustomizeHoles::onChangedFastScale(double value)
 {
-    if (zlNetScene* s = zlCustomizeScene())
+    if (zlNetScene* s = zlCustomizeScene()) {
         s->setFastenerScale(float(value));
+        zlCurrentHost()->projectChanged();
+    }
     zlCustomizeRedraw();
 }
 

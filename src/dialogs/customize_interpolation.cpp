@@ -3,6 +3,7 @@
 #include "dialogs/customize_interpolation.h"
 #include "dialogs/customize_access.h"
 
+#include "foundation/host.h"
 #include "scene/net_scene.h"
 
 zlCustomizeInterpolation::zlCustomizeInterpolation()
@@ -52,6 +53,8 @@ void zlCustomizeInterpolation::setTolerance(int axis, double value)
 {
     if (zlNetScene* s = zlCustomizeScene()) {
         s->quadTolerance[axis] = float(value);
+        // The project file keeps the tolerances.
+        zlCurrentHost()->projectChanged();
         s->applyQuadTolerance();
     }
 }

@@ -6,6 +6,7 @@
 #include "dialogs/fixture_dialog_support.h"
 #include "dialogs/fixture_select_dialog.h"
 #include "dialogs/win_work.h"
+#include "foundation/host.h"
 #include "scene/net_scene.h"
 
 #include <QIcon>
@@ -55,6 +56,8 @@ void zlWinDialogDefaultFasteners::onCellDoubleClicked(int /*row*/, int column)
     // Only a choice renames the entry: "Select" with nothing to choose keeps the name it had.
     if (picker.exec() != 1)
         return;
+    if (entry.fastenerName != picker.chosenName)
+        zlCurrentHost()->projectChanged();
     entry.fastenerName = picker.chosenName;
     scene->defaultFasteners[clickedRow] = entry;
     fillTable();

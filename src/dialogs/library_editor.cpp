@@ -250,6 +250,8 @@ void zlLibraryTable::onCellChanged(int row, int column)
     }
     library->modified = true;
     library->changed = true;
+    // The library is saved with the project ("fixlib.dat").
+    zlCurrentHost()->projectChanged();
 }
 
 void zlLibraryTable::onPressed()
@@ -273,6 +275,8 @@ void zlLibraryTable::onPressed()
     button->setIcon(QIcon(m_swatch));
     library->modified = true;
     library->changed = true;
+    // The library is saved with the project ("fixlib.dat").
+    zlCurrentHost()->projectChanged();
 }
 
 // --- The dialog ---
@@ -363,6 +367,7 @@ void zlWinDialogLibrary::onPressedNew()
         return;
     const int type = currentType();
     library->addNew(type);
+    zlCurrentHost()->projectChanged();
     table(type)->refill();
     updateMoveButtons(table(type));
     rebuildFastenerTree();
@@ -378,6 +383,7 @@ void zlWinDialogLibrary::onPressedDel()
     if (position < 0)
         return;
     library->removeAt(position);
+    zlCurrentHost()->projectChanged();
     table(type)->refill();
     updateMoveButtons(table(type));
     rebuildFastenerTree();
@@ -403,8 +409,10 @@ void zlWinDialogLibrary::moveSelected(int step)
     }
     table(type)->refill();
     updateMoveButtons(table(type));
-    if (moved)
+    if (moved) {
+        zlCurrentHost()->projectChanged();
         rebuildFastenerTree();
+    }
 }
 
 void zlWinDialogLibrary::onPressedUp()

@@ -207,6 +207,9 @@ void zlWinTreeInitGap::dropEvent(QDropEvent* event)
     const int value = masters.at(j);
     masters.remove(j);
     masters.insert(tj, value);
+    // The stencil keeps its masters in this order.
+    if (j != tj)
+        zlCurrentHost()->projectChanged();
 }
 
 // --- zlWinTreeFFE ---
@@ -333,8 +336,7 @@ void zlRenameStage::onNewName()
         reject();
         return;
     }
-    if (m_stageIndex < s->stages.size())
-        s->stages[m_stageIndex]->name = m_newName;
+    s->renameStage(m_stageIndex, m_newName);
     accept();
 }
 

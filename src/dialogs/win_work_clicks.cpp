@@ -431,6 +431,7 @@ void zlWinWork::onItemChangedInitGap(QTreeWidgetItem* item, int column)
             const int count = master ? points.masters.size() : points.slaves.size();
             if (b >= 0 && b < count) {
                 zlStgPoint p = master ? points.masterPoint(b) : points.slavePoint(b);
+                const zlStgPoint was = p;
                 const QString text = item->text(column);
                 float value = 0.0f;
                 float& field = column == 1 ? p.value : column == 2 ? p.x : column == 3 ? p.y : p.z;
@@ -460,6 +461,10 @@ void zlWinWork::onItemChangedInitGap(QTreeWidgetItem* item, int column)
                         points.setMasterPoint(b, p);
                     else
                         points.setSlavePoint(b, p);
+                    // The stencil is saved with the project; the builder's own filling changes nothing.
+                    if (!m_building && (p.name != was.name || p.value != was.value || p.x != was.x ||
+                                        p.y != was.y || p.z != was.z))
+                        zlCurrentHost()->projectChanged();
                 }
                 if (master && column == 1 && number) {
                     if (!m_building)

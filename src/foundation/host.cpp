@@ -178,6 +178,10 @@ void zlHost::setCalculateState(zlCalcButtonState)
 {
 }
 
+void zlHost::projectChanged()
+{
+}
+
 QString zlHost::projectFolder() const
 {
     return QString();

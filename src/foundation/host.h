@@ -82,7 +82,15 @@ class zlHost
     // The main window's "Error log" box.
     virtual void errorLog(const QString& text);
     // The Calculate button: 0 grey (results current), 1 green (scene changed), 2 red (computing).
+    // It says nothing of whether the project differs from its files (projectChanged).
     virtual void setCalculateState(zlCalcButtonState state);
+    // Something a save of the open project writes was changed: its fixtures, holes, stages (their
+    // names and which one is current), initial gaps, stencil, default fasteners, fastening library
+    // or the settings its files keep. The one road by which any layer says so; the window keeps it
+    // as a change to offer for saving, but for a change an undoable command makes (the undo stack
+    // keeps those) or one made while an action that puts back what it changes runs
+    // (zlReportOnlyAction). Nothing by default.
+    virtual void projectChanged();
     virtual QString projectFolder() const;
 
     // Whether the monitor report shows a component (kind, component); none by default.

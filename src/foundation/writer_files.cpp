@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <utility>
 
@@ -405,6 +407,20 @@ QString zlWriterStateFolder(bool make)
     return zlPrivateFolder(folder) ? folder : QString();
 }
 
+namespace
+{
+
+qint64 steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+qint64 (*zlHeldWaitClock)() = steadyMilliseconds;
+
 bool zlWaitForHeldFile(zlHolderWait& wait, const std::function<zlHeldTry()>& attempt,
                        const zlHolderWords& holder, QString* gaveUp)
 {
@@ -425,19 +441,29 @@ bool zlWaitForHeldFile(zlHolderWait& wait, const std::function<zlHeldTry()>& att
     constexpr int kAskMilliseconds = 1000;
     QString words;
     int askedAt = 0;
-    for (int waited = 0;;) {
+    // The wait is time on the clock since it began, not the sum of its sleeps: a box that processes
+    // the window's events at every step (and the lookups) would otherwise stretch half a second of
+    // sleeps to much more.
+    qint64 start = zlHeldWaitClock();
+    const auto since = [&start] {
+        const qint64 elapsed = zlHeldWaitClock() - start;
+        return elapsed < 0 ? 0 : elapsed > qint64(INT_MAX) ? INT_MAX : static_cast<int>(elapsed);
+    };
+    for (;;) {
         switch (attempt()) {
         case zlHELD_DONE:
             return true;
         case zlHELD_AGAIN:
             continue;
         case zlHELD_ANEW:
-            waited = 0;
+            start = zlHeldWaitClock();
+            askedAt = 0;
             words.clear();
             continue;
         case zlHELD_BUSY:
             break;
         }
+        const int waited = since();
         if (words.isEmpty() || waited - askedAt >= kAskMilliseconds) {
             words = holder();
             askedAt = waited;
@@ -448,8 +474,8 @@ bool zlWaitForHeldFile(zlHolderWait& wait, const std::function<zlHeldTry()>& att
                 *gaveUp = words + QStringLiteral(" (") + wait.givenUp(waited) + QLatin1Char(')');
             return false;
         }
-        QThread::msleep(kStepMilliseconds);
-        waited += kStepMilliseconds;
+        // The next try at the next step of the clock.
+        QThread::msleep(static_cast<unsigned long>(kStepMilliseconds - since() % kStepMilliseconds));
     }
 }
 

@@ -76,12 +76,16 @@ class zlHolderWait
 // way (user U, process N)", zlFolderHolderWords); asked again every second of a wait, since one
 // holder may follow another.
 using zlHolderWords = std::function<QString()>;
-// Tries until a try is done, waiting 50 ms after each one that finds the file held, for as long as
-// the current host waits on (the window until its user cancels, a run without one up to
-// zlBusyWaitSeconds()). False when the wait was given up: *gaveUp then says who held it and how
-// the wait ended ("... (waited 5.0 s, as ZELT_WAIT_SECONDS sets)", zlHost::waitGivenUp).
+// Tries until a try is done, trying again at every 50 ms of the wait after one that finds the file
+// held, for as long as the current host waits on (the window until its user cancels, a run without
+// one up to zlBusyWaitSeconds()). How long the wait lasted is time on the clock, the tries, the
+// lookups of the holder and the host's box included. False when the wait was given up: *gaveUp then
+// says who held it and how the wait ended ("... (waited 5.0 s, as ZELT_WAIT_SECONDS sets)",
+// zlHost::waitGivenUp).
 bool zlWaitForHeldFile(zlHolderWait& wait, const std::function<zlHeldTry()>& attempt,
                        const zlHolderWords& holder, QString* gaveUp);
+// The clock of those waits, in milliseconds of a steady clock; replaceable for tests.
+extern qint64 (*zlHeldWaitClock)();
 // A hold of a project folder's lock for as long as it lives: shared for a reader of the project's
 // files as one state (an open, a copy of its inputs), exclusive for a save's commit. Waited for as
 // a held file is; where the file system carries no such lock, nothing is held and the holder goes

@@ -1,5 +1,6 @@
 // The reset of initial gaps from best-fit data: every pair between the best-fit parts takes the
 // negated gap interpolated over the best-fit quadrangles at its pivot-part node.
+#include "foundation/host.h"
 #include "foundation/point_location.h"
 #include "foundation/quad_coords.h"
 #include "initgap/init_gap_interpolation.h"
@@ -98,6 +99,7 @@ void zlNetScene::resetGapWithBestFit()
     }
 
     // The new gaps are not computed yet: the copies carry them without the old displacements.
+    zlCurrentHost()->projectChanged();
     setCalculationNeeded(true, false);
     zlWriteBestFitCopies(*this, QStringLiteral("Reset gap by best fit"));
 }

@@ -1,6 +1,7 @@
 // Rigid reset of a pivot part by three stencil points: the part is moved so that it meets the
 // three measurements, and the gaps on both sides of each pivot node are rewritten, their sum kept.
 #include "foundation/best_fit_angle.h"
+#include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/matrix4f.h"
 #include "scene/net_scene.h"
@@ -206,5 +207,6 @@ void zlNetScene::resetGapByThreePoints(int method, int pointCount)
         zlProgramLog().writeLine(group.join(eol));
     }
     zlProgramLog().writeLine(QStringLiteral("Number of Replace Nodes = ") + QString::number(replaced));
+    zlCurrentHost()->projectChanged();
     setCalculationNeeded(true, false);
 }

@@ -110,8 +110,11 @@ int zlLoadFasteningFileForOrder(zlNetScene& scene, const QString& fileName, QStr
         zlRefreshAfterLoading(scene, zlLOADED_COMPUTED);
         return status;
     }
-    if (zlStage* stage = scene.currentStageObject())
+    if (zlStage* stage = scene.currentStageObject()) {
+        if (stage->termCount() > 0)
+            zlCurrentHost()->projectChanged();
         stage->clearTerms();
+    }
     scene.relinkHolesAndFixtures();
     const int status = readFixtureFile(scene, fileName, why);
     zlRefreshAfterLoading(scene, zlLOADED_NOT_COMPUTED);

@@ -88,10 +88,21 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
         progress.set(i * 255 / files1.size());
         const QVector<QVector<float>> a =
             scene.gapSampleList(scene.ownFileTarget(first + QLatin1Char('/') + files1.at(i)));
-        const QVector<QVector<float>> b = scene.gapSampleList(
-            scene.ownFileTarget(second + QLatin1Char('/') + files2.at(reference ? 0 : i)));
-        if (a.isEmpty() || b.isEmpty())
+        const QString other = second + QLatin1Char('/') + files2.at(reference ? 0 : i);
+        const QVector<QVector<float>> b = scene.gapSampleList(scene.ownFileTarget(other));
+        if (a.isEmpty() || b.isEmpty()) {
+            // The comparison ends at the sample; the box says where and what the log holds.
+            const QString unread = a.isEmpty() ? first + QLatin1Char('/') + files1.at(i) : other;
+            QString text = i == 0 ? QStringLiteral("The gaps are not compared: ")
+                                  : QStringLiteral("The comparison ended after %1 of %2 samples: ")
+                                        .arg(i)
+                                        .arg(files1.size());
+            text += unread + QStringLiteral(" cannot be read as a gap sample of the project");
+            if (i > 0)
+                text += QStringLiteral("\r\nThe samples compared are in ") + logFile;
+            host->message(zlMESSAGE_WARNING, QStringLiteral("Compare gaps"), text);
             return zlGAP_COMPARISON_UNREADABLE;
+        }
         const zlGapComparisonStats s = zlCompareGapSamples(a, b);
         zlWriteTextFile(files1.at(i) + QStringLiteral("  ") + zlGapComparisonNumbers(s) + crlf,
                         scene.ownFileTarget(logFile), false);

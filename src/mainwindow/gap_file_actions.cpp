@@ -148,6 +148,8 @@ void zlWinMain::onActionLoadGapFromTxt()
             return;
         zlCalcNet* net = activeNet(*s);
         c = net ? net->readGapNetFile(file, true) : zlLoadCannotOpenFile;
+        // A file read in part has changed some of the gaps too.
+        projectChanged();
         s->setCalculationNeeded(true);
     }
     if (c == 0) {

@@ -217,6 +217,7 @@ void zlLeftToolBar::onActionInterpInitGap()
     }
     s->warnLinearInterpolation();
     s->interpolateInitialGap();
+    zlCurrentHost()->projectChanged();
     QString& stencil = s->project.initGapStencilFile;
     // A project without a stencil gets one of the program's own, named after the project file and
     // written through the project's folder; a stencil the project names, wherever it lies, is

@@ -220,6 +220,8 @@ void zlWinMain::onActionGravityLoad()
     if (direction.length() > 0.0f && stage) {
         stage->setGravityFileName(name);
         stage->gravity = direction;
+        // The stage file keeps the gravity of each stage.
+        projectChanged();
         host->rebuildTree(zlTREE_STAGE);
     } else {
         host->message(zlMESSAGE_INFO, QStringLiteral("Read gravityfile"),

@@ -105,6 +105,9 @@ void zlWinMain::onActionLoadGrid()
     if (s->readCoordinateGrid(zlOutsidePath(name)) != 0)
         host->message(zlMESSAGE_WARNING, QStringLiteral("Can't load coordinate grid"),
                       QStringLiteral("Error while reading ") + zlShownFileName(name));
+    // The project file names the grid.
+    if (s->project.coordinateGridFile != name)
+        projectChanged();
     s->project.coordinateGridFile = name;
 }
 

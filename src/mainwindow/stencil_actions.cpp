@@ -120,6 +120,8 @@ void zlReadStgDataByDialog(zlNetScene& scene, const QString& projectFolder)
         file,
         [](int kind, int value) { zlCurrentHost()->progress(static_cast<zlProgressKind>(kind), value); },
         mode, c.abSet, writer);
+    // The run leaves the gaps interpolated from the stencil's own values, whatever their files hold.
+    host->projectChanged();
     if (r != 0)
         host->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
                       QStringLiteral("Gaps were not loaded. Check file or stg template"));
@@ -169,6 +171,8 @@ void zlResetGapWithStencilByDialog(zlNetScene& scene, const QString& projectFold
             text = QStringLiteral("No master points in stencil template");
             host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error reading stg file"), text);
         } else {
+            // The stencil read replaces the project's, and its gaps where it resets them.
+            host->projectChanged();
             rebuildTree();
         }
     }

@@ -196,6 +196,8 @@ class zlWinMain : public QMainWindow, public zlHost
     zlSaveAnswer askToSave(const QString& title, const QString& text) override;
     void errorLog(const QString& text) override;
     void setCalculateState(zlCalcButtonState state) override;
+    // The one keeper of a change of the project outside the undo stack (see zlHost).
+    void projectChanged() override;
     // The main tool bar's selection mode slot.
     void setSelectionMode(int mode) override;
     QString projectFolder() const override { return m_projectFolder; }
@@ -282,7 +284,8 @@ class zlWinMain : public QMainWindow, public zlHost
     // --- Opening, closing and saving a project (win_main_project.cpp) ---
     // Saves in place after a question; true when the project was saved.
     bool onActionSaveProject();
-    // Saves under a name chosen in the file dialog; true when the project was saved.
+    // Saves under a name chosen in the file dialog; true when the project was saved. The copy saved
+    // is the open project from then on: its name in the title, its files those Save writes.
     bool onActionSaveProjectAs();
 
     // --- Calculate, progress and the ranges of computed results (win_main_calculate.cpp) ---
@@ -514,6 +517,11 @@ class zlWinMain : public QMainWindow, public zlHost
     // The one path of Save and Save As: the scene saved in the mode (zlNetScene::SaveMode) under
     // the wait cursor, a failure in a box, and the undo stack cleared after a success.
     bool saveProjectTo(zlNetScene& s, const QString& path, int mode);
+    // Save As under a name chosen in the file dialog; the copy saved is opened in the project's
+    // place with goOnWithCopy (not for a project about to be closed or replaced).
+    bool saveProjectAs(bool goOnWithCopy);
+    // The copy a Save As wrote, opened in place of the project it was saved from.
+    void openSavedCopy(const QString& path);
     // The window without a project: its own title, the range fields as at start and the Calculate
     // button idle.
     void showNoProject();
@@ -544,6 +552,8 @@ class zlWinMain : public QMainWindow, public zlHost
     // The scene's computation and save of its nets; where its results were out of date, the
     // status bar says what was computed, or that the computation failed. True when it succeeded.
     bool computeAndTell(zlNetScene& s);
+    // The status bar's line of a computation of the scene's current stage, done or failed.
+    void tellComputation(const zlNetScene& s, bool computed);
     // After a long run: the picture shows the state the run left (its computed results, or the
     // initial gaps it put back, with Calculate asked for).
     void showStateAfterRun();
@@ -589,8 +599,10 @@ class zlWinMain : public QMainWindow, public zlHost
     QLabel* m_boundCaption = nullptr;
     QLabel* m_statusLine = nullptr;
     QProgressBar* m_progressBar = nullptr;
-    // The scene changed outside the undo stack since it was read or saved (a fastening file, a
-    // hole list, gaps or stages loaded): its files no longer hold it.
+    // Something a save writes changed outside the undo stack since the project was read or saved
+    // (a fastening file, a hole list, gaps or stages loaded, a stage copied or renamed, the library
+    // edited): its files no longer hold it. Set by projectChanged alone; an open and a save that
+    // succeeded clear it.
     bool m_changedOutsideStack = false;
     bool m_rangeFieldsBusy = false;
     QIcon* m_icon = nullptr;

@@ -58,14 +58,11 @@ bool zlWinMain::onActionCalculate()
     m_mainToolBar->setCalcButtonState(zlCALC_RUNNING);
     m_mainToolBar->repaint();
 
-    // The compute driver runs every solve with the window's thread setting. A computation changes
-    // nothing its files hold, even one that fails and asks for Calculate again.
-    const bool changed = m_changedOutsideStack;
-    // A computation that is needed writes over the results held, those of other states too.
+    // The compute driver runs every solve with the window's thread setting. A computation that is
+    // needed writes over the results held, those of other states too.
     if (s->calculationNeeded)
         m_statesComputed.clear();
     const bool computed = computeAndTell(*s);
-    m_changedOutsideStack = changed;
     if (!computed)
         m_calculationFailed = true;
     showResults(*s, computed);
@@ -81,9 +78,14 @@ bool zlWinMain::computeAndTell(zlNetScene& s)
     const bool stale = s.calculationNeeded;
     const bool computed = m_sceneCalls->computeAndSave(s);
     if (stale)
-        showStatusLine((computed ? QStringLiteral("Computed ") : QStringLiteral("Not computed: ")) +
-                       computedSubject(s));
+        tellComputation(s, computed);
     return computed;
+}
+
+void zlWinMain::tellComputation(const zlNetScene& s, bool computed)
+{
+    showStatusLine((computed ? QStringLiteral("Computed ") : QStringLiteral("Not computed: ")) +
+                   computedSubject(s));
 }
 
 void zlWinMain::showResults(zlNetScene& scene, bool fitRange)

@@ -174,17 +174,18 @@ void zlWinMain::errorLog(const QString& text)
     QMessageBox::critical(this, QStringLiteral("Error log"), text, QMessageBox::Ok);
 }
 
-void zlWinMain::setCalculateState(zlCalcButtonState state)
+void zlWinMain::projectChanged()
 {
-    // A change of the scene is not saved yet. The scene asks for Calculate after every change of
-    // its fasteners, stages, gaps or settings, in red (running) after a fastener placed by hand.
     // A change an undoable command makes is the undo stack's: undone, it leaves nothing to save.
     // An action that puts back what it changed and writes only its reports changes nothing a save
-    // would keep.
-    const zlNetScene* s = scene();
-    const bool asked = state == zlCALC_NEEDED || (state == zlCALC_RUNNING && (!s || s->calculationNeeded));
-    if (asked && !zlUndoCommand::running() && !zlReportOnlyAction::active())
+    // would keep. Without a project (an open reading its files) there is nothing to offer.
+    if (scene() && !zlUndoCommand::running() && !zlReportOnlyAction::active())
         m_changedOutsideStack = true;
+}
+
+void zlWinMain::setCalculateState(zlCalcButtonState state)
+{
+    const zlNetScene* s = scene();
     // Results computed for the state the stack stands at; a change outside the stack leaves no
     // state whose results the scene holds. A run computes what it tries (trial fasteners, samples),
     // no state of the stack.

@@ -300,6 +300,7 @@ bool zlNetScene::insertFixture(const zlThroughConnectionTerm& term, int position
         stage->adoptTerm(position, std::move(copy));
     }
     setCalculationNeeded(true);
+    zlCurrentHost()->projectChanged();
     return true;
 }
 
@@ -319,6 +320,7 @@ bool zlNetScene::addFixture(const zlThroughConnectionTerm& term)
     else
         stage->adoptTerm(std::move(copy));
     setCalculationNeeded(true);
+    zlCurrentHost()->projectChanged();
     return true;
 }
 
@@ -339,6 +341,7 @@ bool zlNetScene::installFixtureInHole(const zlThroughConnectionTerm& templateTer
     f->index = stage->termCount();
     stage->adoptTerm(std::move(made));
     setCalculationNeeded(true);
+    zlCurrentHost()->projectChanged();
     return true;
 }
 
@@ -363,6 +366,7 @@ bool zlNetScene::fillHoleWithDefault(int value, int h)
     fastener->index = value;
     stage->adoptTerm(std::move(fastener));
     setCalculationNeeded(true, true);
+    zlCurrentHost()->projectChanged();
     return true;
 }
 
@@ -394,6 +398,7 @@ bool zlNetScene::setFastenerForce(int i, float force)
     f->setNormalForce(force);
     f->forceT = 0.0f;
     setCalculationNeeded(true);
+    zlCurrentHost()->projectChanged();
     return true;
 }
 
@@ -409,6 +414,7 @@ bool zlNetScene::removeFixtureAt(int i, bool iconFlag)
         updateAfterFixtureChange(i);
     stage->removeTerm(i);
     setCalculationNeeded(true, iconFlag);
+    zlCurrentHost()->projectChanged();
     return true;
 }
 
@@ -426,6 +432,7 @@ bool zlNetScene::removeFixture(const zlThroughConnectionTerm& term)
         stage->removeTerm(i);
         if (clamp)
             setCalculationNeeded(true);
+        zlCurrentHost()->projectChanged();
         return true;
     }
     return false;
@@ -446,6 +453,7 @@ bool zlNetScene::removeFastenerByName(const QString& name)
             updateAfterFixtureChange(i);
         stage->removeTerm(i);
         setCalculationNeeded(true, false);
+        zlCurrentHost()->projectChanged();
         return true;
     }
     return false;
@@ -478,6 +486,7 @@ bool zlNetScene::removeHole(zlHoleTerm* target)
     shiftHoleIndices(stages, defaultFasteners, i + 1, -1);
     delete target;
     setCalculationNeeded(true);
+    zlCurrentHost()->projectChanged();
     return true;
 }
 

@@ -226,6 +226,7 @@ bool zlNetScene::readGapFile(const zlFileTarget& file, bool showMessage)
         return false;
     }
     setInitialGaps(sample);
+    zlCurrentHost()->projectChanged();
     setCalculationNeeded(true, false);
     return true;
 }
@@ -259,6 +260,7 @@ bool zlNetScene::loadStatisticFromBin(const zlFileTarget& input, int)
     }
     file.close();
     setInitialGaps(sample);
+    zlCurrentHost()->projectChanged();
     setCalculationNeeded(true, false);
     return true;
 }
@@ -307,6 +309,7 @@ int zlNetScene::loadGapFromTxt(const QString& folder)
             project.initialGapFiles.append(QString());
         project.initialGapFiles[i] = same ? copy : source;
     }
+    zlCurrentHost()->projectChanged();
     setCalculationNeeded(true, false);
     return 0;
 }

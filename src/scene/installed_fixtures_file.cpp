@@ -70,6 +70,17 @@ bool zlNetScene::readFixtures(const QString& fileName)
     if (holes.isEmpty() && count != 0)
         return false;
 
+    // The stage differs from the project's files once a term of the file stays in it, the file
+    // read whole or not.
+    struct TellChange {
+        const zlStage& stage;
+        const int before;
+        ~TellChange()
+        {
+            if (stage.termCount() != before)
+                zlCurrentHost()->projectChanged();
+        }
+    } tell{*stage, stage->termCount()};
     bool replaced = false;
     for (int i = 0; i < count; ++i) {
         const int code = zlReadTermTypeCode(position);

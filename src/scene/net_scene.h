@@ -425,6 +425,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // False, and nothing changed, for an index outside the list.
     bool deleteStage(int i);
     bool copyStage(int i);
+    // Gives stage i the name; false when there is no stage i.
+    bool renameStage(int i, const QString& name);
     // Appends the stage without making it current; the scene owns it.
     zlStage* adoptStage(std::unique_ptr<zlStage> stage);
 

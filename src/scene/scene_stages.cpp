@@ -8,6 +8,8 @@ void zlNetScene::setCurrentStage(int i)
     for (int k = 0; k < stages.size(); ++k)
         stages.at(k)->current = k == i;
     currentStage = i;
+    // The stage file says which stage is current.
+    zlCurrentHost()->projectChanged();
     setCalculationNeeded(true);
 }
 
@@ -53,5 +55,17 @@ bool zlNetScene::copyStage(int i)
     stage->setGravityFileName(source->gravityFileName());
     stage->gravity = source->gravity;
     stages.append(stage);
+    zlCurrentHost()->projectChanged();
+    return true;
+}
+
+bool zlNetScene::renameStage(int i, const QString& name)
+{
+    if (i < 0 || i >= stages.size())
+        return false;
+    if (stages.at(i)->name != name) {
+        stages.at(i)->name = name;
+        zlCurrentHost()->projectChanged();
+    }
     return true;
 }

@@ -1,6 +1,7 @@
 // The "Random force generator" dialog.
 #include "verification/force_generator_dialog.h"
 
+#include "calc/compute_seam.h"
 #include "foundation/host.h"
 #include "foundation/run_guard.h"
 #include "scene/net_scene.h"
@@ -49,11 +50,14 @@ void zlWinDialogTestFastenersForce::onButtonAccepted()
         return;
     const bool cloud = m_chkUseGapCloud->isChecked();
     zlHost* host = zlCurrentHost();
+    zlTakeSolveFailure();
     if (!m_scene->randomForceTest(failedCount, criticalGap, testCount, deviation, uniform, cloud)) {
-        // A test ended by Stop has said so.
+        // A test ended by Stop has said so; one a computation ended says why.
+        const QString why = zlTakeSolveFailure();
         if (!zlTakeRunInterrupted())
             host->message(zlMESSAGE_CRITICAL, QStringLiteral("Generator results"),
-                          QStringLiteral("Cannot run test fastener configuration for FORCES"));
+                          QStringLiteral("Cannot run test fastener configuration for FORCES") +
+                              (why.isEmpty() ? QString() : QStringLiteral(": a computation failed: ") + why));
         return;
     }
     if (!cloud)

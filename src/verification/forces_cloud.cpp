@@ -146,20 +146,30 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     const QString info = out + QStringLiteral("/_forces_INFO.txt");
     bool complete = true;
     int computed = 0;
+    // The first sample that gave no forces, and why.
+    QString firstFailed;
+    QString firstReason;
     HoleForceFiles holeFiles(held, QLatin1String(kHistograms), holeCount);
     for (int i = 0; i < n && complete; ++i) {
         complete = zlRunNextSample(QStringLiteral("Calculate forces for cloud of gaps"), i, n) &&
                    readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(i)), true);
         if (!complete)
             break;
+        zlTakeSolveFailure();
         const QVector<QPair<float, float>> forces =
             computeSeam().calculateForces(*calculation, net->index, gap);
         const auto stepDone = [&run, i] { run.setDone(i + 1); };
         // A sample without forces (a failed solve) counts in no statistics: it has no line in
         // the log, no value in the hole files and no share of the table.
         if (forces.isEmpty()) {
+            const QString why = zlTakeSolveFailure();
             zlProgramLog().writeLine(QStringLiteral("Forces for cloud of gaps: no forces for ") +
-                                     samples.at(i));
+                                     samples.at(i) +
+                                     (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+            if (firstFailed.isEmpty()) {
+                firstFailed = samples.at(i);
+                firstReason = why.isEmpty() ? QStringLiteral("no forces were computed") : why;
+            }
             stepDone();
             continue;
         }
@@ -186,6 +196,19 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     run.stop();
     if (!complete)
         return false;
+    // A run of which no sample gave forces has nothing to tell of: it writes no table, and the hole
+    // files of the run before stay.
+    if (computed == 0) {
+        QString text = QStringLiteral("Forces are not calculated: ") +
+                       (n == 1 ? QStringLiteral("the only sample failed.")
+                               : QStringLiteral("all %1 samples failed.").arg(n)) +
+                       QStringLiteral("\r\nThe first, ") + firstFailed + QStringLiteral(": ") + firstReason;
+        if (!movedAside.isEmpty())
+            text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
+                      failures.appendedTo(text));
+        return false;
+    }
 
     // The sums become means, each standing for one run, so that the displays that divide by the
     // counts show the means.

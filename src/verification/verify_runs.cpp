@@ -3,6 +3,7 @@
 // filling the listed holes one by one).
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "calc/compute_seam.h"
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage_snapshot.h"
@@ -53,6 +54,21 @@ QString boundsLine(const QVector<float>& bounds)
     for (float b : bounds)
         line += g6(b) + QStringLiteral("      ");
     return line + kEol;
+}
+
+// The box of a run that a sample's failed computation ended: which sample, after how many, and
+// why (the failure the computation told, where it told one).
+void tellComputationFailed(const QString& sample, int done, int count)
+{
+    const QString why = zlTakeSolveFailure();
+    zlCurrentHost()->message(
+        zlMESSAGE_WARNING, kVerificationTitle,
+        QStringLiteral("The verification failed: the computation of sample %1 failed, after "
+                       "%2 of %3 samples: %4")
+            .arg(sample)
+            .arg(done)
+            .arg(count)
+            .arg(why.isEmpty() ? QStringLiteral("it computed nothing") : why));
 }
 
 QString numFastLine(int fixtures)
@@ -211,10 +227,13 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
                 !readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(j)), true))
                 return false;
             // A sample whose computation failed would count the previous one's gaps.
+            zlTakeSolveFailure();
             const bool computed =
                 textureMode == zlTEXTURE_RAINBOW ? host->calculate() : netSet && netSet->computeAndSave();
-            if (!computed)
+            if (!computed) {
+                tellComputationFailed(samples.at(j), r * n + j, reports.runs * n);
                 return false;
+            }
             records.all.addSample();
             for (zlSlotStatistics& group : records.groups)
                 group.addSample();
@@ -302,6 +321,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
                           QStringLiteral("Cannot read gaps from this folder"));
             return false;
         }
+        zlTakeSolveFailure();
         for (int m = 0; m < order.size(); ++m) {
             const int h = order.at(m);
             const zlFixtureTerm* entry = fastenerLibrary.findByName(hole(h)->defaultFastenerName());
@@ -313,8 +333,10 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
                 setCalculationNeeded(true, false);
             }
         }
-        if (!netSet || !netSet->computeAndSave())
+        if (!netSet || !netSet->computeAndSave()) {
+            tellComputationFailed(samples.at(i), i, n);
             return false;
+        }
         host->calculate();
 
         gaps.clear();

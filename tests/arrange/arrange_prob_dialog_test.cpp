@@ -8,6 +8,7 @@
 
 #include "arrange/arrange_prob_dialog.h"
 #include "arrange/arrange_progress.h"
+#include "calc/compute_seam.h"
 
 #include <QDir>
 #include <QProgressDialog>
@@ -258,14 +259,19 @@ TEST(ArrangeProbDialog, ErrorsKeepTheDialogOpen)
         bool emptyFolder;
         bool upperCase;
         int failAt;
+        const char* why; // the words the failing computation tells, or none
         const char* text;
     };
     const Case cases[] = {
-        {"no sample file", true, false, -1, "Cannot  read gaps from this folder"},
-        {"a sample the reader refuses", false, true, -1, "Cannot  read gaps from this folder"},
-        {"a computation fails", false, false, 2,
+        {"no sample file", true, false, -1, nullptr, "Cannot  read gaps from this folder"},
+        {"a sample the reader refuses", false, true, -1, nullptr, "Cannot  read gaps from this folder"},
+        {"a computation fails", false, false, 2, nullptr,
          "Some error occurs during arrangement. See details in "
          "\"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
+        {"a computation fails and says why", false, false, 2, "The solve did not converge.",
+         "Some error occurs during arrangement. A computation failed: The solve did not converge. See "
+         "details "
+         "in \"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,10 +286,19 @@ TEST(ArrangeProbDialog, ErrorsKeepTheDialogOpen)
         p.seam.failAt = c.failAt;
         zlWinDialogArrangeProb d(p.scene.get());
         QSignalSpy rejected(&d, &QDialog::rejected);
-        p.arrange(d);
+        if (c.why) {
+            // The failing solve tells its words first.
+            p.host.folderAnswers.enqueue(p.folder);
+            p.seam.hookAt = c.failAt;
+            p.seam.hook = [&c] { zlNoteSolveFailure(c.why); };
+            d.onPressedArrange();
+        } else {
+            p.arrange(d);
+        }
         ASSERT_EQ(p.host.messages.size(), 1);
         EXPECT_EQ(p.host.messages.first().title, "Error");
-        EXPECT_EQ(p.host.messages.first().text, QString(c.text).replace("%1", p.dir.path()));
+        EXPECT_EQ(p.host.messages.first().text.toStdString(),
+                  QString(c.text).replace("%1", p.dir.path()).toStdString());
         EXPECT_EQ(p.scene->fixtureCount(), 0);
         EXPECT_EQ(rejected.count(), 0);
         EXPECT_FALSE(d.m_progressBar->isEnabled());

@@ -1,5 +1,6 @@
 // The host seam: the default host's answers, the scripted host and the progress scope.
 #include "foundation/host.h"
+#include "foundation/writer_files.h"
 #include "scripted_host.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +143,56 @@ TEST(Host, WaitSecondsAreWholeDecimalSecondsUpToADay)
         qputenv("ZELT_WAIT_SECONDS", before);
     else
         qunsetenv("ZELT_WAIT_SECONDS");
+}
+
+namespace
+{
+
+qint64 g_clock = 0;
+qint64 testClock()
+{
+    return g_clock;
+}
+
+// A box that records how long the wait says it lasted at each call, and takes 20 ms of the clock
+// at each, as a window that processes its events does.
+struct RecordingWait : zlHolderWait {
+    QVector<int> waited;
+    bool waitOn(const QString&, int waitedMs) override
+    {
+        waited.append(waitedMs);
+        g_clock += 20;
+        return true;
+    }
+    QString givenUp(int) override { return QString(); }
+    void over() override {}
+};
+
+} // namespace
+
+// How long a wait for a held file lasted is the time on the clock since it began, the tries and
+// the box included, not the sum of its sleeps: a box that takes time at every step is shown once
+// half a second has passed, not later. Each try takes 5 ms, each call of the box 20 ms; the sleeps
+// (real ones) do not move the test's clock.
+TEST(Host, AWaitForAHeldFileLastsAsLongAsTheClockSays)
+{
+    g_clock = 1000;
+    qint64 (*const before)() = zlHeldWaitClock;
+    zlHeldWaitClock = testClock;
+    RecordingWait wait;
+    int tries = 0;
+    const bool done = zlWaitForHeldFile(
+        wait,
+        [&tries] {
+            g_clock += 5;
+            return ++tries > 21 ? zlHELD_DONE : zlHELD_BUSY;
+        },
+        [] { return QStringLiteral("a holder"); }, nullptr);
+    zlHeldWaitClock = before;
+    EXPECT_TRUE(done);
+    // Call k (from 0) comes after k + 1 tries and k calls of the box: 5 + 25 k ms.
+    QVector<int> expected;
+    for (int k = 0; k < 21; ++k)
+        expected.append(5 + 25 * k);
+    EXPECT_EQ(wait.waited, expected);
 }

@@ -283,9 +283,11 @@ TEST_F(PictureAfterRunsRealInputGl, ArrangementShowsTheGapsItFoundInARangeFitted
 TEST_F(PictureAfterRunsRealInputGl, UndoAndRedoOfAnArrangementShowWhatTheSceneNeeds)
 {
     // Five fasteners placed one by one and by geodesic positioning, each run started by a click
-    // on Arrange; then the tool bar's Undo, Redo, Calculate and Undo clicked. Undo takes the whole
-    // arrangement out and Redo puts it back, and after each the Calculate button asks for a
-    // computation, as the scene needs one; Calculate computes and turns it grey.
+    // on Arrange; then the tool bar's Undo, Redo, Undo, Calculate, Redo and Undo clicked. Undo takes the
+    // whole arrangement out and Redo puts it back. The run computed the arrangement it found and
+    // its trials wrote over the results of the state before: the Calculate button asks for a
+    // computation after the Undo, not after the Redo back to the arrangement; once the state
+    // before is computed, the Redo asks for one and the Undo back to it does not.
     zlToolBar* tb = window->getHorToolBar();
     const auto expectScene = [&](int fasteners, bool needed) {
         EXPECT_EQ(scene->fixtureCount(), fasteners);
@@ -313,11 +315,15 @@ TEST_F(PictureAfterRunsRealInputGl, UndoAndRedoOfAnArrangementShowWhatTheSceneNe
         click(tb->widgetForAction(tb->actUndo));
         expectScene(0, true);
         click(tb->widgetForAction(tb->actRedo));
-        expectScene(5, true);
-        clickCalculate();
         expectScene(5, false);
         click(tb->widgetForAction(tb->actUndo));
         expectScene(0, true);
+        clickCalculate();
+        expectScene(0, false);
+        click(tb->widgetForAction(tb->actRedo));
+        expectScene(5, true);
+        click(tb->widgetForAction(tb->actUndo));
+        expectScene(0, false);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "test_files.h"
 #include "tool_choice.h"
 #include "window_fixture.h"
+#include "window_passing_host.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -318,6 +320,41 @@ TEST_F(RunsAndUndo, CalculateLitExactlyWhileTheResultsAreOfAnotherState)
     EXPECT_TRUE(calculateLit());
     undo();
     EXPECT_FALSE(calculateLit());
+}
+
+// An arrangement by number computes and shows the arrangement it found, one step on the stack:
+// its Undo goes back to a state whose results the run wrote over, its Redo back to the arrangement
+// computed, and neither leaves anything to save that the stack does not hold.
+TEST_F(RunsAndUndo, ArrangeByNumberUndoAndRedoBackToTheComputedArrangement)
+{
+    // A host whose Calculate is the window's, installed after the window.
+    host.reset();
+    zlSetHost(window.get());
+    host = std::make_unique<zlWindowPassingHost>(*window);
+    host->folder = projectDir;
+    ASSERT_TRUE(window->onActionCalculate());
+    EXPECT_FALSE(calculateLit());
+    QUndoStack* stack = window->undoStack();
+    {
+        zlWinDialogArrangeNumber dialog(s, window.get());
+        dialog.m_spinNumFasteners->setValue(1);
+        dialog.m_buttonArrange->click();
+        ASSERT_EQ(host->messageTexts("autoArrange"), QStringList{"Auto arrangement by number is complete"});
+        // Behind the completion box the bar is full.
+        EXPECT_EQ(dialog.m_progressBar->value(), dialog.m_progressBar->maximum());
+    }
+    ASSERT_EQ(stack->count(), 1);
+    ASSERT_EQ(s->fixtureCount(), 4);
+    EXPECT_FALSE(calculateLit());
+    EXPECT_TRUE(closeAsks());
+    undo();
+    EXPECT_EQ(s->fixtureCount(), 3);
+    EXPECT_TRUE(calculateLit());
+    EXPECT_FALSE(closeAsks());
+    redo();
+    EXPECT_EQ(s->fixtureCount(), 4);
+    EXPECT_FALSE(calculateLit());
+    EXPECT_TRUE(closeAsks());
 }
 
 } // namespace

@@ -900,7 +900,7 @@ TEST_F(WinDisplay, EscapeKeyClosesThroughTheCloseEvent)
     EXPECT_TRUE(host->questions.isEmpty());
 
     bareScene();
-    static_cast<zlHost*>(window.get())->setCalculateState(zlCALC_NEEDED); // a change
+    static_cast<zlHost*>(window.get())->projectChanged(); // a change
     host->saveAnswers.enqueue(zlSAVE_ANSWER_CANCEL);
     sendKey(window.get(), Qt::Key_Escape);
     EXPECT_EQ(ends, QList<int>{0});
@@ -1138,7 +1138,7 @@ TEST_F(WinDisplay, TriggeredTableActionsRunTheirSlots)
          number(zlRANGE_USER)},
     };
     // A change outside the undo stack: Open and Close ask to save it first.
-    static_cast<zlHost*>(window.get())->setCalculateState(zlCALC_NEEDED);
+    static_cast<zlHost*>(window.get())->projectChanged();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host->fileDialogs.clear();

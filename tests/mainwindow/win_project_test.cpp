@@ -16,6 +16,7 @@
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "scene/open_project.h"
+#include "script/add_commands.h"
 #include "script/script_manager.h"
 #include "view3d/gl_widget.h"
 
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMap>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -1065,16 +1067,82 @@ TEST_F(WinProjectTest, NoClosePromptRightAfterAnOpenOrASave)
     host->answers.enqueue(true);
     ASSERT_TRUE(window->onActionSaveProject());
     EXPECT_FALSE(prompts());
-    static_cast<zlHost*>(window.get())->setCalculateState(zlCALC_NEEDED); // a change outside the undo stack
+    static_cast<zlHost*>(window.get())->projectChanged(); // a change outside the undo stack
     EXPECT_TRUE(prompts());
     // Save as counts as well; another project opened starts unchanged.
     ASSERT_TRUE(QDir().mkpath(temp.path() + "/copy"));
     host->fileAnswers.enqueue(temp.path() + "/copy/copy.zlt");
     ASSERT_TRUE(window->onActionSaveProjectAs());
     EXPECT_FALSE(prompts());
-    static_cast<zlHost*>(window.get())->setCalculateState(zlCALC_NEEDED);
+    static_cast<zlHost*>(window.get())->projectChanged();
     ASSERT_TRUE(window->onActionOpenProject(path));
     EXPECT_FALSE(prompts());
+}
+
+// The status bar says what the last step did: a reopen of a saved project, whose results it reads
+// back with the gaps, tells of the stage it shows computed, not of the save before it.
+TEST_F(WinProjectTest, StatusLineAfterAReopenTellsTheComputedStage)
+{
+    zlExampleOptions empty;
+    empty.installFasteners = false;
+    const QString path = writeExample(empty);
+    ASSERT_TRUE(window->onActionOpenProject(path));
+    const QString computed = "Computed stage \"Initial stage\" of example.zlt";
+    EXPECT_EQ(window->statusLine()->text(), computed);
+    host->answers.enqueue(true);
+    ASSERT_TRUE(window->onActionSaveProject());
+    EXPECT_EQ(window->statusLine()->text(), "Saved example.zlt in " + projectDir);
+
+    struct Road {
+        const char* what;
+        std::function<bool()> open;
+    } const roads[] = {
+        {"open by name", [&] { return window->onActionOpenProject(path); }},
+        {"Open action",
+         [&] {
+             host->fileAnswers.enqueue(path);
+             window->onActionOpenProject();
+             return window->scene() != nullptr;
+         }},
+        {"script", [&] { return window->openProjectFromScript(path); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        window->statusLine()->setText("Saved example.zlt in " + projectDir);
+        ASSERT_TRUE(road.open());
+        EXPECT_FALSE(window->scene()->calculationNeeded);
+        EXPECT_EQ(window->statusLine()->text(), computed);
+    }
+}
+
+// A Save As goes on with the copy: the title names it, the status bar says where it was saved,
+// the results stay current, and a Save after it writes the copy, never the project it came from.
+TEST_F(WinProjectTest, SaveAsGoesOnWithTheCopy)
+{
+    zlExampleOptions empty;
+    empty.installFasteners = false;
+    const QString path = writeExample(empty);
+    ASSERT_TRUE(window->onActionOpenProject(path));
+    const QString copyDir = temp.path() + "/copy";
+    ASSERT_TRUE(QDir().mkpath(copyDir));
+    host->fileAnswers.enqueue(copyDir + "/copy.zlt");
+    ASSERT_TRUE(window->onActionSaveProjectAs());
+    EXPECT_EQ(window->windowTitle(), "ZELT Simulator: copy.zlt");
+    EXPECT_EQ(window->statusLine()->text(), "Saved copy.zlt in " + copyDir);
+    ASSERT_NE(window->scene(), nullptr);
+    EXPECT_FALSE(window->scene()->calculationNeeded);
+    EXPECT_FALSE(window->projectDiffersFromFiles());
+    // What the title names is what a Save writes: a fastener more reaches the copy alone.
+    const QByteArray original = zlReadFileBytes(projectDir + "/example_fixinst.dat");
+    window->undoStack()->push(new zlCommandAddFFEToSet({1}));
+    host->answers.enqueue(true);
+    ASSERT_TRUE(window->onActionSaveProject());
+    EXPECT_EQ(window->statusLine()->text(), "Saved copy.zlt in " + copyDir);
+    EXPECT_EQ(zlReadFileBytes(projectDir + "/example_fixinst.dat"), original);
+    ASSERT_EQ(window->loadProject(copyDir + "/copy.zlt"), 0);
+    EXPECT_EQ(window->scene()->fixtureCount(), 1);
+    ASSERT_EQ(window->loadProject(path), 0);
+    EXPECT_EQ(window->scene()->fixtureCount(), 0);
 }
 
 // Save As through the window under names with blanks, then Open of the saved file: it opens

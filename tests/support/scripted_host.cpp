@@ -43,6 +43,13 @@ void zlScriptedHost::setCalculateState(zlCalcButtonState state)
         replaced->setCalculateState(state);
 }
 
+void zlScriptedHost::projectChanged()
+{
+    ++projectChanges;
+    if (passOn)
+        replaced->projectChanged();
+}
+
 void zlScriptedHost::rebuildTree(zlTreeKind kind)
 {
     treeRebuilds.append(kind);

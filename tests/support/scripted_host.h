@@ -31,6 +31,7 @@ class zlScriptedHost : public zlHost
     zlSaveAnswer askToSave(const QString& title, const QString& text) override;
     void errorLog(const QString& text) override;
     void setCalculateState(zlCalcButtonState state) override;
+    void projectChanged() override;
     QString projectFolder() const override { return folder; }
     bool monitorComponentChecked(int kind, int component) const override
     {
@@ -83,6 +84,7 @@ class zlScriptedHost : public zlHost
     QList<QString> errorLogs;
     QList<QPair<int, int>> progressCalls;
     QList<int> calculateStates;
+    int projectChanges = 0;           // calls of projectChanged
     QQueue<bool> answers;             // answers to the next questions; the default answer when empty
     QQueue<int> choices;              // answers (indices) of the next choices; the default when empty
     QList<QStringList> choiceAnswers; // the answers offered by every choice
@@ -121,8 +123,8 @@ class zlScriptedHost : public zlHost
     QList<QPair<bool, bool>> runStates;    // (running, stop display) of every run start and end
 
     // The host installed when this one was built. With passOn set, the calls a test records but
-    // does not answer (progress, repaint, tree rebuilds, selection mode, Calculate state, run states) go on
-    // to it too, so that a window test sees the window's own reactions.
+    // does not answer (progress, repaint, tree rebuilds, selection mode, Calculate state, changes of the
+    // project, run states) go on to it too, so that a window test sees the window's own reactions.
     zlHost* const replaced;
     bool passOn = false;
 };

@@ -273,19 +273,47 @@ TEST(ForcesForCloud, FailedSamplesAreSkippedEverywhere)
     EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
 }
 
+// Every sample fails: the box says that the run failed and why the first sample did, and names no
+// file; the table is not written, the log has no block of the run, and the hole files of the run
+// before stay as they were.
+TEST(ForcesForCloud, EverySampleFailedIsAFailedRunThatWritesNothing)
+{
+    CloudScene t;
+    t.fill(0);
+    for (const char* name : {"s1.bin", "s2.bin", "s3.bin"})
+        t.sample(name, {5, 1, 9, 1});
+    t.setGaps(kBefore);
+    t.seam.failing = {1, 2, 3};
+    QDir().mkpath(t.out("Forces_histograms"));
+    zlWriteFileBytes(t.out("Forces_histograms/forces_in_hole_0.txt"), "7 ");
+    const QString results = t.dir.filePath("res.txt");
+    EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Forces are not calculated: all 3 "
+                                      "samples failed.\r\nThe first, s1.bin: no forces were computed"});
+    EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
+    EXPECT_FALSE(QFileInfo::exists(results));
+    EXPECT_FALSE(QFileInfo::exists(t.out("_forces_INFO.txt")));
+    EXPECT_EQ(QDir(t.out("Forces_histograms")).entryList(QDir::Files), QStringList{"forces_in_hole_0.txt"});
+    EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_0.txt")), "7 ");
+    EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
+}
+
 TEST(ForcesForCloud, ResultsNameAndUnwritableTable)
 {
     const struct {
         const char* given;
         const char* written;
     } cases[] = {{"r", "r.txt"}, {"r.TXT", "r.TXT.txt"}, {"r.txt.old", "r.txt.old"}, {"r.txt", "r.txt"}};
+    // A fastener in the hole, so that the sample has forces to tabulate.
     for (const auto& c : cases) {
         CloudScene t(1);
+        t.fill(0);
         t.sample("s.bin", {1});
         ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath(c.given), 0.5f));
         EXPECT_TRUE(QFileInfo::exists(t.dir.filePath(c.written))) << c.given;
     }
     CloudScene t(1);
+    t.fill(0);
     t.sample("s.bin", {1});
     const QString lost = t.dir.filePath("no/such/folder/r.txt");
     EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, lost, 0.5f));
@@ -548,6 +576,13 @@ TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
         EXPECT_FALSE(t.text(t.out("__verify_INFO.txt")).contains(" s2.bin "));
         EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
         EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
+        // A failed computation ends the run with a box that says so, at which sample and why
+        // (the model and the host's Calculate fail without words of their own).
+        if (kind > 0) {
+            EXPECT_EQ(t.titles().value(t.titles().size() - 1),
+                      "Verification: The verification failed: the computation of sample s2.bin failed, "
+                      "after 1 of 2 samples: it computed nothing");
+        }
     }
 }
 
@@ -751,6 +786,11 @@ TEST(VerifyGapArrange, TangentialLineAndEarlyEnds)
         EXPECT_FALSE(t.text(t.out("__verify_INFO.txt")).contains(" s2.bin "));
         EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
         EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
+        if (kind == 1) {
+            EXPECT_EQ(t.titles().value(t.titles().size() - 1),
+                      "Verification: The verification failed: the computation of sample s2.bin failed, "
+                      "after 1 of 2 samples: it computed nothing");
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The force generator and hole-shift generator dialogs: the report of a force test, the boxes of
 // each outcome, the widgets' starting values and the shifts given to the holes, the random ones
 // pinned to the reference script (tests/verification/random_reference.py).
+#include "calc/compute_seam.h"
 #include "calc/fixture_terms.h"
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
@@ -142,6 +143,24 @@ TEST(ForceGeneratorDialog, ApplyReportsEachOutcome)
         EXPECT_EQ(boxes, c.boxes) << c.name;
         EXPECT_TRUE(dialog.isVisible()) << c.name; // Apply leaves the dialog open
     }
+}
+
+// A test a trial's failed computation ends says why, in the words the computation told.
+TEST(ForceGeneratorDialog, AFailedComputationSaysWhy)
+{
+    FastenedScene t;
+    t.seam.failAt = 1;
+    t.seam.hookAt = 1;
+    t.seam.hook = [] { zlNoteSolveFailure(QStringLiteral("The solve did not converge.")); };
+    zlWinDialogTestFastenersForce dialog(&t.scene);
+    dialog.m_spinNumTestsForces->setValue(2);
+    zlSetRandomState(1);
+    dialog.onButtonAccepted();
+    QStringList boxes;
+    for (const zlScriptedHost::Entry& e : t.host.messages)
+        boxes.append(e.title + ": " + e.text);
+    EXPECT_EQ(boxes, QStringList{"Generator results: Cannot run test fastener configuration for FORCES: a "
+                                 "computation failed: The solve did not converge."});
 }
 
 TEST(ForceGeneratorDialog, CloudRunShowsNoBox)
