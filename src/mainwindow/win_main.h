@@ -284,8 +284,7 @@ class zlWinMain : public QMainWindow, public zlHost
     // --- Opening, closing and saving a project (win_main_project.cpp) ---
     // Saves in place after a question; true when the project was saved.
     bool onActionSaveProject();
-    // Saves under a name chosen in the file dialog; true when the project was saved. The copy saved
-    // is the open project from then on: its name in the title, its files those Save writes.
+    // Saves under a name chosen in the file dialog; true when the project was saved.
     bool onActionSaveProjectAs();
 
     // --- Calculate, progress and the ranges of computed results (win_main_calculate.cpp) ---
@@ -517,11 +516,6 @@ class zlWinMain : public QMainWindow, public zlHost
     // The one path of Save and Save As: the scene saved in the mode (zlNetScene::SaveMode) under
     // the wait cursor, a failure in a box, and the undo stack cleared after a success.
     bool saveProjectTo(zlNetScene& s, const QString& path, int mode);
-    // Save As under a name chosen in the file dialog; the copy saved is opened in the project's
-    // place with goOnWithCopy (not for a project about to be closed or replaced).
-    bool saveProjectAs(bool goOnWithCopy);
-    // The copy a Save As wrote, opened in place of the project it was saved from.
-    void openSavedCopy(const QString& path);
     // The window without a project: its own title, the range fields as at start and the Calculate
     // button idle.
     void showNoProject();

@@ -29,7 +29,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -429,8 +428,7 @@ bool zlWinMain::askToSaveChanges()
     case zlSAVE_ANSWER_SAVE:
         // The action goes on only after a save: one that failed or was cancelled keeps the project
         // open with its changes.
-        // A project saved on its way to being closed or replaced is not opened again.
-        return path.isEmpty() ? saveProjectAs(false) : saveProjectTo(*s, path, zlNetScene::SAVE_IN_PLACE);
+        return path.isEmpty() ? onActionSaveProjectAs() : saveProjectTo(*s, path, zlNetScene::SAVE_IN_PLACE);
     case zlSAVE_ANSWER_CANCEL:
         break;
     }
@@ -517,11 +515,6 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
 
 bool zlWinMain::onActionSaveProjectAs()
 {
-    return saveProjectAs(true);
-}
-
-bool zlWinMain::saveProjectAs(bool goOnWithCopy)
-{
     // Without a project there is nothing to save: no file is asked for.
     zlNetScene* s = scene();
     if (!s)
@@ -531,34 +524,6 @@ bool zlWinMain::saveProjectAs(bool goOnWithCopy)
     bool saved = false;
     if (!file.isEmpty())
         saved = saveProjectTo(*s, file, zlNetScene::SAVE_AS);
-    if (saved && goOnWithCopy)
-        openSavedCopy(file);
     forceRepaint(this);
     return saved;
-}
-
-void zlWinMain::openSavedCopy(const QString& path)
-{
-    // The copy is opened as any project is: it holds its own folder, its files are those a Save
-    // writes, and its results come back with its gaps. The view keeps its camera and the status bar
-    // the save's line.
-    const QString saved = m_statusLine->text();
-    const zlCamera camera = m_view->camera;
-    clearCalculationFailed();
-    const int code = loadProject(path);
-    if (code == zlLoadWaitGivenUp) {
-        tellOpenNotDone(path);
-    } else if (code == zlLoadLibraryFailed) {
-        critical(QStringLiteral("Error opening project"),
-                 QStringLiteral("Can't read STL models or FIXLIB from /data/fixtures"));
-    } else if (code != 0 && code != zlLoadJournalFailed) {
-        critical(QStringLiteral("Error opening project"), openFailureText(code, path));
-    }
-    onActionTextureRainbow();
-    m_mainToolBar->applyActionFlags();
-    if (code == 0 && scene()) {
-        m_view->camera = camera;
-        m_view->update();
-    }
-    showStatusLine(saved);
 }

@@ -1115,9 +1115,10 @@ TEST_F(WinProjectTest, StatusLineAfterAReopenTellsTheComputedStage)
     }
 }
 
-// A Save As goes on with the copy: the title names it, the status bar says where it was saved,
-// the results stay current, and a Save after it writes the copy, never the project it came from.
-TEST_F(WinProjectTest, SaveAsGoesOnWithTheCopy)
+// A Save As writes a copy and the window goes on with the project it opened: the title keeps
+// naming it, the status bar says where the copy went, and a Save after it writes the project,
+// never the copy.
+TEST_F(WinProjectTest, SaveAsWritesACopyAndGoesOnWithTheProject)
 {
     zlExampleOptions empty;
     empty.installFasteners = false;
@@ -1127,21 +1128,18 @@ TEST_F(WinProjectTest, SaveAsGoesOnWithTheCopy)
     ASSERT_TRUE(QDir().mkpath(copyDir));
     host->fileAnswers.enqueue(copyDir + "/copy.zlt");
     ASSERT_TRUE(window->onActionSaveProjectAs());
-    EXPECT_EQ(window->windowTitle(), "ZELT Simulator: copy.zlt");
+    EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");
     EXPECT_EQ(window->statusLine()->text(), "Saved copy.zlt in " + copyDir);
-    ASSERT_NE(window->scene(), nullptr);
-    EXPECT_FALSE(window->scene()->calculationNeeded);
-    EXPECT_FALSE(window->projectDiffersFromFiles());
-    // What the title names is what a Save writes: a fastener more reaches the copy alone.
-    const QByteArray original = zlReadFileBytes(projectDir + "/example_fixinst.dat");
+    const QByteArray copied = zlReadFileBytes(copyDir + "/copy_fixinst.dat");
+    ASSERT_FALSE(copied.isEmpty());
     window->undoStack()->push(new zlCommandAddFFEToSet({1}));
     host->answers.enqueue(true);
     ASSERT_TRUE(window->onActionSaveProject());
-    EXPECT_EQ(window->statusLine()->text(), "Saved copy.zlt in " + copyDir);
-    EXPECT_EQ(zlReadFileBytes(projectDir + "/example_fixinst.dat"), original);
-    ASSERT_EQ(window->loadProject(copyDir + "/copy.zlt"), 0);
-    EXPECT_EQ(window->scene()->fixtureCount(), 1);
+    EXPECT_EQ(window->statusLine()->text(), "Saved example.zlt in " + projectDir);
+    EXPECT_EQ(zlReadFileBytes(copyDir + "/copy_fixinst.dat"), copied);
     ASSERT_EQ(window->loadProject(path), 0);
+    EXPECT_EQ(window->scene()->fixtureCount(), 1);
+    ASSERT_EQ(window->loadProject(copyDir + "/copy.zlt"), 0);
     EXPECT_EQ(window->scene()->fixtureCount(), 0);
 }
 
