@@ -657,6 +657,5 @@ QString zlRecoverInterruptedWrites()
                 notices += (notices.isEmpty() ? QString() : QStringLiteral("\n")) + notice;
         }
     zlRemoveUnheldWriterFiles(nullptr, {root}, {});
-    zlRemoveUnheldWriterFiles(nullptr, {QDir::tempPath()}, {}, true);
     return notices;
 }

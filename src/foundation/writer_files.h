@@ -15,7 +15,6 @@
 
 #include "foundation/reading/found_files.h"
 
-class zlHolderRecord;
 class zlProjectFolder;
 
 // A new private (0600) file of a short name of the writer's own, ".zl<process id>-<n>.tmp", in
@@ -65,9 +64,9 @@ class zlHolderWait
     // The wait is over: its box goes.
     virtual void over() = 0;
 };
-// Who holds what a wait is for, in words that name the holder ("Another save of <project> is under
-// way (user U, process N)", zlFolderHolderWords); asked again every second of a wait, since one
-// holder may follow another.
+// Who holds what a wait is for, in words that name the holder as the kernel names it ("the project
+// folder is locked exclusively, as a save locks it, by process N ("zelt") of alice",
+// zlFolderHolderWords); asked again every second of a wait, since one holder may follow another.
 using zlHolderWords = std::function<QString()>;
 // Tries until a try is done, waiting 50 ms after each one that finds the file held, for as long as
 // the current host waits on (the window until its user cancels, a run without one up to
@@ -82,10 +81,7 @@ bool zlWaitForHeldFile(zlHolderWait& wait, const std::function<zlHeldTry()>& att
 class zlFolderLockHold
 {
   public:
-    // project: the project file whose reader or save takes the hold: named in its record
-    // (zlHolderRecord), which whoever waits for the folder meanwhile reads.
-    zlFolderLockHold(zlHolderWait& wait, std::shared_ptr<zlProjectFolder> folder, bool exclusive,
-                     const QString& project);
+    zlFolderLockHold(zlHolderWait& wait, std::shared_ptr<zlProjectFolder> folder, bool exclusive);
     ~zlFolderLockHold();
     zlFolderLockHold(const zlFolderLockHold&) = delete;
     zlFolderLockHold& operator=(const zlFolderLockHold&) = delete;
@@ -100,7 +96,6 @@ class zlFolderLockHold
     bool m_taken = false;
     bool m_held = false;
     QString m_whyNot;
-    std::unique_ptr<zlHolderRecord> m_record; // let go after the lock
 };
 
 // zlOpenFoundFile, open for writing where this user may write the file, so that an exclusive lock
