@@ -283,12 +283,13 @@ TEST_F(GapFolder, AColleaguesLockIsToldOnceAndNeverWaitedOnPerRun)
         {"held exclusively", LOCK_EX,
          "Gap folder: The gap folder %1 is locked exclusively by %2: the computations write their gap files "
          "there without waiting for it",
-         "Gap folder: The gap folder %1 is not cleared: it is locked exclusively by %2; the 2 gap files of "
-         "earlier computations in it stay"},
+         "Gap folder: The gap folder %1 is not cleared: it is locked exclusively by %2; the 2 gap files in "
+         "it "
+         "stay"},
         {"held shared", LOCK_SH, "",
          "Gap folder: The gap folder %1 is not cleared: it is locked shared, as a computation writing its "
          "gap "
-         "files there locks it, by %2; the 2 gap files of earlier computations in it stay"},
+         "files there locks it, by %2; the 2 gap files in it stay"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
