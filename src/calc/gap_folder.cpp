@@ -174,10 +174,11 @@ void zlClearGapFolder(const zlProjectFolder& project)
             for (const zlFolderEntry& entry : qAsConst(entries))
                 left += S_ISREG(entry.mode) && clearedByAnOpen(entry.name) ? 1 : 0;
         const QVector<zlLockHolder> holders = zlLockHoldersOf(folder->descriptor(), true);
-        const QString words = QStringLiteral("The gap folder %1 is not cleared: it is %2; the %3 gap files in it "
-                                             "stay")
-                                  .arg(zlQuotedName(folder->path()), lockedBy(holders))
-                                  .arg(left);
+        const QString words =
+            QStringLiteral("The gap folder %1 is not cleared: it is %2; the %3 gap files in it "
+                           "stay")
+                .arg(zlQuotedName(folder->path()), lockedBy(holders))
+                .arg(left);
         if (anothersHold(holders))
             zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Gap folder"), words);
         else
