@@ -103,10 +103,10 @@ class zlFolderLockHold
 int zlOpenFoundFileToLock(const zlProjectFolder* project, const QString& fileName, struct stat& status,
                           zlFoundFile& found);
 
-// The one way a locked file is made, taken and removed: the writer files, the journal and the
-// log's claim of its name are each a file made new (O_EXCL, never through a link, inside a held
-// project folder reached through it), locked for as long as their process runs, and a leftover
-// once nobody holds the lock; a file locked is checked to be still the one under its name.
+// The one way a locked file is made, taken and removed: the writer files and the journal are each
+// a file made new (O_EXCL, never through a link, inside a held project folder reached through it),
+// locked for as long as their process runs, and a leftover once nobody holds the lock; a file
+// locked is checked to be still the one under its name.
 
 // Makes a new private (0600) file at the name, open for reading and writing, and locks it (how:
 // LOCK_SH or LOCK_EX, with LOCK_NB not to wait). The locked descriptor, still the file under its
