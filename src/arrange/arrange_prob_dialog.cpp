@@ -11,6 +11,7 @@
 #include "verification/sample_cloud.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QProgressDialog>
 
 #include <algorithm>
@@ -175,6 +176,9 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
                              parentWidget());
     progress.setWindowModality(Qt::WindowModal);
     progress.setWindowTitle(QStringLiteral("Arrange fasteners..."));
+    // Its label shows plain text, as every box of the program does.
+    for (QLabel* words : progress.findChildren<QLabel*>())
+        words->setTextFormat(Qt::PlainText);
     // The window keeps showing 100 once the run passes 100 steps.
     progress.setAutoReset(false);
     progress.setValue(0);

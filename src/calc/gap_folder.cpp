@@ -2,13 +2,22 @@
 // folder's lock: a run's shared, an open's exclusive.
 #include "calc/gap_folder.h"
 
+#include "foundation/host.h"
+#include "foundation/log.h"
 #include "foundation/project_folder.h"
+#include "foundation/shown_text.h"
+#include "foundation/writer_files_holders.h"
 
+#include <QStringList>
 #include <QThread>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -19,6 +28,66 @@ bool stillNamed(const zlProjectFolder& project, const QString& name, const zlPro
     struct stat named = {};
     return project.status(name, named) && S_ISDIR(named.st_mode) && named.st_dev == folder.device() &&
            named.st_ino == folder.inode();
+}
+
+// The files an open clears from the gap folder: what computations write there.
+bool clearedByAnOpen(const QString& file)
+{
+    return file.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) ||
+           file.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive);
+}
+
+// How long a run waits for the gap folder's exclusive lock: an open of the project clears the
+// folder under it in a moment. A holder that keeps it longer is told once, and no run of this
+// process waits for him again.
+constexpr int kOpenClearsMs = 500;
+
+// The holders of a gap folder (its device, its inode, the process) that a run of this process was
+// told of.
+std::mutex g_toldMutex;
+std::set<std::tuple<dev_t, ino_t, qint64>> g_told;
+
+// Whether a run was told of one of the holders of that folder; with note, notes them all as told.
+bool toldOf(const zlProjectFolder& folder, const QVector<zlLockHolder>& holders, bool note)
+{
+    const std::lock_guard<std::mutex> guard(g_toldMutex);
+    bool told = false;
+    for (const zlLockHolder& h : holders) {
+        const auto key = std::make_tuple(folder.device(), folder.inode(), h.named ? h.pid : qint64(0));
+        told = told || g_told.count(key) > 0;
+        if (note)
+            g_told.insert(key);
+    }
+    return told;
+}
+
+// "locked exclusively by process N ("flock") of bob; locked shared by ...", or where the kernel
+// names nobody, "locked by another process; the kernel does not tell which one".
+QString lockedBy(const QVector<zlLockHolder>& holders)
+{
+    QStringList clauses;
+    for (const zlLockHolder& h : holders) {
+        const QString clause =
+            !h.named      ? QStringLiteral("locked by another process; the kernel does not tell which one")
+            : h.exclusive ? QStringLiteral("locked exclusively by ") + zlHolderName(h)
+                          : QStringLiteral(
+                                "locked shared, as a computation writing its gap files there locks it, by ") +
+                                zlHolderName(h);
+        if (!clauses.contains(clause))
+            clauses << clause;
+    }
+    if (clauses.isEmpty())
+        clauses << QStringLiteral("locked by another process; the kernel does not tell which one");
+    return clauses.join(QStringLiteral("; "));
+}
+
+// Whether a holder is another user's, or one the kernel does not name.
+bool anothersHold(const QVector<zlLockHolder>& holders)
+{
+    for (const zlLockHolder& h : holders)
+        if (!h.named || !h.uidKnown || h.uid != ::geteuid())
+            return true;
+    return holders.isEmpty();
 }
 
 } // namespace
@@ -34,8 +103,10 @@ zlGapFolderHold::zlGapFolderHold(const std::shared_ptr<zlProjectFolder>& project
     if (!project)
         return;
     const QString name = zlGapFolderName();
-    // An open clears the folder in a moment: a run waits for it a little, then goes on without the
-    // lock rather than stopping (its writes make the folder again where it went).
+    // An open clears the folder in a moment: a run waits for it that long, then goes on without the
+    // lock rather than stopping (its writes make the folder again where it went). Whoever holds it
+    // longer is told, once; no run waits for him again.
+    int waited = 0;
     for (int attempt = 0; attempt < 2000; ++attempt) {
         std::shared_ptr<zlProjectFolder> folder = project->folderAt(name);
         if (!folder) {
@@ -47,9 +118,26 @@ zlGapFolderHold::zlGapFolderHold(const std::shared_ptr<zlProjectFolder>& project
         switch (folder->tryLock(false)) {
         case zlFOLDER_UNCARRIED:
             return;
-        case zlFOLDER_BUSY:
+        case zlFOLDER_BUSY: {
+            if (waited == 0 || waited >= kOpenClearsMs) {
+                const QVector<zlLockHolder> holders = zlLockHoldersOf(folder->descriptor(), false);
+                if (toldOf(*folder, holders, false))
+                    return;
+                if (waited >= kOpenClearsMs) {
+                    toldOf(*folder, holders, true);
+                    zlCurrentHost()->message(
+                        zlMESSAGE_WARNING, QStringLiteral("Gap folder"),
+                        QStringLiteral(
+                            "The gap folder %1 is %2: the computations write their gap files there "
+                            "without waiting for it")
+                            .arg(zlQuotedName(folder->path()), lockedBy(holders)));
+                    return;
+                }
+            }
             QThread::msleep(1);
+            ++waited;
             continue;
+        }
         case zlFOLDER_LOCKED:
             break;
         }
@@ -76,16 +164,30 @@ void zlClearGapFolder(const zlProjectFolder& project)
     std::shared_ptr<zlProjectFolder> folder = project.folderAt(name);
     if (!folder)
         return;
-    // A run that holds the folder writes its gap files there now: it is left alone, unwaited.
+    // A run that holds the folder writes its gap files there now: it is left alone, unwaited. What
+    // stays in it is said: in a box where another user holds it.
     const zlFolderLockTry locked = folder->tryLock(true);
-    if (locked == zlFOLDER_BUSY)
+    if (locked == zlFOLDER_BUSY) {
+        QVector<zlFolderEntry> entries;
+        int left = 0;
+        if (folder->entries(QString(), entries))
+            for (const zlFolderEntry& entry : qAsConst(entries))
+                left += S_ISREG(entry.mode) && clearedByAnOpen(entry.name) ? 1 : 0;
+        const QVector<zlLockHolder> holders = zlLockHoldersOf(folder->descriptor(), true);
+        const QString words =
+            QStringLiteral("The gap folder %1 is not cleared: it is %2; the %3 gap files in it "
+                           "stay")
+                .arg(zlQuotedName(folder->path()), lockedBy(holders))
+                .arg(left);
+        if (anothersHold(holders))
+            zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Gap folder"), words);
+        else
+            zlProgramLog().writeLine(words);
         return;
+    }
     // Another open removed the folder before this one locked it: what stands there now is a run's.
     if (stillNamed(project, name, *folder)) {
-        folder->clearFiles(QString(), [](const QString& file) {
-            return file.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) ||
-                   file.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive);
-        });
+        folder->clearFiles(QString(), clearedByAnOpen);
         // Removed only when empty: anything else in it stays, and the folder with it.
         project.removeFolder(name);
     }

@@ -202,6 +202,13 @@ bool zlAppendToFile(const zlFileTarget& file, const QByteArray& bytes, QString* 
                              error == ENXIO ? QStringLiteral("it is a pipe, not a regular file")
                                             : zlSystemReason(error));
     }
+    // A project's report is a file of the project alone: a second name of it may be anybody's hard
+    // link to a file of this user's outside the project, which an append would write into.
+    struct stat opened = {};
+    if (file.folder() && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink > 1) {
+        zlCloseDescriptor(fd);
+        return zlFailedWrite(fileName, reason, zlHardLinksWords(opened.st_nlink));
+    }
     return appendTo(fd, fileName, bytes, reason);
 }
 

@@ -3,6 +3,7 @@
 
 #include "foundation/app_settings.h"
 #include "foundation/log.h"
+#include "foundation/shown_text.h"
 #include "foundation/writer_files.h"
 
 #include <QDir>
@@ -26,11 +27,13 @@ struct HeldMessage {
 int g_messageHolds = 0;
 QList<HeldMessage> g_heldMessages;
 
+// A message as the default host says it: in the log, and on standard error, where names in it reach
+// the terminal as data, their control characters escaped as the log shows them.
 void report(const QString& title, const QString& text)
 {
     const QString line = title + ": " + text;
     zlProgramLog().writeLine(line);
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", zlEscapedControls(line, zlLINE_ENDS_KEPT).toLocal8Bit().constData());
 }
 
 } // namespace
@@ -68,8 +71,9 @@ bool zlHost::waitForHolder(const QString& holder, int waitedMs)
 QString zlHost::waitGivenUp(int waitedMs)
 {
     const QString waited = QStringLiteral("waited %1 s").arg(waitedMs / 1000.0, 0, 'f', 1);
-    return zlCurrentWaitSetting().fromVariable ? waited + QStringLiteral(", as ZELT_WAIT_SECONDS sets")
-                                               : waited;
+    return zlCurrentWaitSetting().fromVariable
+               ? waited + QStringLiteral(", as ZELT_WAIT_SECONDS sets")
+               : waited + QStringLiteral("; ZELT_WAIT_SECONDS=<seconds> sets another wait");
 }
 
 void zlHost::waitForHolderOver()
@@ -100,7 +104,7 @@ zlWaitSetting zlWaitSettingOf(const QByteArray* value)
     setting.refusal =
         QStringLiteral("ZELT_WAIT_SECONDS=%1 is not a whole number of seconds from 0 to 86400; "
                        "a wait for another process that holds a project lasts up to %2 s instead")
-            .arg(value->isEmpty() ? QStringLiteral("(empty)") : QString::fromLocal8Bit(*value))
+            .arg(QLatin1Char('"') + zlQuotedName(QString::fromLocal8Bit(*value)) + QLatin1Char('"'))
             .arg(setting.seconds);
     return setting;
 }

@@ -74,8 +74,9 @@ class zlHost
     // shows a progress box with Cancel; the default host waits up to zlBusyWaitSeconds().
     virtual bool waitForHolder(const QString& holder, int waitedMs);
     // How a wait that waitForHolder gave up ended, said after the holder's words: "waited 5.0 s, as
-    // ZELT_WAIT_SECONDS sets" (the default host, naming the variable where it set the bound), or
-    // "the wait was cancelled after 0.3 s" (a window whose user cancelled it).
+    // ZELT_WAIT_SECONDS sets" (the default host, where the variable set the bound; where it did not,
+    // "waited 60.0 s; ZELT_WAIT_SECONDS=<seconds> sets another wait"), or "the wait was cancelled
+    // after 0.3 s" (a window whose user cancelled it).
     virtual QString waitGivenUp(int waitedMs);
     // The wait is over (the holder let go, or the wait was given up): its box goes.
     virtual void waitForHolderOver();
@@ -156,8 +157,9 @@ zlWaitSetting zlCurrentWaitSetting();
 // The seconds of zlCurrentWaitSetting().
 int zlBusyWaitSeconds();
 // At the start of the program: a value of ZELT_WAIT_SECONDS that is refused is told in one line
-// ("Warning: ZELT_WAIT_SECONDS=...") in the program log and on standard error, as the default host
-// says a message, whatever host is installed. The line, or empty when nothing was refused.
+// ("Warning: ZELT_WAIT_SECONDS="5 " is not ...", the value quoted) in the program log and on standard error,
+// as the default host says a message, whatever host is installed. The line, or empty when nothing was
+// refused.
 QString zlTellRefusedWaitSetting();
 
 // The message boxes of the current host wait for the life of the scope (while the project's folder

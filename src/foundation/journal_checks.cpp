@@ -5,6 +5,7 @@
 #include "foundation/journal_place.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/shown_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -212,12 +213,6 @@ QString copiedHere()
     return QStringLiteral("its last save was interrupted before the project was copied or moved here");
 }
 
-QString userName(uid_t uid)
-{
-    const struct passwd* pw = ::getpwuid(uid);
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("user %1").arg(uid);
-}
-
 bool mayRemove(const zlProjectFolder* held, const QString& folder, uid_t owner)
 {
     // The project's folder answers through the folder held; the state folder by its name.
@@ -340,7 +335,7 @@ Judgement judgeJournal(const FoundJournal& found, const JudgedProject& project)
         return setAside(QStringLiteral("its journal is that of another project, ") + journal.project);
     if (!writerOfProject(project.held, found.status, project.folder, project.file))
         return setAside(QStringLiteral("its journal was written by %1, who may not write the project")
-                            .arg(userName(owner)));
+                            .arg(zlUserName(owner)));
     if (!foreign.isEmpty())
         return setAside(QStringLiteral("it names %1, which is not one of the project's files").arg(foreign));
     const QString refused = filesRefuse(j);

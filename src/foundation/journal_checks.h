@@ -58,8 +58,6 @@ bool identify(const zlProjectFolder* held, const QString& name, Identity& id);
 QString nameWithin(const zlProjectFolder* held, const QString& folder, const QString& file);
 // What is said of a journal found in a copy of its project's folder.
 QString copiedHere();
-// The name of the user with the id, or the id.
-QString userName(uid_t uid);
 // Whether this user may remove a file of that owner from the folder: the project's folder asked
 // through the folder held, an outside one (the state folder) by its name.
 bool mayRemove(const zlProjectFolder* held, const QString& folder, uid_t owner);

@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/shown_text.h"
 #include "foundation/writer_files.h"
 #include "foundation/writer_files_holders.h"
 
@@ -254,7 +255,7 @@ class Recovery
                 QStringLiteral("an interrupted save of %1 by %2 waits to be finished, and this user "
                                "may not remove its journal %3; the next open or save of the "
                                "project by %2 finishes it")
-                    .arg(m_project.file, userName(owner), name));
+                    .arg(m_project.file, zlUserName(owner), name));
         case OBEY:
             break;
         }
@@ -439,7 +440,7 @@ class Recovery
             tell(QStringLiteral("An interrupted save of %1 was found and not applied: this user may not "
                                 "read its journal. The journal %2, a file of %3, stays where it lies; "
                                 "nothing was changed, the project is as it is.")
-                     .arg(m_project.file, name, userName(status.st_uid)));
+                     .arg(m_project.file, name, zlUserName(status.st_uid)));
     }
 
     // Sets the journal aside where this user may, else leaves it where it lies (told of once).
@@ -452,7 +453,7 @@ class Recovery
         // give that refusal. Whose file it is they give where it is another user's (the system may
         // refuse a link to another's file); this user's own is no reason.
         const QString notRenamed = found.removable ? notSetAsideText(refusal) : QString();
-        const QString owner = userName(found.status.st_uid);
+        const QString owner = zlUserName(found.status.st_uid);
         const bool others = found.status.st_uid != ::geteuid();
         if (aside.isEmpty() && toldBefore(m_place, found.status))
             return;
@@ -492,7 +493,7 @@ class Recovery
                     notRenamed;
         } else {
             where = QStringLiteral("The journal %1, a file of %2, stays where it lies")
-                        .arg(found.name, userName(found.status.st_uid));
+                        .arg(found.name, zlUserName(found.status.st_uid));
         }
         tell(what(j) + QStringLiteral(" was found and not applied: %1. ").arg(j.why) + where +
              QStringLiteral("; nothing was changed, %1 is as it is.")
@@ -656,6 +657,5 @@ QString zlRecoverInterruptedWrites()
                 notices += (notices.isEmpty() ? QString() : QStringLiteral("\n")) + notice;
         }
     zlRemoveUnheldWriterFiles(nullptr, {root}, {});
-    zlRemoveUnheldWriterFiles(nullptr, {QDir::tempPath()}, {}, true);
     return notices;
 }

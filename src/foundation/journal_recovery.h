@@ -41,6 +41,6 @@ QString zlInterruptedSaveTitle();
 QString zlNotAJournalTitle();
 // At the start of the program: finishes the writes in place of single files that a run of this
 // user left in its state folder (each as zlRecoverInterruptedSave does for its file), and removes
-// the writer's files of this user that nobody holds from the system's temporary folder, where an
-// earlier version kept some. What the user is to be told comes back.
+// the writer's files that nobody holds from that folder; the system's temporary folder, which every
+// user writes, is never listed. What the user is to be told comes back.
 QString zlRecoverInterruptedWrites();

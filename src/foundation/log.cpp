@@ -1,23 +1,18 @@
-// The program log and the claim of its file name.
+// The program log: a new file each time it is made, held open for the run.
 #include "log.h"
 
+#include "foundation/file_steps.h"
 #include "foundation/outside_path.h"
 #include "foundation/own_files.h"
-#include "foundation/project_folder.h"
-#include "foundation/writer_files.h"
+#include "foundation/shown_text.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,80 +25,13 @@ zlLog& zlProgramLog()
 namespace
 {
 
-// More processes than this starting in one second into one folder share the last name.
+// More logs than this made in one second into one folder (or names taken by other files) leave the
+// log unwritten.
 constexpr int kMostSuffixes = 1000;
 
-// The lock file that claims a log name: in the system's temporary folder, named after a hash of
-// the log's absolute path, so that the log's own folder gets no extra file.
-QString claimName(const QString& logName)
+QString nameWithSuffix(const QString& stem, int suffix)
 {
-    const QByteArray path = QFileInfo(logName).absoluteFilePath().toUtf8();
-    return QDir(QDir::tempPath())
-        .filePath("zelt_log_" + QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex() + ".lock");
-}
-
-// A claim is made empty and locked right after; one still empty is given this long to be locked
-// before it counts as the claim of a process that ended in between.
-constexpr time_t kEmptyClaimGrace = 60;
-
-// Removes the claim file when no process holds it: its process ended (killed) without giving it
-// up. A process holds its claim locked (flock) while it runs; the lock, not a process id,
-// decides. The file lies in a folder that others write, so only a regular file of this user with
-// no second name is taken, never through a link, and a pipe found there is never waited on. True
-// when removed.
-bool removeEndedClaim(const QString& path)
-{
-    return zlRemoveLeftover(nullptr, path, [](const struct stat& found) {
-        return found.st_uid == ::geteuid() && found.st_nlink == 1 &&
-               (found.st_size > 0 || std::time(nullptr) - found.st_mtime > kEmptyClaimGrace);
-    });
-}
-
-// Removes the claims that ended runs of any log left in the temporary folder; a claim's name
-// comes from a time of day, so no later run would take it over.
-void removeEndedClaims()
-{
-    const QDir temp(QDir::tempPath());
-    const QStringList names =
-        temp.entryList({QStringLiteral("zelt_log_*.lock")}, QDir::AllEntries | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        removeEndedClaim(temp.filePath(name));
-}
-
-// Claims the name for this process: the claim file is made new, private (no other user can lock
-// it and so stall a start), and locked. A claim left by a process that ended is removed and the
-// name claimed again. The descriptor that holds the lock, or -1 with errno (EEXIST while another
-// process holds the name).
-int makeClaim(const QString& path)
-{
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        // The lock is waited for: only a look at whether an empty claim ended can hold it
-        // meanwhile, and only for a moment.
-        const int fd = zlMakeLockedFile(nullptr, path, LOCK_EX);
-        if (fd >= 0) {
-            // The process id is for whoever looks; the lock alone tells a live claim. The file is
-            // empty only until it is locked, which tells it from the claim of an ended process.
-            const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
-            errno = 0;
-            if (::write(fd, pid.constData(), static_cast<size_t>(pid.size())) != pid.size()) {
-                const int error = errno == 0 || errno == EEXIST ? EIO : errno;
-                zlUnlinkInFolder(nullptr, path);
-                ::close(fd);
-                errno = error;
-                return -1;
-            }
-            return fd;
-        }
-        // Taken away between its making and its locking: the name is tried again.
-        if (errno == EWOULDBLOCK)
-            continue;
-        if (errno != EEXIST)
-            return -1;
-        if (!removeEndedClaim(path))
-            break;
-    }
-    errno = EEXIST;
-    return -1;
+    return stem + (suffix == 1 ? QString() : "_" + QString::number(suffix)) + ".log";
 }
 
 } // namespace
@@ -113,20 +41,6 @@ zlLog::zlLog() = default;
 zlLog::~zlLog()
 {
     closeFile();
-    releaseClaim();
-}
-
-void zlLog::releaseClaim()
-{
-    if (m_claim < 0)
-        return;
-    // Removed while still locked, so that no other process takes the name in between and then
-    // loses its own claim to this removal.
-    // by name: the log's claim in the system's temporary folder, removed while locked
-    ::unlink(m_claimName.constData());
-    ::close(m_claim);
-    m_claim = -1;
-    m_claimName.clear();
 }
 
 void zlLog::closeFile()
@@ -136,13 +50,33 @@ void zlLog::closeFile()
         ::close(m_file);
     m_file = -1;
     m_refused = false;
+    m_told.clear();
 }
 
 void zlLog::reset()
 {
     closeFile();
-    releaseClaim();
+    const std::lock_guard<std::mutex> guard(m_fileMutex);
     m_fileName.clear();
+    m_stem.clear();
+}
+
+QString zlLog::fileName() const
+{
+    const std::lock_guard<std::mutex> guard(m_fileMutex);
+    return m_fileName;
+}
+
+void zlLog::setRefusalListener(std::function<void(const QString&)> listener)
+{
+    QString told;
+    {
+        const std::lock_guard<std::mutex> guard(m_fileMutex);
+        m_listener = std::move(listener);
+        told = m_told;
+    }
+    if (!told.isEmpty() && m_listener)
+        m_listener(told);
 }
 
 void zlLog::startFile(const QString& folder)
@@ -152,80 +86,121 @@ void zlLog::startFile(const QString& folder)
 
 void zlLog::startFile(const QString& folder, const QDateTime& now)
 {
-    // This log's own claim is given up first: a new name in the same second continues its file.
-    closeFile();
-    releaseClaim();
-    removeEndedClaims();
     const QString stem =
         folder + "/zelt_simulator_" + now.toString("hh-mm-ss") + "_" + now.toString("dd-MM-yyyy");
-    for (int k = 1; k <= kMostSuffixes; ++k) {
-        const QString name = stem + (k == 1 ? QString() : "_" + QString::number(k)) + ".log";
-        m_fileName = name;
-        const QString claim = claimName(name);
-        const int fd = makeClaim(claim);
-        if (fd >= 0) {
-            m_claim = fd;
-            m_claimName = QFile::encodeName(claim);
+    {
+        const std::lock_guard<std::mutex> guard(m_fileMutex);
+        // The same name again: the log held goes on in its file.
+        if (m_file >= 0 && stem == m_stem && !m_refused)
             return;
-        }
-        if (errno != EEXIST)
-            return; // no claim can be made here (temporary folder not writable): the plain name
     }
+    closeFile();
+    const std::lock_guard<std::mutex> guard(m_fileMutex);
+    m_stem = stem;
+    m_suffix = 1;
+    m_fileName = nameWithSuffix(m_stem, m_suffix);
+}
+
+int zlLog::makeFile(QString& why)
+{
+    for (; m_suffix <= kMostSuffixes; ++m_suffix) {
+        const QString name = nameWithSuffix(m_stem, m_suffix);
+        zlOwnFileRefused refusal;
+        const int fd = zlOpenOwnFile(zlOwnPath(name), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, &refusal);
+        if (fd >= 0) {
+            m_fileName = name;
+            return fd;
+        }
+        // Whatever stands at the name takes it: the next one is tried.
+        if (errno == EEXIST)
+            continue;
+        m_fileName = name;
+        why = errno == ENOENT ? QString() : refusal.words;
+        return -1;
+    }
+    m_suffix = kMostSuffixes;
+    why = QStringLiteral("every name up to _%1.log is taken").arg(kMostSuffixes);
+    return -1;
+}
+
+QString zlLog::tell(const QString& why)
+{
+    if (!m_told.isEmpty())
+        return QString();
+    m_told = QStringLiteral("the program log %1 is not written: %2").arg(zlQuotedName(m_fileName), why);
+    const QByteArray line = "zelt: " + m_told.toLocal8Bit() + "\n";
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    return m_told;
 }
 
 bool zlLog::writeLine(const QString& text)
 {
-    const std::lock_guard<std::mutex> guard(m_fileMutex);
-    if (m_fileName.isEmpty() || m_refused)
-        return false;
-    // The file held is written for as long as it is the one at the name; one removed or moved away
-    // meanwhile (a user who cleared the log) gives way to a new one at the name.
-    struct stat named = {};
-    if (m_file >= 0 && (::lstat(QFile::encodeName(m_fileName).constData(), &named) != 0 ||
-                        named.st_dev != m_device || named.st_ino != m_inode)) {
-        ::close(m_file);
-        m_file = -1;
-    }
-    if (m_file < 0) {
-        zlOwnFileRefused refusal;
-        m_file = zlOpenOwnFile(zlOwnPath(m_fileName), O_WRONLY | O_CREAT | O_APPEND, &refusal);
-        if (m_file < 0) {
-            // A missing folder may be made yet; what stands at the name stays for the run.
-            if (errno == ENOENT)
+    QString told;
+    std::function<void(const QString&)> listener;
+    const bool written = [&] {
+        const std::lock_guard<std::mutex> guard(m_fileMutex);
+        if (m_fileName.isEmpty() || m_refused)
+            return false;
+        // The file held is written for as long as it is the one at the name; one removed or moved
+        // away meanwhile (a user who cleared the log) gives way to a new one.
+        struct stat named = {};
+        const QString before = m_fileName;
+        bool goesOn = false;
+        if (m_file >= 0 && (::lstat(QFile::encodeName(m_fileName).constData(), &named) != 0 ||
+                            named.st_dev != m_device || named.st_ino != m_inode)) {
+            ::close(m_file);
+            m_file = -1;
+            goesOn = true;
+        }
+        const bool made = m_file < 0;
+        if (made) {
+            QString why;
+            m_file = makeFile(why);
+            if (m_file < 0) {
+                // A missing folder may be made yet; anything else ends the log, told once.
+                if (!why.isEmpty()) {
+                    m_refused = true;
+                    told = tell(why);
+                    listener = m_listener;
+                }
                 return false;
-            m_refused = true;
-            const QByteArray line = "zelt: the program log " + QFile::encodeName(zlQuotedName(m_fileName)) +
-                                    " is not written: " + refusal.words.toLocal8Bit() + "\n";
-            std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-            return false;
+            }
+            struct stat opened = {};
+            ::fstat(m_file, &opened);
+            m_device = opened.st_dev;
+            m_inode = opened.st_ino;
         }
-        struct stat opened = {};
-        ::fstat(m_file, &opened);
-        m_device = opened.st_dev;
-        m_inode = opened.st_ino;
-    }
-    const QByteArray latin = text.toLatin1();
-    QByteArray bytes;
-    bytes.reserve(latin.size() + 2);
-    for (const char ch : latin) {
-        const auto u = static_cast<unsigned char>(ch);
-        if ((u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
-            bytes += escaped;
-        } else {
-            bytes += ch;
+        QString shown = zlEscapedControls(text, zlLINE_ENDS_KEPT);
+        // A log that had to take another name says which file it goes on from.
+        if (goesOn && m_fileName != before)
+            shown = QStringLiteral("The log goes on here from %1, which is no longer its file\r\n")
+                        .arg(zlQuotedName(before)) +
+                    shown;
+        QByteArray bytes = shown.toLatin1();
+        bytes.append("\r\n", 2);
+        // Written past the writers' test hook: a test that fails a write step still reads the log.
+        struct stat size = {};
+        ::fstat(m_file, &size);
+        for (qint64 done = 0; done < bytes.size();) {
+            const ssize_t n =
+                ::write(m_file, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // What arrived of the line is taken off again, and that lines are lost is told,
+                // once; the lines after it are tried (a full file system may have room again).
+                const QString why = zlSystemReason(n == 0 ? EIO : errno);
+                const bool cutBack = ::ftruncate(m_file, size.st_size) == 0;
+                Q_UNUSED(cutBack)
+                told = tell(why);
+                listener = m_listener;
+                return false;
+            }
+            done += n;
         }
-    }
-    bytes.append("\r\n", 2);
-    // Written past the writers' test hook: a test that fails a write step still reads the log.
-    for (qint64 done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(m_file, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+        return true;
+    }();
+    if (!told.isEmpty() && listener)
+        listener(told);
+    return written;
 }

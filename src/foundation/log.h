@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 
 #include <sys/types.h>
@@ -18,15 +19,17 @@ enum zlLogType : int {
     zlLOG_LOAD_ERROR = 128, // the format-error line of a failed load
 };
 
-// One program-wide log. It keeps the current file name; the first line opens the file, as the
-// program's own (zlOpenOwnFile: no link at the name followed, nothing waited on, only a regular file
-// of the running user written), and it is held open for the lines after it, each appended in one
-// write, so a line is in the file when writeLine returns; a file removed or moved away meanwhile
-// gives way to a new one at the name. Whatever else stands at the name is
-// refused once, in a line on the standard error that says what stands there. The name is claimed for the
-// process by a lock file in the system's temporary folder while the log uses it, so that two
-// processes started in the same second never write into one file. The file is locked (flock)
-// while its process runs; a start of any log removes those that no process holds any more.
+// One program-wide log. It keeps the current file name; the first line makes the file, new (never a
+// file that stood at the name: whatever stands there, a log of an earlier run, a link, a pipe or
+// another user's file, takes the name, and the log goes on to the next name, "_2", "_3", ... before
+// ".log"), as the program's own (zlOpenOwnFile: no link at the name followed, nothing waited on). It
+// is held open for the lines after it, each appended in one write, so a line is in the file when
+// writeLine returns. A file removed or moved away meanwhile gives way to a new one, made the same way
+// (at the name where nothing stands there now, else at the next). Control characters of a line are
+// shown escaped, as zlEscapedControls shows them. A log that cannot be made (a folder the user may
+// only read) writes no more lines; a line that cannot be written (a full file system) leaves nothing
+// of itself, and the lines after it are tried. Either is told once: in a line on standard error,
+// and to whoever asked to be told (the window).
 class zlLog
 {
   public:
@@ -36,33 +39,41 @@ class zlLog
     zlLog& operator=(const zlLog&) = delete;
 
     // Names the log file "<folder>/zelt_simulator_hh-mm-ss_dd-MM-yyyy.log" from the current
-    // local time; when another running process has claimed that name, "_2", "_3", ... is put
-    // before ".log". Neither the folder nor the file is created here.
+    // local time. Neither the folder nor the file is created here; the log held goes on in its file
+    // when that is the name again (a new name in the same second).
     void startFile(const QString& folder);
     // The same with the time given.
     void startFile(const QString& folder, const QDateTime& now);
-    // Appends the text and CR LF; false when the file cannot be opened (no name yet,
-    // missing folder, something other than the program's own file at its name). An existing file
-    // is never emptied. Control characters other than tab, CR and LF are shown escaped ("\x1b"),
-    // so that a name quoted in the text reaches no terminal as a command to it.
+    // Appends the text and CR LF; false when the line is not written (no name yet, a missing
+    // folder, a log that cannot be made or written). Control characters other than tab, a line feed
+    // and a carriage return before one are shown escaped ("\x1b"), so that a name quoted in the text
+    // reaches no terminal as a command to it.
     bool writeLine(const QString& text);
-    QString fileName() const { return m_fileName; }
+    // The name of the log's file: the name its first line makes it at.
+    QString fileName() const;
+    // Whoever is told, once, that the log is not written: the words ("the program log <name> is not
+    // written: <why>"), on the thread that wrote the line. Told at once when that happened before.
+    void setRefusalListener(std::function<void(const QString&)> listener);
 
-    // Test hook: forget the current file name and give up its claim.
+    // Test hook: forget the current file name.
     void reset();
 
   private:
-    void releaseClaim();
+    int makeFile(QString& why);
+    // The words of a log not written, on the standard error, the first time; empty after.
+    QString tell(const QString& why);
     void closeFile();
 
-    std::mutex m_fileMutex; // the open file and whether its name was refused
+    mutable std::mutex m_fileMutex; // the file, its name, and whether it was refused or told
     int m_file = -1;
     dev_t m_device = 0; // the file held, told from another at its name
     ino_t m_inode = 0;
-    bool m_refused = false;
+    QString m_stem;   // the name before its suffix and ".log"
+    int m_suffix = 1; // the suffix of the name the log is at
     QString m_fileName;
-    int m_claim = -1; // the locked claim file's descriptor
-    QByteArray m_claimName;
+    bool m_refused = false; // no file can be made: no line is tried any more
+    QString m_told;         // the words of a log not written, once told
+    std::function<void(const QString&)> m_listener;
 };
 
 // The program's log.

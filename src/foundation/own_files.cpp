@@ -11,26 +11,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-QString zlFileKind(const struct stat& status)
-{
-    if (S_ISLNK(status.st_mode))
-        return QStringLiteral("a link");
-    if (S_ISDIR(status.st_mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(status.st_mode))
-        return QStringLiteral("a pipe");
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
-        return QStringLiteral("a device");
-    if (S_ISSOCK(status.st_mode))
-        return QStringLiteral("a socket");
-    if (S_ISREG(status.st_mode))
-        return QStringLiteral("a regular file");
-    return QStringLiteral("something else");
-}
-
 QString zlNotRegularFileWords(const struct stat& status)
 {
     return QStringLiteral("it is ") + zlFileKind(status) + QStringLiteral(", not a regular file");
+}
+
+QString zlHardLinksWords(nlink_t names)
+{
+    return QStringLiteral("it is a file of %1 names (hard links)").arg(names);
 }
 
 QString zlOwnFileRefusal(const struct stat& standing)
@@ -38,10 +26,10 @@ QString zlOwnFileRefusal(const struct stat& standing)
     if (!S_ISREG(standing.st_mode))
         return zlNotRegularFileWords(standing);
     if (standing.st_uid != ::geteuid())
-        return QStringLiteral("it is a file of another user (user %1)").arg(standing.st_uid);
+        return QStringLiteral("it is a file of another user (%1)").arg(zlUserName(standing.st_uid));
     // A second name may be anybody's hard link to a file of this user's elsewhere.
     if (standing.st_nlink > 1)
-        return QStringLiteral("it is a file of %1 names (hard links)").arg(standing.st_nlink);
+        return zlHardLinksWords(standing.st_nlink);
     return QString();
 }
 
@@ -75,24 +63,4 @@ int zlOpenOwnFile(const zlFileTarget& file, int flags, zlOwnFileRefused* refused
     }
     errno = looked ? EPERM : EIO;
     return -1;
-}
-
-QString zlQuotedName(const QString& name)
-{
-    QString quoted;
-    quoted.reserve(name.size());
-    for (const QChar c : name) {
-        const ushort u = c.unicode();
-        if (u == '\n')
-            quoted += QStringLiteral("\\n");
-        else if (u == '\r')
-            quoted += QStringLiteral("\\r");
-        else if (u == '\t')
-            quoted += QStringLiteral("\\t");
-        else if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
-            quoted += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
-        else
-            quoted += c;
-    }
-    return quoted;
 }

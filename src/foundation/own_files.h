@@ -4,20 +4,21 @@
 // written; whatever else stands at the name is refused with words that say what it is.
 #pragma once
 
+#include "foundation/shown_text.h"
+
 #include <QString>
 
 #include <sys/stat.h>
 
 class zlFileTarget;
 
-// What the status says stands at a name, in words: "a link", "a folder", "a pipe", "a device",
-// "a socket", "a regular file" or "something else".
-QString zlFileKind(const struct stat& status);
 // The words for what stands at a name that is not a regular file: "it is a pipe, not a regular file".
 QString zlNotRegularFileWords(const struct stat& status);
+// The words for a file of more than one name: "it is a file of 2 names (hard links)".
+QString zlHardLinksWords(nlink_t names);
 // Why the program does not write its own file over what stands at the name (its status, links not
 // followed): empty for a regular file of the running user of one name, else the words
-// ("it is a link, not a regular file", "it is a file of another user (user 1001)", ...).
+// ("it is a link, not a regular file", "it is a file of another user (user alice)", ...).
 QString zlOwnFileRefusal(const struct stat& standing);
 // Why the program's own file was not opened: the words of what stands at its name where something
 // stands there that is not the program's to write (standing: a link, a pipe, a folder, another
@@ -31,6 +32,3 @@ struct zlOwnFileRefused {
 // descriptor opened that it is a file the program may write as its own. The descriptor; -1 with
 // errno and, when asked for, why.
 int zlOpenOwnFile(const zlFileTarget& file, int flags, zlOwnFileRefused* refused = nullptr);
-// A control character of a name quoted in a line of text shown escaped ("\n", "\x1b"), so that the
-// name can never end the line, nor reach a terminal that shows the line as anything but a name.
-QString zlQuotedName(const QString& name);

@@ -2,6 +2,8 @@
 // following a link; the adapters that act on absolute names through the folder handed to them.
 #include "foundation/project_folder.h"
 
+#include "foundation/shown_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -930,11 +932,9 @@ bool zlEnsureOwnFolderBelow(const zlProjectFolder& folder, const QString& relati
 
 QString zlMovedAsideNote(const QString& name, const struct stat& standing, const QString& aside)
 {
-    const char* what = S_ISLNK(standing.st_mode)   ? "a link"
-                       : S_ISREG(standing.st_mode) ? "a file"
-                                                   : "no folder";
+    const QString what = S_ISREG(standing.st_mode) ? QStringLiteral("a file") : zlFileKind(standing);
     return QStringLiteral("%1 was %2, not a folder of the program's own; it was moved aside as %3")
-        .arg(name, QLatin1String(what), QFileInfo(aside).fileName());
+        .arg(name, what, QFileInfo(aside).fileName());
 }
 
 bool zlInOwnFolder(const zlProjectFolder* folder, const QString& name)

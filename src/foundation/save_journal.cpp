@@ -313,8 +313,7 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
     // other, from before the journal is claimed to the end of the install: a reader sees the files
     // of one save, never some of the next. Taken before the claim, so that every save and reader
     // waits for the folder first and none holds a journal while it waits.
-    const zlFolderLockHold renames(zlHostHolderWait(), m_place.single ? nullptr : m_folder, true,
-                                   m_place.folder + '/' + m_place.project);
+    const zlFolderLockHold renames(zlHostHolderWait(), m_place.single ? nullptr : m_folder, true);
     bool waitGivenUp = !renames.taken();
     if (failure)
         failure->waitGivenUp = waitGivenUp;

@@ -437,7 +437,7 @@ bool zlWaitForHeldFile(zlHolderWait& wait, const std::function<zlHeldTry()>& att
         }
     } over{wait, asked};
     // Who holds it is looked up again every second (one holder may follow another), not at every
-    // try: the lookup reads the kernel's table of locks and the holders' records.
+    // try: the lookup reads the kernel's table of locks.
     constexpr int kAskMilliseconds = 1000;
     QString words;
     int askedAt = 0;
@@ -480,19 +480,16 @@ bool zlWaitForHeldFile(zlHolderWait& wait, const std::function<zlHeldTry()>& att
 }
 
 zlFolderLockHold::zlFolderLockHold(zlHolderWait& wait, std::shared_ptr<zlProjectFolder> folder,
-                                   bool exclusive, const QString& project)
+                                   bool exclusive)
     : m_folder(std::move(folder)), m_exclusive(exclusive)
 {
     if (!m_folder) {
         m_taken = true;
         return;
     }
-    // Whoever finds this process holding the folder reads what for in its record, made first.
-    m_record = std::make_unique<zlHolderRecord>(*m_folder, m_exclusive, project);
-    // A shared hold waits only for a save's commit; an exclusive one for readers too; whoever
-    // else holds the folder's lock is named as what he is.
-    const QString name = zlCleanPath(project);
-    const zlHolderWords holder = [this, name] { return zlFolderHolderWords(*m_folder, name); };
+    // A shared hold waits only for a save's commit; an exclusive one for readers too; whoever holds
+    // the folder's lock is named as the kernel names him.
+    const zlHolderWords holder = [this] { return zlFolderHolderWords(*m_folder, m_exclusive); };
     m_taken = zlWaitForHeldFile(
         wait,
         [this] {
@@ -508,8 +505,6 @@ zlFolderLockHold::zlFolderLockHold(zlHolderWait& wait, std::shared_ptr<zlProject
             return zlHELD_BUSY;
         },
         holder, &m_whyNot);
-    if (!m_taken)
-        m_record.reset();
 }
 
 zlFolderLockHold::~zlFolderLockHold()

@@ -16,7 +16,6 @@
 
 #include "foundation/reading/found_files.h"
 
-class zlHolderRecord;
 class zlProjectFolder;
 
 // A new private (0600) file of a short name of the writer's own, ".zl<process id>-<n>.tmp", in
@@ -72,9 +71,9 @@ class zlHolderWait
     // The wait is over: its box goes.
     virtual void over() = 0;
 };
-// Who holds what a wait is for, in words that name the holder ("Another save of <project> is under
-// way (user U, process N)", zlFolderHolderWords); asked again every second of a wait, since one
-// holder may follow another.
+// Who holds what a wait is for, in words that name the holder as the kernel names it ("the project
+// folder is locked exclusively, as a save locks it, by process N ("zelt") of alice",
+// zlFolderHolderWords); asked again every second of a wait, since one holder may follow another.
 using zlHolderWords = std::function<QString()>;
 // Tries until a try is done, trying again at every 50 ms of the wait after one that finds the file
 // held, for as long as the current host waits on (the window until its user cancels, a run without
@@ -93,10 +92,7 @@ extern qint64 (*zlHeldWaitClock)();
 class zlFolderLockHold
 {
   public:
-    // project: the project file whose reader or save takes the hold: named in its record
-    // (zlHolderRecord), which whoever waits for the folder meanwhile reads.
-    zlFolderLockHold(zlHolderWait& wait, std::shared_ptr<zlProjectFolder> folder, bool exclusive,
-                     const QString& project);
+    zlFolderLockHold(zlHolderWait& wait, std::shared_ptr<zlProjectFolder> folder, bool exclusive);
     ~zlFolderLockHold();
     zlFolderLockHold(const zlFolderLockHold&) = delete;
     zlFolderLockHold& operator=(const zlFolderLockHold&) = delete;
@@ -111,7 +107,6 @@ class zlFolderLockHold
     bool m_taken = false;
     bool m_held = false;
     QString m_whyNot;
-    std::unique_ptr<zlHolderRecord> m_record; // let go after the lock
 };
 
 // zlOpenFoundFile, open for writing where this user may write the file, so that an exclusive lock
@@ -119,10 +114,10 @@ class zlFolderLockHold
 int zlOpenFoundFileToLock(const zlProjectFolder* project, const QString& fileName, struct stat& status,
                           zlFoundFile& found);
 
-// The one way a locked file is made, taken and removed: the writer files, the journal and the
-// log's claim of its name are each a file made new (O_EXCL, never through a link, inside a held
-// project folder reached through it), locked for as long as their process runs, and a leftover
-// once nobody holds the lock; a file locked is checked to be still the one under its name.
+// The one way a locked file is made, taken and removed: the writer files and the journal are each
+// a file made new (O_EXCL, never through a link, inside a held project folder reached through it),
+// locked for as long as their process runs, and a leftover once nobody holds the lock; a file
+// locked is checked to be still the one under its name.
 
 // Makes a new private (0600) file at the name, open for reading and writing, and locks it (how:
 // LOCK_SH or LOCK_EX, with LOCK_NB not to wait). The locked descriptor, still the file under its

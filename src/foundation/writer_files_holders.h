@@ -1,56 +1,81 @@
-// Who holds a lock that a wait is for: the kernel's table of locks names the process and its user,
-// and the record each hold of this program keeps says which save or read of which project it is.
+// Who holds a lock that a wait is for, as the kernel says: its table of locks (/proc/locks) names
+// the process that holds each lock and how, the process's status its user and its program. Nothing
+// else is taken in: no word of a holder's own, and nothing read from a folder others write.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
+
+#include <sys/types.h>
 
 class zlProjectFolder;
 
-// The record of one hold of a project folder's lock by this process (a save's commit, or a read of
-// the project's files as one state), for as long as it lives: a small file in the system's
-// temporary folder, readable by every user, locked while its process holds it, that names the
-// folder, the kind of hold and the project. Made before the lock is asked for, so that whoever
-// finds this process holding the lock finds the record complete. Where it cannot be made the hold
-// goes on without one.
-class zlHolderRecord
-{
-  public:
-    // save: a save's commit; else a read. project: the project file, in the folder or by its name.
-    zlHolderRecord(const zlProjectFolder& folder, bool save, const QString& project);
-    ~zlHolderRecord();
-    zlHolderRecord(const zlHolderRecord&) = delete;
-    zlHolderRecord& operator=(const zlHolderRecord&) = delete;
-
-  private:
-    QByteArray m_name;
-    int m_fd = -1;
-    qint64 m_pid = 0;
+// One lock of the kernel's table: the process that took it (0 or less: one the kernel does not
+// name), whether it is exclusive, and the file it is on, by the device the kernel names it with
+// (the device of the file system's super block, which differs from what stat says on btrfs) and
+// its inode.
+struct zlKernelLock {
+    qint64 pid = 0;
+    bool exclusive = false;
+    quint32 major = 0;
+    quint32 minor = 0;
+    quint64 inode = 0;
+    bool operator==(const zlKernelLock& o) const
+    {
+        return pid == o.pid && exclusive == o.exclusive && major == o.major && minor == o.minor &&
+               inode == o.inode;
+    }
 };
+// The locks of the kind this program takes (flock) in a text of the kernel's lines ("1: FLOCK
+// ADVISORY WRITE 1234 fe:00:5678 0 EOF", device numbers in hexadecimal): a POSIX lock, a lease or
+// an open file's lock blocks no flock here and is left out, as are the lines of processes waiting
+// for a lock ("1: -> FLOCK ...").
+QVector<zlKernelLock> zlParseKernelLocks(const QByteArray& text);
+// The device (major, minor) of the mount of that id in a text of /proc/self/mountinfo ("36 35
+// 0:45 / /data rw - btrfs /dev/loop0 rw"): the device the kernel names the files of that mount by
+// in its table of locks. False when no line has that id.
+bool zlMountDevice(const QByteArray& mountinfo, int mountId, quint32& major, quint32& minor);
+// Whether the lock is on the file: the inode, and the device either as stat gives it or as the
+// kernel names the file system of its mount (mountMajor, mountMinor).
+bool zlLockIsOn(const zlKernelLock& lock, const struct stat& file, quint32 mountMajor, quint32 mountMinor);
 
-// Whether the name (without its folder) is one a holder's record is given.
-bool zlIsHolderRecordName(const QString& name);
+// A process that holds a lock, as the kernel names it.
+struct zlLockHolder {
+    qint64 pid = 0; // 0: a holder the kernel names no process for
+    bool exclusive = false;
+    bool named = false; // a process that is there
+    uid_t uid = 0;
+    bool uidKnown = false;
+    QString program; // its name as the kernel gives it (/proc/<pid>/comm), empty when unread
+};
+// The holders of the locks on the file open at fd (or, with a name, on the file of that name in the
+// folder open at fd) that stop a lock asked for: every lock for an exclusive one, an exclusive lock
+// for a shared one. The locks of that very open file of this process are its own and left out; one
+// entry for each process. A holder the kernel names no process for (a lock taken on another
+// machine that shares the folder, a process out of sight, one that ended and left the lock to a
+// process it forked) is an entry that is not named.
+QVector<zlLockHolder> zlLockHoldersOf(int fd, bool exclusive);
+QVector<zlLockHolder> zlLockHoldersOfFile(int folderFd, const QByteArray& leaf, bool exclusive);
+// "process 1234 ("zelt") of alice": the process, its program quoted and its user by name, as
+// zlUserName names him; each name from the system shown as data.
+QString zlHolderName(const zlLockHolder& holder);
 
-// The words that name whoever holds the lock of the project's folder, one clause for each process
-// that holds it, joined by "; ":
-// - a save of this program: "Another save of <project> is under way (user U, process N)" for the
-//   waiter's project, "A save of <project> is under way (user U, process N)" for another project
-//   of the same folder;
-// - a read of this program: "An open of <project> (or a copy of it by Save As) is reading its files
-//   (user U, process N)";
-// - any other process: "another process (user U, process N) holds a lock on the project folder; it
-//   is no save or open of this program";
-// - where the kernel names no process that is there (a lock taken on another machine that shares
-//   the folder, a process out of sight, one that ended and left the lock to a process it forked):
-//   "another process holds a lock on the project folder; the kernel does not tell which one".
-// project: the waiter's project file. The lock of the waiter's own open file is nobody else's.
-QString zlFolderHolderWords(const zlProjectFolder& folder, const QString& project);
+// The words that name whoever holds the lock of the project's folder that a wait asks for
+// (exclusive: a save's commit; shared: a read of the project's files), one clause for each process
+// that stops it, joined by "; ", each saying how the kernel says it holds the lock and what such a
+// lock is in this program:
+// - "the project folder is locked exclusively, as a save locks it, by process N ("zelt") of alice";
+// - "the project folder is locked shared, as an open reading the project's files locks it, by
+//   process N ("zelt") of alice";
+// - where the kernel names no process: "another process holds a lock on the project folder; the
+//   kernel does not tell which one".
+QString zlFolderHolderWords(const zlProjectFolder& folder, bool exclusive);
 
-// The same for the lock of a journal at the name (its folder held, or null): a process that holds
-// it and a save's record of the project's folder is "Another save of <project> is under way (user
-// U, process N)", as is any holder of a journal in this user's private state folder (inPrivate),
-// which only his own saves write; any other is told as the file it holds: "<journal>, a file of
-// user V at the name of the journal of <project>, is locked by another process (user U, process
-// N); it is no save of this program".
+// The same for the lock of a journal at the name (its folder held, or null) that a save or an
+// open waits for: a holder of a journal in this user's private state folder (inPrivate), which only
+// his own saves write, is "Another save of <project> is under way (process N ("zelt") of alice)";
+// any other is told as the file it holds: "<journal>, a file of bob at the name of the journal of
+// <project>, is locked exclusively, as a save locks its journal, by process N ("flock") of bob".
 QString zlJournalHolderWords(const zlProjectFolder* folder, const QString& journal, const QString& project,
                              bool inPrivate);

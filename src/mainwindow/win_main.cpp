@@ -6,6 +6,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
+#include "foundation/shown_text.h"
 #include "mainwindow/action_table.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/scene_calls.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -27,10 +29,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -77,8 +81,10 @@ zlWinMain::zlWinMain(QWidget* parent, Qt::WindowFlags flags)
 
 zlWinMain::~zlWinMain()
 {
-    if (zlCurrentHost() == this)
+    if (zlCurrentHost() == this) {
         zlSetHost(nullptr);
+        zlProgramLog().setRefusalListener(nullptr);
+    }
     // A shown window is hidden by the base class's destructor, and a range field losing the focus
     // then would call a slot of the window that is gone.
     for (QLineEdit* field : {m_minField, m_maxField, m_boundField})
@@ -218,6 +224,18 @@ void zlWinMain::initUi()
     resize(1024, 600);
 
     zlSetHost(this);
+    // A log that is not written is told in the window too, once: on the window's own turn, since
+    // any line of any thread may be the one that finds it.
+    const QPointer<zlWinMain> window(this);
+    zlProgramLog().setRefusalListener([window](const QString& words) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, words] {
+                if (window && window->interactive())
+                    window->message(zlMESSAGE_WARNING, QStringLiteral("Program log"), words);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void zlWinMain::buildMenus()
@@ -265,6 +283,7 @@ void zlWinMain::buildStatusBar()
     // while and leave it as it was.
     m_statusLine = new QLabel;
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setTextFormat(Qt::PlainText);
     bar->addWidget(m_statusLine, 1);
     m_minField = rangeField();
     bar->addPermanentWidget(m_minField);
@@ -334,8 +353,12 @@ void zlWinMain::updateRecentFileActions()
         QAction* action = m_recentActions.at(i);
         action->setText(tr("&%1 %2").arg(i + 1).arg(labels.at(i)));
         action->setData(files.at(i));
-        action->setToolTip(files.at(i));
-        action->setStatusTip(files.at(i));
+        // A file's name is data: a tip takes a text that looks like markup as markup, unless it is
+        // handed as markup of the plain text.
+        const QString tip = zlQuotedName(files.at(i));
+        action->setToolTip(Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal)
+                                                    : tip);
+        action->setStatusTip(zlQuotedName(files.at(i)));
         action->setVisible(true);
     }
     for (int i = n; i < recentFileCount; ++i)

@@ -3,6 +3,7 @@
 // default host does, so nothing waits for input.
 #include "foundation/log.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -14,9 +15,51 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+
+namespace
+{
+
+// What a box or label shows is data: the words the lower layers hand up carry names from files,
+// projects and the system, whose control characters are shown escaped, and nothing in them is taken
+// as markup. Every label of the dialog shows plain text; the texts given are set escaped.
+void showPlain(QWidget* dialog)
+{
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+}
+
+QString shown(const QString& text)
+{
+    return zlEscapedControls(text, zlLINE_ENDS_KEPT);
+}
+
+// A dialog that asks for a number or an item, its title and label plain; whether it was accepted.
+bool execPlainInput(QInputDialog& dialog, const QString& title, const QString& label, bool* ok)
+{
+    dialog.setWindowTitle(shown(title));
+    dialog.setLabelText(shown(label));
+    showPlain(&dialog);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted;
+}
+
+// A message box of the window, its texts plain.
+int execPlainBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                 QMessageBox::StandardButtons buttons, QWidget* parent)
+{
+    QMessageBox box(icon, shown(title), shown(text), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    showPlain(&box);
+    return box.exec();
+}
+
+} // namespace
 
 bool zlWinMain::interactive() const
 {
@@ -44,17 +87,10 @@ void zlWinMain::showMessage(zlMessageKind kind, const QString& title, const QStr
         zlHost::showMessage(kind, title, text);
         return;
     }
-    switch (kind) {
-    case zlMESSAGE_INFO:
-        QMessageBox::information(this, title, text);
-        break;
-    case zlMESSAGE_WARNING:
-        QMessageBox::warning(this, title, text);
-        break;
-    default:
-        QMessageBox::critical(this, title, text);
-        break;
-    }
+    const QMessageBox::Icon icon = kind == zlMESSAGE_INFO      ? QMessageBox::Information
+                                   : kind == zlMESSAGE_WARNING ? QMessageBox::Warning
+                                                               : QMessageBox::Critical;
+    execPlainBox(icon, title, text, QMessageBox::Ok, this);
 }
 
 bool zlWinMain::waitForHolder(const QString& holder, int waitedMs)
@@ -67,6 +103,9 @@ bool zlWinMain::waitForHolder(const QString& holder, int waitedMs)
     if (!m_holderWait) {
         zlProgramLog().writeLine(QStringLiteral("Waiting: ") + holder);
         m_holderWait = new QProgressDialog(this);
+        auto* words = new QLabel(m_holderWait);
+        words->setTextFormat(Qt::PlainText);
+        m_holderWait->setLabel(words);
         m_holderWait->setWindowTitle(QStringLiteral("Waiting for the project"));
         m_holderWait->setCancelButtonText(QStringLiteral("Cancel"));
         m_holderWait->setRange(0, 0);
@@ -76,7 +115,7 @@ bool zlWinMain::waitForHolder(const QString& holder, int waitedMs)
         m_holderWait->setWindowModality(Qt::WindowModal);
     }
     // The words may begin in the middle of a sentence ("another process ... holds a lock").
-    QString label = holder;
+    QString label = shown(holder);
     if (!label.isEmpty())
         label[0] = label.at(0).toUpper();
     m_holderWait->setLabelText(label +
@@ -104,10 +143,12 @@ bool zlWinMain::question(const QString& title, const QString& text, bool default
 {
     if (!interactive())
         return zlHost::question(title, text, defaultAnswer);
-    const QMessageBox::StandardButton answer =
-        QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
-                              defaultAnswer ? QMessageBox::Yes : QMessageBox::No);
-    return answer == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, shown(title), shown(text), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    box.setDefaultButton(defaultAnswer ? QMessageBox::Yes : QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    showPlain(&box);
+    return box.exec() == QMessageBox::Yes;
 }
 
 int zlWinMain::choice(const QString& title, const QString& text, const QStringList& answers,
@@ -122,10 +163,12 @@ int zlWinMain::choice(const QString& title, const QString& text, const QStringLi
     } kButtons[] = {{"Save", QMessageBox::Save},     {"Close", QMessageBox::Close},
                     {"Cancel", QMessageBox::Cancel}, {"Yes", QMessageBox::Yes},
                     {"No", QMessageBox::No},         {"Ok", QMessageBox::Ok}};
-    QMessageBox box(kind == zlCHOICE_WARNING ? QMessageBox::Warning : QMessageBox::Question, title, text,
-                    QMessageBox::NoButton, this);
-    box.setInformativeText(informative);
-    box.setDetailedText(detailed);
+    QMessageBox box(kind == zlCHOICE_WARNING ? QMessageBox::Warning : QMessageBox::Question, shown(title),
+                    shown(text), QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(shown(informative));
+    box.setDetailedText(shown(detailed));
+    showPlain(&box);
     QList<QAbstractButton*> buttons;
     for (const QString& answer : answers) {
         QMessageBox::StandardButton standard = QMessageBox::NoButton;
@@ -146,8 +189,10 @@ zlSaveAnswer zlWinMain::askToSave(const QString& title, const QString& text)
 {
     if (!interactive())
         return zlHost::askToSave(title, text);
-    QMessageBox box(QMessageBox::Question, title, text,
+    QMessageBox box(QMessageBox::Question, shown(title), shown(text),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setTextFormat(Qt::PlainText);
+    showPlain(&box);
     // The platform's own words for these buttons differ ("Discard", "Close without Saving"): the
     // question names its answers itself.
     box.button(QMessageBox::Save)->setText(tr("Save"));
@@ -171,7 +216,7 @@ void zlWinMain::errorLog(const QString& text)
         zlHost::errorLog(text);
         return;
     }
-    QMessageBox::critical(this, QStringLiteral("Error log"), text, QMessageBox::Ok);
+    execPlainBox(QMessageBox::Critical, QStringLiteral("Error log"), text, QMessageBox::Ok, this);
 }
 
 void zlWinMain::projectChanged()
@@ -247,7 +292,12 @@ int zlWinMain::getInt(const QString& title, const QString& label, int value, int
 {
     if (!interactive())
         return zlHost::getInt(title, label, value, minValue, maxValue, ok);
-    return QInputDialog::getInt(this, title, label, value, minValue, maxValue, 1, ok);
+    QInputDialog dialog(this);
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(minValue, maxValue);
+    dialog.setIntValue(value);
+    const bool accepted = execPlainInput(dialog, title, label, ok);
+    return accepted ? dialog.intValue() : value;
 }
 
 double zlWinMain::getDouble(const QString& title, const QString& label, double value, double minValue,
@@ -255,7 +305,13 @@ double zlWinMain::getDouble(const QString& title, const QString& label, double v
 {
     if (!interactive())
         return zlHost::getDouble(title, label, value, minValue, maxValue, decimals, ok);
-    return QInputDialog::getDouble(this, title, label, value, minValue, maxValue, decimals, ok);
+    QInputDialog dialog(this);
+    dialog.setInputMode(QInputDialog::DoubleInput);
+    dialog.setDoubleDecimals(decimals);
+    dialog.setDoubleRange(minValue, maxValue);
+    dialog.setDoubleValue(value);
+    const bool accepted = execPlainInput(dialog, title, label, ok);
+    return accepted ? dialog.doubleValue() : value;
 }
 
 QString zlWinMain::getItem(const QString& title, const QString& label, const QStringList& items, int current,
@@ -263,7 +319,13 @@ QString zlWinMain::getItem(const QString& title, const QString& label, const QSt
 {
     if (!interactive())
         return zlHost::getItem(title, label, items, current, ok);
-    return QInputDialog::getItem(this, title, label, items, current, false, ok);
+    const QString start = items.value(current);
+    QInputDialog dialog(this);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(start);
+    const bool accepted = execPlainInput(dialog, title, label, ok);
+    return accepted ? dialog.textValue() : start;
 }
 
 QColor zlWinMain::getColor(const QColor& initial, const QString& title, bool* ok)

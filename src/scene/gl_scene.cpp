@@ -72,6 +72,8 @@ zlGlScene::zlGlScene(zlGlWidget* view) : zlGlGeo(1), glWidget(view)
     mainFontMetrics = new QFontMetrics(*mainFont);
 
     infoLabel = new QLabel(view);
+    // What a pick tells holds names from the project's files: shown as they are, never as markup.
+    infoLabel->setTextFormat(Qt::PlainText);
     QPalette white = infoLabel->palette();
     white.setColor(QPalette::Window, Qt::white);
     infoLabel->setPalette(white);

@@ -18,6 +18,8 @@ void zlNetScene::createMonitorLabels()
     monitorLabels.clear();
     for (int i = 0; i < monitorPoints.size(); ++i) {
         QLabel* label = new QLabel(glWidget);
+        // A point's name comes from the project's files: shown as it is, never as markup.
+        label->setTextFormat(Qt::PlainText);
         QPalette white = label->palette();
         white.setColor(QPalette::Window, Qt::white);
         label->setPalette(white);

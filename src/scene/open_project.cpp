@@ -113,7 +113,7 @@ int zlOpenHold::take(const QString& path)
         release();
         return 0;
     }
-    m_reading = std::make_unique<zlFolderLockHold>(zlHostHolderWait(), m_folder, false, path);
+    m_reading = std::make_unique<zlFolderLockHold>(zlHostHolderWait(), m_folder, false);
     if (!m_reading->taken()) {
         const QString gaveUp = m_reading->whyNot();
         release();
@@ -199,7 +199,7 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
         heldBoxes ? std::move(heldBoxes) : std::make_unique<zlHeldMessages>();
     std::unique_ptr<zlFolderLockHold> reading =
         heldReading ? std::move(heldReading)
-                    : std::make_unique<zlFolderLockHold>(zlHostHolderWait(), heldFolder(), false, path);
+                    : std::make_unique<zlFolderLockHold>(zlHostHolderWait(), heldFolder(), false);
     if (!reading->taken()) {
         m_folderHeld.reset();
         return refuseWaiting(path, reading->whyNot());

@@ -414,7 +414,7 @@ bool zlSaveAsCopy::copy(const zlSaveFail& fail, const std::function<bool(const Q
                     why);
     // The inputs are copied as one state of the project: no save of it commits while they are read.
     const std::shared_ptr<zlProjectFolder>& home = m_scene.heldFolder();
-    const zlFolderLockHold reading(zlHostHolderWait(), home, false, m_scene.projectFilePath);
+    const zlFolderLockHold reading(zlHostHolderWait(), home, false);
     if (!reading.taken())
         return waitGivenUp(reading.whyNot());
     QList<const CopyItem*> made;

@@ -4,6 +4,7 @@
 #include "calc/monitor_points.h"
 #include "calc/stage.h"
 #include "foundation/host.h"
+#include "foundation/shown_text.h"
 #include "scene/net_scene.h"
 #include "scene/result_kinds.h"
 #include "scene/scene_drawing.h"
@@ -59,6 +60,8 @@ QString resultItem(int kind, float value)
 QLabel* newFixtureLabel(QWidget* view, const QFont* font)
 {
     auto* label = new QLabel(view);
+    // A fixture's name comes from the project's files: shown as it is, never as markup.
+    label->setTextFormat(Qt::PlainText);
     QPalette white = label->palette();
     white.setColor(QPalette::Window, QColor(255, 255, 255));
     label->setPalette(white);
@@ -252,6 +255,7 @@ void zlNetScene::updateFixtureLabels()
             fixtureLabels.at(i)->hide();
             continue;
         }
+        text = zlEscapedControls(text, zlLINE_ENDS_KEPT);
         QRect rect;
         if (!labelRect(anchor, text, rect))
             continue;
@@ -278,7 +282,7 @@ void zlNetScene::updateMonitorLabels()
             monitorLabels.at(j)->hide();
             continue;
         }
-        const QString text = monitorLabelText(j);
+        const QString text = zlEscapedControls(monitorLabelText(j), zlLINE_ENDS_KEPT);
         QRect rect;
         if (!labelRect(p->position, text, rect))
             continue;
@@ -297,13 +301,14 @@ void zlNetScene::updatePickLabel()
         !mainFontMetrics)
         return;
     QRect rect;
-    if (!readOutHasPoint || !labelRect(readOutPoint, pickInfoText, rect)) {
-        const QRect bounds = mainFontMetrics->boundingRect(pickInfoText);
+    const QString text = zlEscapedControls(pickInfoText, zlLINE_ENDS_KEPT);
+    if (!readOutHasPoint || !labelRect(readOutPoint, text, rect)) {
+        const QRect bounds = mainFontMetrics->boundingRect(text);
         rect = QRect(static_cast<int>(pickScreenX), static_cast<int>(pickScreenY),
                      bounds.width() + mainFont->pointSize(), bounds.height());
     }
     infoLabel->setGeometry(rect);
-    infoLabel->setText(pickInfoText);
+    infoLabel->setText(text);
     infoLabel->show();
 }
 

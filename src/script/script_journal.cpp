@@ -2,14 +2,22 @@
 #include "script/script_journal.h"
 
 #include "foundation/file_bytes.h"
+#include "foundation/file_steps.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "script/script_text.h"
 
 #include <QDateTime>
 #include <QDir>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 int zlScriptJournal::open(const QString& projectPath, const QString& tempFolder)
 {
@@ -32,14 +40,21 @@ int zlScriptJournal::open(const QString& projectPath, const QString& tempFolder)
             m_folder = temp;
             m_baseName = baseName + QStringLiteral(".js");
             m_fileName += m_baseName;
+            struct stat made = {};
             if (zlWriteWholeFile(target(), QByteArray("// Log was created at ") + stamp.toLatin1() + "\r\n",
-                                 &why))
+                                 &why) &&
+                zlStatFile(target(), made)) {
+                m_device = made.st_dev;
+                m_inode = made.st_ino;
                 return OK;
+            }
         }
     }
-    zlProgramLog().writeLine(QStringLiteral("Can't create new log file for \r\n") + projectPath);
-    if (!why.isEmpty())
-        zlProgramLog().writeLine(m_fileName + QStringLiteral(": ") + why);
+    // One line, the names in it quoted: a line break of its own would split it.
+    zlProgramLog().writeLine(
+        QStringLiteral("Can't create new log file for ") + zlQuotedName(projectPath) +
+        (why.isEmpty() ? QString()
+                       : QStringLiteral(": ") + zlQuotedName(m_fileName) + QStringLiteral(": ") + why));
     return CANNOT_CREATE;
 }
 
@@ -58,14 +73,44 @@ int zlScriptJournal::appendLine(const QString& statement)
     line += "\r\n";
     // A line that does not fit is taken back off the file whole.
     QString why;
-    if (!zlAppendToFile(target(), line, &why)) {
-        zlProgramLog().writeLine(QStringLiteral("The action journal ") + m_fileName +
+    const int fd = openMade(why);
+    const bool written = fd >= 0 && zlAppendToHeldFile(fd, m_fileName, line, &why);
+    if (fd >= 0 && !zlCloseDescriptor(fd) && written)
+        why = zlSystemReason();
+    if (!written || !why.isEmpty()) {
+        zlProgramLog().writeLine(QStringLiteral("The action journal ") + zlQuotedName(m_fileName) +
                                  QStringLiteral(" is not written: ") + why);
         // A journal with a hole in it would replay to another state: it ends here.
         stop();
         return CANNOT_WRITE;
     }
     return OK;
+}
+
+int zlScriptJournal::openMade(QString& why)
+{
+    zlOwnFileRefused refused;
+    int fd = zlOpenOwnFile(target(), O_WRONLY | O_APPEND, &refused);
+    if (fd < 0 && errno == ENOENT) {
+        // Removed since: made again, new; whatever stands at the name meanwhile is not taken.
+        fd = zlOpenOwnFile(target(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, &refused);
+        struct stat made = {};
+        if (fd >= 0 && ::fstat(fd, &made) == 0) {
+            m_device = made.st_dev;
+            m_inode = made.st_ino;
+        }
+    }
+    if (fd < 0) {
+        why = errno == EEXIST ? QStringLiteral("another file was put at its name") : refused.words;
+        return -1;
+    }
+    struct stat opened = {};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != m_device || opened.st_ino != m_inode) {
+        zlCloseDescriptor(fd);
+        why = QStringLiteral("another file was put at its name, not the journal this run made");
+        return -1;
+    }
+    return fd;
 }
 
 int zlScriptJournal::startForProject(const QString& projectPath)

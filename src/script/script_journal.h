@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include <sys/types.h>
+
 class zlScriptJournal
 {
   public:
@@ -19,10 +21,11 @@ class zlScriptJournal
     // Creates "<temp>/Simulator_scripts/<project base name>.js" afresh with its comment line:
     // 0, or 1 when the folder or the file cannot be made (written to the program log).
     int open(const QString& projectPath, const QString& tempFolder);
-    // Appends the statement and CR LF, reopening the file for the one line (made again when it
-    // was removed; anything but the program's own file at its name is refused): 0, 2 when no
-    // journal was started, 3 when the line cannot be written (the journal then stops, its reason
-    // in the program log).
+    // Appends the statement and CR LF, reopening the file for the one line: the journal this run
+    // made, or, where it was removed, a new one made at its name (never a file that stands there:
+    // another file moved to its name is refused, as is anything but the program's own file): 0, 2
+    // when no journal was started, 3 when the line cannot be written (the journal then stops, its
+    // reason in the program log).
     int appendLine(const QString& statement);
     // Opens the journal of a project in the host's temporary folder and writes the statement
     // that opens the project: 0, or the failing code of open or appendLine.
@@ -32,6 +35,8 @@ class zlScriptJournal
     {
         m_fileName.clear();
         m_folder.reset();
+        m_device = 0;
+        m_inode = 0;
     }
 
     // The journal file of the run; empty while none was started.
@@ -45,10 +50,15 @@ class zlScriptJournal
     // The journal as the program's own file: through the temporary folder held, or by its name
     // where none could be held.
     zlFileTarget target() const;
+    // Opens the journal this run made for an append, or makes it new where it was removed; -1 with
+    // the reason otherwise.
+    int openMade(QString& why);
 
     QString m_fileName;
     // The temporary folder, held from the open on, and the journal's name in its own folder there.
     std::shared_ptr<zlProjectFolder> m_folder;
     QString m_baseName;
+    dev_t m_device = 0; // the journal this run made, told from another file at its name
+    ino_t m_inode = 0;
     bool m_on = false;
 };

@@ -1,9 +1,17 @@
-// The host seam: the default host's answers, the scripted host and the progress scope.
+// The host seam: the default host's answers and words, the scripted host and the progress scope.
+#include "child_process.h"
 #include "foundation/host.h"
 #include "foundation/writer_files.h"
 #include "scripted_host.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 TEST(Host, DefaultHostTakesDefaultAnswers)
 {
@@ -195,4 +203,66 @@ TEST(Host, AWaitForAHeldFileLastsAsLongAsTheClockSays)
     for (int k = 0; k < 21; ++k)
         expected.append(5 + 25 * k);
     EXPECT_EQ(wait.waited, expected);
+}
+
+// How a run without a window tells a wait it gave up and a value of ZELT_WAIT_SECONDS it refused,
+// each in one line: the bound it kept and how to change it, the value refused quoted as it is.
+TEST(Host, WaitWordsSayTheBoundAndQuoteTheValueRefused)
+{
+    const QByteArray before = qgetenv("ZELT_WAIT_SECONDS");
+    const bool wasSet = qEnvironmentVariableIsSet("ZELT_WAIT_SECONDS");
+    const char* const notWhole =
+        " is not a whole number of seconds from 0 to 86400; a wait for another process "
+        "that holds a project lasts up to 60 s instead";
+    const struct {
+        const char* value; // null: not set
+        const char* givenUp;
+        const char* refused; // the value as the refusal quotes it; null: none refused
+    } rows[] = {
+        {nullptr, "waited 60.0 s; ZELT_WAIT_SECONDS=<seconds> sets another wait", nullptr},
+        {"5", "waited 60.0 s, as ZELT_WAIT_SECONDS sets", nullptr},
+        {"5 ", "waited 60.0 s; ZELT_WAIT_SECONDS=<seconds> sets another wait", "\"5 \""},
+        {"", "waited 60.0 s; ZELT_WAIT_SECONDS=<seconds> sets another wait", "\"\""},
+        {"\x1b[2J\n9", "waited 60.0 s; ZELT_WAIT_SECONDS=<seconds> sets another wait", "\"\\x1b[2J\\n9\""},
+    };
+    zlHost defaultHost;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value ? row.value : "(not set)");
+        if (row.value)
+            qputenv("ZELT_WAIT_SECONDS", row.value);
+        else
+            qunsetenv("ZELT_WAIT_SECONDS");
+        EXPECT_EQ(defaultHost.waitGivenUp(60000), QString::fromLatin1(row.givenUp));
+        EXPECT_EQ(zlCurrentWaitSetting().refusal,
+                  row.refused ? "ZELT_WAIT_SECONDS=" + QString::fromLatin1(row.refused) + notWhole
+                              : QString());
+    }
+    if (wasSet)
+        qputenv("ZELT_WAIT_SECONDS", before);
+    else
+        qunsetenv("ZELT_WAIT_SECONDS");
+}
+
+// A message of a run without a window reaches the terminal as data: a name in it that carries
+// control characters is shown escaped, as the log shows it, and the line ends of the text stay.
+TEST(Host, DefaultHostShowsNamesOnTheTerminalEscaped)
+{
+    QTemporaryDir dir;
+    const QByteArray errors = QFile::encodeName(dir.filePath("errors"));
+    const int status = zlRunInChild([&] {
+        const int err = ::open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::dup2(err, 2) < 0)
+            return 2;
+        zlSetHost(nullptr);
+        zlCurrentHost()->message(
+            zlMESSAGE_CRITICAL, QStringLiteral("Error opening project"),
+            QString::fromLatin1("Read error: initial gap file /p/\x1b]2;x\x07\x1b[2K\x1b[1A"
+                                "gap.dat (no such file)\nsecond line"));
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(
+        zlReadFileBytes(dir.filePath("errors")),
+        QByteArray("Error opening project: Read error: initial gap file /p/\\x1b]2;x\\x07\\x1b[2K\\x1b[1A"
+                   "gap.dat (no such file)\nsecond line\n"));
 }

@@ -1,16 +1,17 @@
-// The program log: file names, lazy creation, CR LF lines and same-second suffixes.
+// The program log: file names, lazy creation, CR LF lines, same-second suffixes, a new file each
+// time one is made, and a log that cannot be written told once.
 #include "child_process.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/text_files.h"
 #include "other_user.h"
 #include "qt_print.h"
+#include "small_disk.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -20,9 +21,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -60,19 +63,20 @@ TEST(Log, LinesAreAppendedWithCrLf)
     EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("first\r\n\r\na\nb\r\n"));
     const QString first = log.fileName();
 
-    // A log of the same name, once the first gave it up, continues the file instead of emptying it.
+    // A log of the same name, once the first gave it up, is a new file: the one standing keeps its
+    // bytes.
     log.reset();
     zlLog again;
     again.startFile(dir.path());
-    if (again.fileName() == first) {
-        EXPECT_TRUE(again.writeLine("more"));
-        EXPECT_EQ(zlReadFileBytes(first), QByteArray("first\r\n\r\na\nb\r\nmore\r\n"));
-    }
+    EXPECT_TRUE(again.writeLine("more"));
+    EXPECT_NE(again.fileName(), first);
+    EXPECT_EQ(zlReadFileBytes(again.fileName()), QByteArray("more\r\n"));
+    EXPECT_EQ(zlReadFileBytes(first), QByteArray("first\r\n\r\na\nb\r\n"));
 }
 
-// Logs started in the same second into one folder while the earlier ones still run get names of
-// their own; a name given up is taken again, and the same log keeps its name on a restart.
-TEST(Log, SameSecondGetsASuffixWhileTheNameIsClaimed)
+// Logs made in the same second into one folder get names of their own, each a new file; the same
+// log keeps its file on a restart in that second.
+TEST(Log, SameSecondGetsASuffixForEachLogMade)
 {
     QTemporaryDir dir;
     const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
@@ -81,27 +85,33 @@ TEST(Log, SameSecondGetsASuffixWhileTheNameIsClaimed)
     a.startFile(dir.path(), at);
     b.startFile(dir.path(), at);
     c.startFile(dir.path(), at);
+    EXPECT_TRUE(a.writeLine("a"));
+    EXPECT_TRUE(b.writeLine("b"));
+    EXPECT_TRUE(c.writeLine("c"));
     EXPECT_EQ(a.fileName(), stem + ".log");
     EXPECT_EQ(b.fileName(), stem + "_2.log");
     EXPECT_EQ(c.fileName(), stem + "_3.log");
-    EXPECT_TRUE(a.writeLine("a"));
-    EXPECT_TRUE(b.writeLine("b"));
     EXPECT_EQ(zlReadFileBytes(stem + ".log"), QByteArray("a\r\n"));
     EXPECT_EQ(zlReadFileBytes(stem + "_2.log"), QByteArray("b\r\n"));
+    EXPECT_EQ(zlReadFileBytes(stem + "_3.log"), QByteArray("c\r\n"));
     // The log folder holds the logs only.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 
     a.startFile(dir.path(), at);
+    EXPECT_TRUE(a.writeLine("a again"));
     EXPECT_EQ(a.fileName(), stem + ".log");
+    EXPECT_EQ(zlReadFileBytes(stem + ".log"), QByteArray("a\r\na again\r\n"));
     b.reset();
     zlLog d;
     d.startFile(dir.path(), at);
-    EXPECT_EQ(d.fileName(), stem + "_2.log");
+    EXPECT_TRUE(d.writeLine("d"));
+    EXPECT_EQ(d.fileName(), stem + "_4.log");
+    EXPECT_EQ(zlReadFileBytes(stem + "_2.log"), QByteArray("b\r\n"));
 }
 
-// The other process of the test below: started with ZELT_LOG_CHILD_FOLDER set, it claims the log
-// name of 05:06:07 on 4 March 2026 in that folder, writes a line, reports the name on standard
-// output and holds the claim until its standard input closes. Run alone it does nothing.
+// The other process of the test below: started with ZELT_LOG_CHILD_FOLDER set, it makes the log of
+// 05:06:07 on 4 March 2026 in that folder, writes a line, reports the name on standard output and
+// holds the log until its standard input closes. Run alone it does nothing.
 TEST(LogChild, HoldsTheName)
 {
     const QString folder = qEnvironmentVariable("ZELT_LOG_CHILD_FOLDER");
@@ -117,7 +127,7 @@ TEST(LogChild, HoldsTheName)
 }
 
 // Two processes that start their logs in the same second into one folder write two files; once
-// the first process is gone (killed, its claim left behind), its name is free again.
+// the first process is gone (killed), its log stays its own, and a later log is a new file.
 TEST(Log, TwoProcessesInOneSecond)
 {
     QTemporaryDir dir;
@@ -139,8 +149,8 @@ TEST(Log, TwoProcessesInOneSecond)
 
     zlLog mine;
     mine.startFile(dir.path(), at);
-    EXPECT_EQ(mine.fileName(), stem + "_2.log");
     EXPECT_TRUE(mine.writeLine("parent"));
+    EXPECT_EQ(mine.fileName(), stem + "_2.log");
     EXPECT_EQ(zlReadFileBytes(stem + ".log"), QByteArray("child\r\n"));
     EXPECT_EQ(zlReadFileBytes(stem + "_2.log"), QByteArray("parent\r\n"));
 
@@ -148,14 +158,16 @@ TEST(Log, TwoProcessesInOneSecond)
     ASSERT_TRUE(child.waitForFinished(-1));
     zlLog later;
     later.startFile(dir.path(), at);
-    EXPECT_EQ(later.fileName(), stem + ".log");
+    EXPECT_TRUE(later.writeLine("later"));
+    EXPECT_EQ(later.fileName(), stem + "_3.log");
+    EXPECT_EQ(zlReadFileBytes(stem + ".log"), QByteArray("child\r\n"));
 }
 
 namespace
 {
 
-// Logs whose claims go to a temporary folder of the test's own (TMPDIR pointed at it).
-class LogClaims : public ::testing::Test
+// A log whose system temporary folder is one of the test's own (TMPDIR pointed at it).
+class LogTemporaryFolder : public ::testing::Test
 {
   protected:
     void SetUp() override
@@ -170,18 +182,6 @@ class LogClaims : public ::testing::Test
             qputenv("TMPDIR", m_tmpdir);
         else
             qunsetenv("TMPDIR");
-    }
-    // The log file of the given second in the log folder.
-    QString logOf(int second) const
-    {
-        return logs.path() +
-               QStringLiteral("/zelt_simulator_05-06-%1_04-03-2026.log").arg(second, 2, 10, QLatin1Char('0'));
-    }
-    // The claim of a log file, named as the log names it: a hash of its path.
-    static QString claimOf(const QString& log)
-    {
-        return "zelt_log_" + QCryptographicHash::hash(log.toUtf8(), QCryptographicHash::Sha1).toHex() +
-               ".lock";
     }
     QStringList entries() const
     {
@@ -201,116 +201,152 @@ class LogClaims : public ::testing::Test
     bool m_hadTmpdir = false;
 };
 
-QStringList sorted(QStringList names)
-{
-    names.sort();
-    return names;
-}
-
 } // namespace
 
-// A run that ends without giving its claim up (it ends by _exit or is killed) leaves the claim
-// file; the next start of a log removes it, while a claim another running process holds stays.
-TEST_F(LogClaims, KilledRunsLeaveNoClaimAfterTheNextStart)
+// A log leaves nothing in the system's temporary folder, not even when its run is killed, and
+// touches nothing there: what others put there stays as it was.
+TEST_F(LogTemporaryFolder, LogsLeaveAndTouchNothingThere)
 {
-    // Two runs that end without their destructors: one by _exit, one killed. The start of the
-    // second removes the claim of the first.
+    const QString target = logs.filePath("target");
+    zlWriteFileBytes(target, "1\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(temp.filePath("zelt_log_pipe.lock")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(target, temp.filePath("zelt_log_link.lock")));
+    zlWriteFileBytes(temp.filePath("zelt_log_old.lock"), QByteArray());
+    const timeval aged[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(temp.filePath("zelt_log_old.lock")).constData(), aged), 0);
+    const QStringList before = entries();
     EXPECT_EQ(zlRunInChild([this] {
                   zlLog log;
                   start(log, 1);
-                  ::_exit(log.fileName() == logOf(1) ? 0 : 1);
-                  return 2;
-              }),
-              0);
-    EXPECT_EQ(entries(), QStringList({claimOf(logOf(1))}));
-    EXPECT_EQ(zlRunInChild([this] {
-                  zlLog log;
-                  start(log, 2);
+                  log.writeLine("killed");
                   ::raise(SIGKILL);
                   return 0;
               }),
               128 + SIGKILL);
-    EXPECT_EQ(entries(), QStringList({claimOf(logOf(2))}));
-
-    // A run that goes on holding its claim, until its pipe closes.
-    int ready[2], hold[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(hold), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        ::close(ready[0]);
-        ::close(hold[1]);
-        zlLog log;
-        start(log, 3);
-        char c = 'x';
-        if (::write(ready[1], &c, 1) == 1)
-            while (::read(hold[0], &c, 1) > 0) {
-            }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(hold[0]);
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ::close(ready[0]);
-
-    EXPECT_EQ(entries(), QStringList({claimOf(logOf(3))}));
-    zlLog next;
-    start(next, 4);
-    EXPECT_EQ(entries(), sorted({claimOf(logOf(3)), claimOf(logOf(4))}));
-    // The held name is not taken; the ended ones are free again.
-    zlLog same;
-    start(same, 3);
-    EXPECT_EQ(same.fileName(), logs.path() + "/zelt_simulator_05-06-03_04-03-2026_2.log");
-    zlLog again;
-    start(again, 1);
-    EXPECT_EQ(again.fileName(), logOf(1));
-
-    ::kill(holder, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-    ::close(hold[1]);
-    zlLog last;
-    start(last, 5);
-    EXPECT_EQ(entries(), sorted({claimOf(logOf(1)), claimOf(logOf(4)),
-                                 claimOf(logs.path() + "/zelt_simulator_05-06-03_04-03-2026_2.log"),
-                                 claimOf(logOf(5))}));
-    // A log that ends gives its claim up.
-    next.reset();
-    same.reset();
-    again.reset();
-    last.reset();
-    EXPECT_TRUE(entries().isEmpty()) << entries().join(' ').toStdString();
+    zlLog log;
+    start(log, 2);
+    EXPECT_TRUE(log.writeLine("line"));
+    log.reset();
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(zlReadFileBytes(target), QByteArray("1\n"));
 }
 
-// What the temporary folder holds under a claim's name but is no claim of this user stays, and
-// a pipe among it never stops the start. An empty file is a claim being made unless it is old.
-TEST_F(LogClaims, OnlyEndedClaimsOfThisUserAreRemoved)
+// What stands at the log's name, from an earlier run or put there by anybody, is never written:
+// the log is made new at the next name, the way logs of one second are, and the file standing
+// keeps every byte.
+TEST(Log, WhatStandsAtTheNameIsNeverWritten)
 {
-    const QString target = logs.filePath("target");
-    zlWriteFileBytes(target, "1\n");
-    zlWriteFileBytes(temp.filePath("zelt_log_other.lock"), "1\n");
-    const bool otherUser = zlSetAttributes(temp.filePath("zelt_log_other.lock"), zlTEST_OWNER, -1, 0644);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(temp.filePath("zelt_log_pipe.lock")).constData(), 0600), 0);
-    ASSERT_TRUE(QFile::link(target, temp.filePath("zelt_log_link.lock")));
-    ASSERT_TRUE(QDir(temp.path()).mkdir("zelt_log_folder.lock"));
-    zlWriteFileBytes(temp.filePath("zelt_log_new.lock"), QByteArray());
-    zlWriteFileBytes(temp.filePath("zelt_log_old.lock"), QByteArray());
-    const timeval aged[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    ASSERT_EQ(::utimes(QFile::encodeName(temp.filePath("zelt_log_old.lock")).constData(), aged), 0);
-    ASSERT_EQ(::link(QFile::encodeName(target).constData(),
-                     QFile::encodeName(temp.filePath("zelt_log_linked.lock")).constData()),
-              0);
+    const struct {
+        const char* what;
+        std::function<bool(const QString& name, const QString& mine)> make;
+    } rows[] = {
+        {"the log of an earlier run",
+         [](const QString& name, const QString&) {
+             zlWriteFileBytes(name, "an earlier run\r\n");
+             return true;
+         }},
+        {"a link to the user's file",
+         [](const QString& name, const QString& mine) { return QFile::link(mine, name); }},
+        {"a pipe", [](const QString& name,
+                      const QString&) { return ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0; }},
+        {"a second name of the user's file",
+         [](const QString& name, const QString& mine) {
+             return ::link(QFile::encodeName(mine).constData(), QFile::encodeName(name).constData()) == 0;
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        const QString mine = dir.filePath("team_env.sh");
+        zlWriteFileBytes(mine, "export PATH=$HOME/bin:$PATH\n");
+        const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
+        const QString stem = dir.path() + "/zelt_simulator_05-06-07_04-03-2026";
+        ASSERT_TRUE(row.make(stem + ".log", mine));
+        struct stat before = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(stem + ".log").constData(), &before), 0);
+        zlLog log;
+        log.startFile(dir.path(), at);
+        EXPECT_TRUE(log.writeLine("x;cd;touch${IFS}PWNED;#"));
+        EXPECT_EQ(log.fileName(), stem + "_2.log");
+        EXPECT_EQ(zlReadFileBytes(stem + "_2.log"), QByteArray("x;cd;touch${IFS}PWNED;#\r\n"));
+        EXPECT_EQ(zlReadFileBytes(mine), QByteArray("export PATH=$HOME/bin:$PATH\n"));
+        struct stat after = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(stem + ".log").constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+}
 
+// The log removed in the middle of a run and a file of the user's renamed to its name: that file
+// keeps every byte, and the log goes on in a new file at the next name, which says where it came
+// from. A log only removed is made new at its name.
+TEST(Log, AFileRenamedToTheNameOfALogRemovedKeepsEveryByte)
+{
+    QTemporaryDir dir;
+    const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7));
+    const QString stem = dir.path() + "/zelt_simulator_05-06-07_04-03-2026";
+    const QString mine = dir.filePath("team_env.sh");
+    const QByteArray sourced = "export PATH=$HOME/bin:$PATH\n";
+    zlWriteFileBytes(mine, sourced);
     zlLog log;
-    start(log, 1);
-    QStringList expected = {claimOf(logOf(1)),      "zelt_log_folder.lock", "zelt_log_link.lock",
-                            "zelt_log_linked.lock", "zelt_log_new.lock",    "zelt_log_pipe.lock"};
-    if (otherUser)
-        expected << "zelt_log_other.lock";
-    EXPECT_EQ(entries(), sorted(expected));
-    EXPECT_EQ(zlReadFileBytes(target), QByteArray("1\n"));
+    log.startFile(dir.path(), at);
+    EXPECT_TRUE(log.writeLine("first"));
+    ASSERT_TRUE(QFile::rename(stem + ".log", dir.filePath("moved.log")));
+    ASSERT_TRUE(QFile::rename(mine, stem + ".log"));
+    EXPECT_TRUE(log.writeLine("x;cd;touch${IFS}PWNED;#"));
+    EXPECT_TRUE(log.writeLine("third"));
+    EXPECT_EQ(zlReadFileBytes(stem + ".log"), sourced);
+    EXPECT_EQ(log.fileName(), stem + "_2.log");
+    EXPECT_EQ(zlReadFileBytes(stem + "_2.log"),
+              QByteArray("The log goes on here from ") + QFile::encodeName(stem) +
+                  ".log, which is no longer its file\r\nx;cd;touch${IFS}PWNED;#\r\nthird\r\n");
+    EXPECT_EQ(zlReadFileBytes(dir.filePath("moved.log")), QByteArray("first\r\n"));
+
+    ASSERT_TRUE(QFile::remove(stem + "_2.log"));
+    EXPECT_TRUE(log.writeLine("fourth"));
+    EXPECT_EQ(zlReadFileBytes(stem + "_2.log"), QByteArray("fourth\r\n"));
+}
+
+// A line the log cannot write (its file system full) is told, once: on the standard error and to
+// whoever asked to be told; it leaves nothing of itself, the lines before it stay, and a line that
+// fits after it is written.
+TEST(Log, AFullFileSystemIsToldOnce)
+{
+    QTemporaryDir dir;
+    const QString disk = dir.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString told = dir.filePath("told");
+    const QString errors = dir.filePath("errors");
+    const QString logName = dir.filePath("log-name");
+    const int status = zlOnSmallDisk(disk, 64, [&] {
+        // The standard error of the child goes to a file.
+        const int err = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::dup2(err, 2) < 0)
+            return 2;
+        QByteArray heard;
+        zlLog log;
+        log.setRefusalListener([&heard](const QString& words) { heard += words.toUtf8() + '\n'; });
+        log.startFile(disk);
+        if (!log.writeLine("first"))
+            return 3;
+        if (!zlFillDisk(disk + "/filler"))
+            return 4;
+        const bool second = log.writeLine(QString(8000, QLatin1Char('x')));
+        const bool third = log.writeLine("third");
+        zlWriteFileBytes(told, heard);
+        zlWriteFileBytes(logName, QFile::encodeName(log.fileName()));
+        zlWriteFileBytes(dir.filePath("log-bytes"), zlReadFileBytes(log.fileName()));
+        return second ? 5 : third ? 0 : 6;
+    });
+    if (status == zlNoSmallDisk)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    ASSERT_EQ(status, 0);
+    const QString name = QString::fromUtf8(zlReadFileBytes(logName));
+    const QByteArray words =
+        "the program log " + QFile::encodeName(name) + " is not written: No space left on device";
+    EXPECT_EQ(zlReadFileBytes(told), words + '\n');
+    EXPECT_EQ(zlReadFileBytes(errors), "zelt: " + words + '\n');
+    EXPECT_EQ(zlReadFileBytes(dir.filePath("log-bytes")), QByteArray("first\r\nthird\r\n"));
 }
 
 TEST(Log, MissingFolderFails)

@@ -5,7 +5,6 @@
 #include "foundation/journal_recovery.h"
 #include "foundation/project_folder.h"
 #include "foundation/writer_files.h"
-#include "foundation/writer_files_holders.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -118,8 +118,6 @@ TEST_F(NetworkLocks, ASaveThatHoldsItsJournalIsUnderWay)
     const pid_t holder = ::fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
-        // A save keeps the record of its hold of the project's folder while it holds the journal.
-        const zlHolderRecord record(*zlProjectFolder::open(folder), true, project);
         const int fd = ::open(QFile::encodeName(journal()).constData(), O_RDWR);
         const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
         const char c = locked ? '1' : '0';
@@ -136,7 +134,14 @@ TEST_F(NetworkLocks, ASaveThatHoldsItsJournalIsUnderWay)
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
     EXPECT_FALSE(recovered);
-    EXPECT_TRUE(reason.startsWith("Another save of " + project + " is under way (user "))
+    // Named as the kernel names it: the process and how it holds the journal; nothing says more.
+    const struct passwd* self = ::getpwuid(::geteuid());
+    const QString user =
+        self ? QString::fromLocal8Bit(self->pw_name) : "user " + QString::number(::geteuid());
+    EXPECT_TRUE(reason.startsWith(journal() + ", a file of " + user + " at the name of the journal of " +
+                                  project +
+                                  ", is locked exclusively, as a save locks its journal, by process " +
+                                  QString::number(holder) + " (\""))
         << qPrintable(reason);
     EXPECT_EQ(zlReadFileBytes(project), QByteArray("the new project"));
     EXPECT_TRUE(QFile::exists(journal()));

@@ -21,6 +21,7 @@
 #include <ostream>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,34 +127,46 @@ TEST_P(OwnFiles, WholeFileIsRefusedWithWhatStandsThere)
     EXPECT_FALSE(S_ISREG(standing.st_mode) && standing.st_nlink == 1);
 }
 
-// The log's name is known ahead from the clock: whatever stands there is never written, the log
-// says so on the standard error once, and its lines go nowhere else.
-TEST_P(OwnFiles, LogIsRefusedWithWhatStandsThere)
+// The log's name is known ahead from the clock: whatever stands there is never written; the log is
+// made new at the next name.
+TEST_P(OwnFiles, LogIsMadeNewPastWhatStandsThere)
 {
     zlLog log;
     log.startFile(dir.filePath("team"));
     const QString name = log.fileName();
     ASSERT_TRUE(GetParam().make(name, mine));
-    EXPECT_FALSE(log.writeLine(QStringLiteral("x;cd;touch${IFS}PWNED;#")));
-    EXPECT_FALSE(log.writeLine(QStringLiteral("second")));
+    EXPECT_TRUE(log.writeLine(QStringLiteral("x;cd;touch${IFS}PWNED;#")));
+    EXPECT_TRUE(log.writeLine(QStringLiteral("second")));
+    EXPECT_EQ(log.fileName(), name.left(name.size() - 4) + QStringLiteral("_2.log"));
+    EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("x;cd;touch${IFS}PWNED;#\r\nsecond\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OwnFiles, ::testing::ValuesIn(kStanding));
 
-// Another user's regular file at the name, in a folder both may write, is none of the program's.
+// Another user's regular file at the name, in a folder both may write, is none of the program's:
+// the words name its user as the system names him, by number only where no account does.
 TEST(OwnFilesOfOthers, AnotherUsersFileIsRefused)
 {
-    QTemporaryDir dir;
-    const QString name = dir.filePath("rotAxis.txt");
-    zlWriteFileBytes(name, "a colleague's\n");
-    if (!zlSetAttributes(name, zlTEST_OWNER, static_cast<gid_t>(-1), 0666))
-        GTEST_SKIP() << "files of another user need root";
-    QString reason;
-    EXPECT_FALSE(zlAppendToFile(zlOwnPath(name), "line\r\n", &reason));
-    EXPECT_EQ(reason, QStringLiteral("it is a file of another user (user %1)").arg(zlTEST_OWNER));
-    EXPECT_FALSE(zlWriteWholeFile(zlOwnPath(name), "whole", &reason));
-    EXPECT_EQ(reason, QStringLiteral("it is a file of another user (user %1)").arg(zlTEST_OWNER));
-    EXPECT_EQ(zlReadFileBytes(name), QByteArray("a colleague's\n"));
+    const struct passwd* nobody = ::getpwnam("nobody");
+    const struct {
+        uid_t owner;
+        QString named;
+    } rows[] = {{zlTEST_OWNER, QStringLiteral("user %1").arg(zlTEST_OWNER)},
+                {nobody ? nobody->pw_uid : zlTEST_OWNER,
+                 nobody ? QStringLiteral("nobody") : QStringLiteral("user %1").arg(zlTEST_OWNER)}};
+    for (const auto& row : rows) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("rotAxis.txt");
+        zlWriteFileBytes(name, "a colleague's\n");
+        if (!zlSetAttributes(name, row.owner, static_cast<gid_t>(-1), 0666))
+            GTEST_SKIP() << "files of another user need root";
+        QString reason;
+        EXPECT_FALSE(zlAppendToFile(zlOwnPath(name), "line\r\n", &reason));
+        EXPECT_EQ(reason, QStringLiteral("it is a file of another user (%1)").arg(row.named));
+        EXPECT_FALSE(zlWriteWholeFile(zlOwnPath(name), "whole", &reason));
+        EXPECT_EQ(reason, QStringLiteral("it is a file of another user (%1)").arg(row.named));
+        EXPECT_EQ(zlReadFileBytes(name), QByteArray("a colleague's\n"));
+    }
 }
 
 // Where only the user's own file stands, or nothing, the program's file is written as before: a
@@ -178,14 +191,40 @@ TEST(OwnFilesOfOthers, TheUsersOwnFileIsWritten)
     EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("second\r\nthird\r\n"));
 }
 
-// A control character of a name quoted in the log reaches no terminal as a command to it, and the
-// helper that quotes names shows line ends too.
+// A control character of a name quoted in the log reaches no terminal as a command to it, nor turns
+// the text after it around; a carriage return that ends no line is one of them. The helper that
+// quotes names shows line ends too.
 TEST(OwnFilesOfOthers, ControlCharactersAreShownEscaped)
 {
-    QTemporaryDir dir;
-    zlLog log;
-    log.startFile(dir.path());
-    EXPECT_TRUE(log.writeLine(QString::fromLatin1("gap \x1b]0;x\x07.dat\tok")));
-    EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("gap \\x1b]0;x\\x07.dat\tok\r\n"));
-    EXPECT_EQ(zlQuotedName(QString::fromLatin1("a\nb\r\x01.dat")), QStringLiteral("a\\nb\\r\\x01.dat"));
+    const struct {
+        const char* what;
+        QString text;
+        const char* logged; // the line in the log
+        const char* quoted; // the text as a quoted name
+    } rows[] = {
+        {"a terminal's title set", QString::fromLatin1("gap \x1b]0;x\x07.dat\tok"),
+         "gap \\x1b]0;x\\x07.dat\tok", "gap \\x1b]0;x\\x07.dat\\tok"},
+        {"line ends", QString::fromLatin1("a\nb\r\n\x01.dat"), "a\nb\r\n\\x01.dat", "a\\nb\\r\\n\\x01.dat"},
+        {"a carriage return that ends no line", QString::fromLatin1("true\rfalse"), "true\\rfalse",
+         "true\\rfalse"},
+        {"the 8-bit CSI and DEL",
+         QString::fromLatin1("a\x9b"
+                             "2Kb\x7f"),
+         "a\\x9b"
+         "2Kb\\x7f",
+         "a\\x9b"
+         "2Kb\\x7f"},
+        {"a mark that turns the text after it around",
+         QStringLiteral("gap") + QChar(0x202e) + QStringLiteral("tad.exe"), "gap\\u202etad.exe",
+         "gap\\u202etad.exe"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        zlLog log;
+        log.startFile(dir.path());
+        EXPECT_TRUE(log.writeLine(row.text));
+        EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray(row.logged) + "\r\n");
+        EXPECT_EQ(zlQuotedName(row.text), QString::fromLatin1(row.quoted));
+    }
 }

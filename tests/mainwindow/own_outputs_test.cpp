@@ -216,8 +216,11 @@ QString programLog(Act& act)
     // A line that quotes an initial gap file's name from the team's project, as the open quotes
     // one: it never reaches the file the user's shell runs.
     zlProgramLog().writeLine(QStringLiteral("x;cd;touch${IFS}PWNED;#"));
-    act.expect("zelt: the program log " + zlProgramLog().fileName() + " is not written: " + act.ownRefusal());
-    return boxes(*room.host);
+    // The log is a new file of its own at the next name.
+    const QString log = zlProgramLog().fileName();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("_2.log"))) << log.toStdString();
+    act.expect(QStringLiteral("x;cd;touch${IFS}PWNED;#"));
+    return boxes(*room.host) + room.log();
 }
 
 QString actionJournal(Act& act)
@@ -514,5 +517,20 @@ TEST_P(OwnOutputs, TheUsersOwnKeepsEveryByteAndTheActionSaysWhatItDidNotWrite)
 
 INSTANTIATE_TEST_SUITE_P(Rows, OwnOutputs,
                          ::testing::Combine(::testing::ValuesIn(kOutputs), ::testing::ValuesIn(kPlants)));
+
+// A report the forces over a cloud append to in the project, "gaps_TEST/_forces_INFO.txt", that a
+// received project ships as a second name (a hard link) of the user's own file: never written, and
+// the run says so.
+TEST(OwnReports, AnAppendedReportRefusesASecondName)
+{
+    const zlUserHome home;
+    DriverRoom p;
+    const QString info = p.path("gaps_TEST/_forces_INFO.txt");
+    ASSERT_EQ(::link(QFile::encodeName(home.file()).constData(), QFile::encodeName(info).constData()), 0);
+    p.scene->calculateForcesForCloud(nullptr, p.cloud, p.path("gaps_TEST/forces_table.txt"), 0.05f);
+    EXPECT_TRUE(home.untouched()) << "the run appended to the user's own";
+    const QString said = boxes(p.host) + p.log();
+    EXPECT_TRUE(said.contains(info + ": it is a file of 2 names (hard links)")) << said.toStdString();
+}
 
 } // namespace

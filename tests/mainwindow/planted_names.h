@@ -40,7 +40,7 @@ inline const zlPlant kPlants[] = {
      "it is a link, not a regular file", "a link"},
     {"a colleague's absolute link to the user's own", zlPLANT_ABSOLUTE_LINK,
      "it is a link, not a regular file", "a link"},
-    {"a pipe nobody reads", zlPLANT_PIPE, "it is a pipe, not a regular file", "no folder"},
+    {"a pipe nobody reads", zlPLANT_PIPE, "it is a pipe, not a regular file", "a pipe"},
     {"a link to /dev/zero", zlPLANT_DEV_ZERO, "it is a link, not a regular file", "a link"},
 };
 

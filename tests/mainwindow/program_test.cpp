@@ -310,7 +310,7 @@ TEST(Program, AWaitSettingThatIsRefusedIsToldAtTheStart)
             QStringLiteral("Warning: ZELT_WAIT_SECONDS=%1 is not a whole number of seconds from 0 "
                            "to 86400; a wait for another process that holds a project lasts up "
                            "to 60 s instead")
-                .arg(*row.value ? QString::fromLatin1(row.value) : QStringLiteral("(empty)"));
+                .arg("\"" + QString::fromLatin1(row.value) + "\"");
         QString logged;
         for (const QFileInfo& log : QDir(folder + "/zelt").entryInfoList({"zelt_simulator_*.log"})) {
             QFile f(log.filePath());
@@ -325,4 +325,42 @@ TEST(Program, AWaitSettingThatIsRefusedIsToldAtTheStart)
             EXPECT_FALSE(logged.contains("ZELT_WAIT_SECONDS")) << logged.toStdString();
         }
     }
+}
+
+// A received project whose initial gap file is named with control characters and markup (a
+// terminal's title set, the line erased, the cursor moved up): the run's words reach the terminal
+// with every one of them escaped, and whole.
+TEST(Program, AReceivedProjectsNamesReachTheTerminalEscaped)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    zlExampleOptions options;
+    options.gridSize = 2;
+    options.tiny = true;
+    const QString folder = home.path() + "/received";
+    ASSERT_TRUE(zlWriteExampleProject(options, folder));
+    const QString project = zlExampleProjectPath(options, folder);
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const int at = text.indexOf("InitialGap = ");
+    ASSERT_GT(at, 0);
+    text.replace(at, text.indexOf('\r', at) - at,
+                 "InitialGap = \x1b]2;OWNED\x07\x1b[2K\x1b[1A<b></b>gap.dat<!--");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    QFile cmd(home.path() + "/cmd.txt");
+    ASSERT_TRUE(cmd.open(QIODevice::WriteOnly));
+    cmd.write("-load=" + QFile::encodeName(project) + "\r\n");
+    cmd.close();
+    const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, home.path());
+    // The open fails (the run says so by its exit code); the run ends.
+    EXPECT_EQ(run.code, 1) << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains(QChar(0x1b)) || run.errors.contains(QChar(0x07)))
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("Error opening project: Read error: initial gap file " + folder +
+                                    "/\\x1b]2;OWNED\\x07\\x1b[2K\\x1b[1A<b></b>gap.dat<!-- (no such file)\n"))
+        << run.errors.toStdString();
 }

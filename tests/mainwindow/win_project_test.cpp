@@ -20,6 +20,7 @@
 #include "script/script_manager.h"
 #include "view3d/gl_widget.h"
 
+#include "holder_words.h"
 #include "other_user.h"
 #include "qt_print.h"
 #include "scripted_host.h"
@@ -793,21 +794,16 @@ class FolderLocker
         }
     }
     bool locked() const { return m_locked; }
-    // Its user's name.
-    static QString user()
+    // "process N ("<program>") of <user>", as the words name it.
+    QString who() const { return zlTestHolder(m_pid, ::geteuid()); }
+    // The words that name it as the holder of a project's folder, by how it holds the lock.
+    QString said(int how) const
     {
-        const struct passwd* self = ::getpwuid(::geteuid());
-        return self ? QString::fromLocal8Bit(self->pw_name) : QString::number(::geteuid());
-    }
-    // "user U, process N", as the words name it.
-    QString who() const { return QStringLiteral("user %1, process %2").arg(user()).arg(m_pid); }
-    // The words that name it as the holder of a project's folder.
-    QString said() const
-    {
-        return QStringLiteral(
-                   "another process (%1) holds a lock on the project folder; it is no save or open of "
-                   "this program")
-            .arg(who());
+        return (how == LOCK_EX
+                    ? QStringLiteral("the project folder is locked exclusively, as a save locks it, by ")
+                    : QStringLiteral("the project folder is locked shared, as an open reading the "
+                                     "project's files locks it, by ")) +
+               who();
     }
 
   private:
@@ -840,8 +836,8 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
         host->messages.clear();
         EXPECT_FALSE(window->onActionOpenProject(other));
         EXPECT_EQ(messageLines(),
-                  QStringList{"Open project / The project " + other + " was not opened: " + locker.said() +
-                              cancelled +
+                  QStringList{"Open project / The project " + other +
+                              " was not opened: " + locker.said(LOCK_EX) + cancelled +
                               "; nothing was opened, and the work is as it was: open the project "
                               "again when it is done"});
     }
@@ -858,14 +854,13 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
         ASSERT_TRUE(locker.locked());
         host->messages.clear();
         EXPECT_FALSE(window->onActionOpenProject(other));
-        EXPECT_EQ(
-            messageLines(),
-            QStringList{"Open project / The project " + other + " was not opened: " + journal +
-                        ", a file of user " + FolderLocker::user() + " at the name of the journal of " +
-                        other + ", is locked by another process (" + locker.who() +
-                        "); it is no save of this program" + cancelled +
-                        "; nothing was opened, and the work is as it was: open the project again when it "
-                        "is done"});
+        EXPECT_EQ(messageLines(),
+                  QStringList{
+                      "Open project / The project " + other + " was not opened: " + journal + ", a file of " +
+                      zlTestUserName(::geteuid()) + " at the name of the journal of " + other +
+                      ", is locked exclusively, as a save locks its journal, by " + locker.who() + cancelled +
+                      "; nothing was opened, and the work is as it was: open the project again when it "
+                      "is done"});
     }
     ASSERT_TRUE(QFile::remove(journal));
     ASSERT_EQ(window->scene(), open);
@@ -880,7 +875,7 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
         EXPECT_FALSE(window->onActionSaveProject());
         EXPECT_EQ(messageLines(),
                   QStringList{"Cannot save project / The project " + path +
-                              " was not saved: " + locker.said() + cancelled +
+                              " was not saved: " + locker.said(LOCK_SH) + cancelled +
                               "; nothing was saved, and the work is as it was: save again when "
                               "it is done"});
     }

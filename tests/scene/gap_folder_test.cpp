@@ -1,12 +1,13 @@
 // The folder of a project's gap files ("calc_gap") between the runs and the opens of the project:
 // an open never clears what a live run writes there, in its process or another; a run whose folder
 // was removed under it makes it again; and saves, opens and runs of one project at once end with
-// no run failed.
+// no run failed; a colleague's lock of the folder is told, and never waited on run after run.
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
 #include "calc/compute_seam.h"
 #include "calc/gap_folder.h"
 #include "foundation/project_folder.h"
+#include "holder_words.h"
 #include "saved_example.h"
 
 #include <QDir>
@@ -19,6 +20,9 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,4 +246,99 @@ TEST_F(GapFolder, SavesOpensAndRunsOfOneProjectAtOnceAllGoThrough)
     }
     EXPECT_EQ(runs, 4 * kRounds);
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " failed:\n" << qPrintable(failures.join('\n'));
+}
+
+namespace
+{
+
+// The lock tries made on one folder (its device and inode), counted as the system is asked.
+dev_t g_countedDevice = 0;
+ino_t g_countedInode = 0;
+int g_countedTries = 0;
+
+int countedLock(int fd, int operation)
+{
+    struct stat status = {};
+    if ((operation & LOCK_NB) && ::fstat(fd, &status) == 0 && status.st_dev == g_countedDevice &&
+        status.st_ino == g_countedInode)
+        ++g_countedTries;
+    return ::flock(fd, operation);
+}
+
+} // namespace
+
+// A colleague's lock on the gap folder: held exclusively, it is told once, by whom, and the runs go
+// on without waiting for it again; held shared, the runs share it; either way an open says that it
+// does not clear the folder, by whom it is held and what stays in it.
+TEST_F(GapFolder, AColleaguesLockIsToldOnceAndNeverWaitedOnPerRun)
+{
+    const QString folder = QFileInfo(olderProject()).absolutePath();
+    const QString gaps = folder + "/calc_gap";
+    const struct {
+        const char* what;
+        int lock;
+        const char* run;   // the box of the runs ("%1": the folder, "%2": the holder); "" for none
+        const char* clear; // the box of the open
+    } rows[] = {
+        {"held exclusively", LOCK_EX,
+         "Gap folder: The gap folder %1 is locked exclusively by %2: the computations write their gap files "
+         "there without waiting for it",
+         "Gap folder: The gap folder %1 is not cleared: it is locked exclusively by %2; the 2 gap files in "
+         "it "
+         "stay"},
+        {"held shared", LOCK_SH, "",
+         "Gap folder: The gap folder %1 is not cleared: it is locked shared, as a computation writing its "
+         "gap "
+         "files there locks it, by %2; the 2 gap files in it stay"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(gaps).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(gaps));
+        zlWriteFileBytes(gaps + "/calc0_net0.dat", "a colleague's run\r\n");
+        zlWriteFileBytes(gaps + "/calc0_net0.txt", "a colleague's run\r\n");
+        zlOtherHolder colleague;
+        ASSERT_TRUE(colleague.start(true, [&] {
+            const int fd = ::open(QFile::encodeName(gaps).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            return fd >= 0 && ::flock(fd, row.lock | LOCK_NB) == 0;
+        }));
+        const QString holder = colleague.who();
+        const std::shared_ptr<zlProjectFolder> project = zlProjectFolder::open(folder);
+        ASSERT_TRUE(project);
+        struct stat status = {};
+        ASSERT_EQ(::stat(QFile::encodeName(gaps).constData(), &status), 0);
+        g_countedDevice = status.st_dev;
+        g_countedInode = status.st_ino;
+        zlScriptedHost host;
+        auto make = [&] { return QDir().mkpath(gaps); };
+        int tries[2] = {};
+        bool held[2] = {};
+        zlSetLockCall(countedLock);
+        for (int run = 0; run < 2; ++run) {
+            g_countedTries = 0;
+            const zlGapFolderHold hold(project, make);
+            held[run] = hold.held();
+            tries[run] = g_countedTries;
+        }
+        zlSetLockCall(nullptr);
+        const QString runBox = QString::fromLatin1(row.run).arg(gaps, holder);
+        const QString runs = shownBoxes(host);
+        host.messages.clear();
+        zlClearGapFolder(*project);
+        const QString clear = shownBoxes(host);
+        colleague.stop();
+        EXPECT_EQ(runs, runBox);
+        // Where the test has no other user to be, the holder is the user himself: the log says it.
+        EXPECT_EQ(clear, zlColleague() != ::geteuid() ? QString::fromLatin1(row.clear).arg(gaps, holder)
+                                                      : QString());
+        EXPECT_EQ(zlReadFileBytes(gaps + "/calc0_net0.dat"), QByteArray("a colleague's run\r\n"));
+        if (row.lock == LOCK_SH) {
+            EXPECT_TRUE(held[0] && held[1]);
+            continue;
+        }
+        EXPECT_FALSE(held[0] || held[1]);
+        // The first run waits as long as an open clears the folder, no more; the second not at all.
+        EXPECT_LE(tries[0], 1000);
+        EXPECT_EQ(tries[1], 1);
+    }
 }

@@ -8,7 +8,6 @@
 #include "foundation/message_tables.h"
 #include "foundation/save_journal_format.h"
 #include "foundation/writer_files.h"
-#include "foundation/writer_files_holders.h"
 #include "saved_example.h"
 
 #include <QMap>
@@ -108,9 +107,7 @@ int saveNewState(const SaveRun& run, int stopAt, bool kill)
                     const mode_t bits = ::stat(QFile::encodeName(folder + '/' + name).constData(), &st) == 0
                                             ? st.st_mode & 07777
                                             : 0600;
-                    // The record of the save's hold of the folder says to every user who waits for
-                    // it which save holds it: it is meant to be read.
-                    if (bits != 0600 && bits != run.bits && !zlIsHolderRecordName(QFileInfo(name).fileName()))
+                    if (bits != 0600 && bits != run.bits)
                         exposed << QStringLiteral("%1 %2").arg(name).arg(bits, 0, 8);
                 }
             names << QString::fromLatin1(step);

@@ -1,6 +1,7 @@
 // What stands at the name of a project's journal without being this user's journal (another user's
 // file, a folder, a pipe, a link), and a save with no place at all for its journal: the open goes
 // on, the save works or says why and what to do, and the user hears of a found journal once.
+#include "holder_words.h"
 #include "saved_example.h"
 
 #include <QCryptographicHash>
@@ -426,14 +427,11 @@ TEST_F(RefusedOpen, NamesItsCause)
     ASSERT_EQ(status, 0);
     const QString result = QString::fromUtf8(zlReadFileBytes(resultFile));
     EXPECT_FALSE(result.startsWith(QStringLiteral("0\n"))) << qPrintable(result);
-    const struct passwd* self = ::getpwuid(::geteuid());
-    const QString user = self ? QString::fromLocal8Bit(self->pw_name) : QString::number(::geteuid());
     EXPECT_EQ(
         result.section('\n', 1),
-        QStringLiteral("%1, a file of user %2 at the name of the journal of %3, is locked by another process "
-                       "(user %2, process %4); it is no save of this program (waited 5.0 s, as "
-                       "ZELT_WAIT_SECONDS sets); nothing was opened, and the work is as it was: open the "
-                       "project again when it is done")
-            .arg(QFile::decodeName(journal), user, project)
-            .arg(::getpid()));
+        QStringLiteral("%1, a file of %2 at the name of the journal of %3, is locked exclusively, as a save "
+                       "locks its journal, by %4 (waited 5.0 s, as ZELT_WAIT_SECONDS sets); nothing was "
+                       "opened, and the work is as it was: open the project again when it is done")
+            .arg(QFile::decodeName(journal), zlTestUserName(::geteuid()), project,
+                 zlTestHolder(::getpid(), ::geteuid())));
 }

@@ -1,11 +1,12 @@
-// Whoever holds what an open or a save of a project waits for is named as what he is: a save or an
-// open of this program (of this project, or of another project of the same folder), with its user
-// and process, or another process that holds a lock on the project folder or a file at the name of
-// the project's journal, which is no save or open of this program. A wait given up says that
-// nothing was opened or saved, and that the work is as it was.
+// Whoever holds what an open or a save of a project waits for is named as the kernel names him: the
+// process, its program and its user, and how it holds the lock (exclusively, as a save does; shared,
+// as an open reading the project's files does), whatever his temporary folder or the records and
+// names he planted say. A wait given up says that nothing was opened or saved, and that the work is
+// as it was.
 #include "foundation/host.h"
 #include "foundation/project_folder.h"
 #include "foundation/writer_files.h"
+#include "holder_words.h"
 #include "saved_example.h"
 
 #include <QFile>
@@ -18,70 +19,13 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-
-// The name a user is told by: his account's name, else his number.
-QString nameOfUser(uid_t uid)
-{
-    const struct passwd* pw = ::getpwuid(uid);
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
-}
-
-// Another process that holds a lock of the project until the test ends: a forked child that takes
-// it, says so, and waits to be killed.
-class OtherHolder
-{
-  public:
-    // take runs in the child, as a user of no account where the test runs as root (asOther);
-    // false when the child could not take what it holds.
-    bool start(bool asOther, const std::function<bool()>& take)
-    {
-        m_uid = asOther && ::geteuid() == 0 ? zlTEST_OWNER : ::geteuid();
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return false;
-        m_pid = ::fork();
-        if (m_pid < 0)
-            return false;
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            bool ok = m_uid == ::geteuid() || (::setgroups(0, nullptr) == 0 && ::setgid(zlTEST_OWNER) == 0 &&
-                                               ::setuid(zlTEST_OWNER) == 0);
-            ok = ok && take();
-            const char c = ok ? '1' : '0';
-            if (::write(ready[1], &c, 1) != 1)
-                ::_exit(1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char c = 0;
-        const bool told = ::read(ready[0], &c, 1) == 1;
-        ::close(ready[0]);
-        return told && c == '1';
-    }
-    ~OtherHolder() { stop(); }
-    // Ends the child, and with it what it held.
-    void stop()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    // "user U, process N", as the words name the holder.
-    QString who() const { return QStringLiteral("user %1, process %2").arg(nameOfUser(m_uid)).arg(m_pid); }
-    uid_t uid() const { return m_uid; }
-
-  private:
-    pid_t m_pid = -1;
-    uid_t m_uid = 0;
-};
 
 // A flock of the folder or file at the name, taken as a bare lock: no save or open of this program.
 bool flockAt(const QString& name, int how)
@@ -90,12 +34,11 @@ bool flockAt(const QString& name, int how)
     return fd >= 0 && ::flock(fd, how | LOCK_NB) == 0;
 }
 
-// The hold of the project folder's lock that a save's commit (exclusive) or an open (shared) of the
-// project file takes, kept by the child until it is killed.
-bool holdAsTheProgramDoes(const QString& folder, bool exclusive, const QString& project)
+// The hold of the project folder's lock that a save's commit (exclusive) or an open (shared) takes,
+// kept by the child until it is killed.
+bool holdAsTheProgramDoes(const QString& folder, bool exclusive)
 {
-    const auto* hold =
-        new zlFolderLockHold(zlHostHolderWait(), zlProjectFolder::open(folder), exclusive, project);
+    const auto* hold = new zlFolderLockHold(zlHostHolderWait(), zlProjectFolder::open(folder), exclusive);
     return hold->taken();
 }
 
@@ -150,33 +93,84 @@ class LockHolders : public InterruptedSave
     QString second;
 };
 
-// A holder of the project folder's lock, the project the waiter opens or saves, and who the words
-// say holds it ("%1": the holder, as "user U, process N"; "%2": the first project file; "%3": the
-// second).
+// A POSIX lock of the folder: a lock of another kind than the program's, which stops none of its
+// holds.
+bool posixLockAt(const QString& name)
+{
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    struct flock lock = {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    return fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+// A record of a hold in the system's temporary folder as the program's holds once kept it, planted
+// by the holder and locked by him: "zelt lock holder", the folder, "save", the project's name.
+bool plantRecord(const QString& folder, const QByteArray& project)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return false;
+    const QByteArray name =
+        QFile::encodeName(QDir::tempPath()) + "/.zl" + QByteArray::number(::getpid()) + "-0.holder";
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const QByteArray text = "zelt lock holder\nfolder " + QByteArray::number(quint64(status.st_dev)) + ' ' +
+                            QByteArray::number(quint64(status.st_ino)) + "\nsave\nproject " + project + '\n';
+    return fd >= 0 && ::fchmod(fd, 0644) == 0 &&
+           ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::flock(fd, LOCK_SH) == 0;
+}
+
+// The program's name a crafted holder gives his process: a terminal's title set, the text after it
+// hidden, and markup.
+const char kCraftedProgram[] = "\x1b]2;x\x07\x1b[8m<b>";
+// The same as the words show it: every control character escaped.
+const char kCraftedShown[] = "\\x1b]2;x\\x07\\x1b[8m<b>";
+
+const char kExclusive[] = "the project folder is locked exclusively, as a save locks it, by %1";
+const char kShared[] =
+    "the project folder is locked shared, as an open reading the project's files locks it, by %1";
+
+// A holder of the project folder's lock, the project the waiter opens or saves, and the words that
+// name the holder ("%1": the holder as zlTestHolder names him).
 struct zlHolderRow {
     const char* what;
     const char* name; // of the test
     enum { STRANGER, SAVE, READ } holder;
-    int lock;         // a stranger's flock: LOCK_EX or LOCK_SH
-    bool ofSecond;    // the program's hold is one of the second project; else of the first
-    zlWaiterAct act;  // on the second project
-    const char* said; // the holder's words
+    int lock;            // a stranger's flock: LOCK_EX or LOCK_SH
+    bool ofSecond;       // the program's hold is one of the second project; else of the first
+    zlWaiterAct act;     // on the second project
+    const char* said;    // the holder's words
+    const char* program; // the holder's program's name, set by him; null: the test's own
+    const char* shown;   // that name as the words show it
+    bool ownTemp;        // the holder's temporary folder is one of his own
+    const char* record;  // the project a record planted by the holder names; null: none planted
+    bool posixToo;       // a third process holds a POSIX lock of the folder meanwhile
 };
 
 const zlHolderRow kHolderRows[] = {
     {"a stranger's exclusive flock of the folder stops an open", "StrangersExclusiveLockStopsAnOpen",
-     zlHolderRow::STRANGER, LOCK_EX, false, zlWAITER_OPENS,
-     "another process (%1) holds a lock on the project folder; it is no save or open of this program"},
+     zlHolderRow::STRANGER, LOCK_EX, false, zlWAITER_OPENS, kExclusive, nullptr, nullptr, false, nullptr,
+     false},
     {"a stranger's shared flock of the folder stops a save", "StrangersSharedLockStopsASave",
-     zlHolderRow::STRANGER, LOCK_SH, false, zlWAITER_SAVES,
-     "another process (%1) holds a lock on the project folder; it is no save or open of this program"},
+     zlHolderRow::STRANGER, LOCK_SH, false, zlWAITER_SAVES, kShared, nullptr, nullptr, false, nullptr, false},
     {"a save of the other project of the folder stops an open", "SaveOfTheOtherProjectStopsAnOpen",
-     zlHolderRow::SAVE, 0, false, zlWAITER_OPENS, "A save of %2 is under way (%1)"},
+     zlHolderRow::SAVE, 0, false, zlWAITER_OPENS, kExclusive, nullptr, nullptr, false, nullptr, false},
     {"an open of the other project of the folder stops a save", "OpenOfTheOtherProjectStopsASave",
-     zlHolderRow::READ, 0, false, zlWAITER_SAVES,
-     "An open of %2 (or a copy of it by Save As) is reading its files (%1)"},
+     zlHolderRow::READ, 0, false, zlWAITER_SAVES, kShared, nullptr, nullptr, false, nullptr, false},
     {"a save of the same project stops an open", "SaveOfTheSameProjectStopsAnOpen", zlHolderRow::SAVE, 0,
-     true, zlWAITER_OPENS, "Another save of %3 is under way (%1)"},
+     true, zlWAITER_OPENS, kExclusive, nullptr, nullptr, false, nullptr, false},
+    {"a save of another user whose temporary folder is his own stops an open",
+     "SaveWithAnotherTemporaryFolderStopsAnOpen", zlHolderRow::SAVE, 0, true, zlWAITER_OPENS, kExclusive,
+     nullptr, nullptr, true, nullptr, false},
+    {"a holder whose program's name carries control characters and markup", "CraftedProgramNameIsQuoted",
+     zlHolderRow::STRANGER, LOCK_EX, false, zlWAITER_OPENS, kExclusive, kCraftedProgram, kCraftedShown, false,
+     nullptr, false},
+    {"a holder who planted a record of a save under another name", "PlantedRecordIsNotBelieved",
+     zlHolderRow::STRANGER, LOCK_EX, false, zlWAITER_OPENS, kExclusive, nullptr, nullptr, false,
+     "\x1b]2;root\x07\x1b[8m<b></b><!--example.zlt", false},
+    {"a POSIX lock of the folder beside the holder stops nothing", "PosixLockIsNoHolder",
+     zlHolderRow::STRANGER, LOCK_EX, false, zlWAITER_OPENS, kExclusive, nullptr, nullptr, false, nullptr,
+     true},
 };
 
 void PrintTo(const zlHolderRow& row, std::ostream* out)
@@ -190,31 +184,48 @@ class FolderHolders : public LockHolders, public ::testing::WithParamInterface<z
 
 } // namespace
 
-TEST_P(FolderHolders, AreNamedAsWhatTheyAre)
+TEST_P(FolderHolders, AreNamedAsTheKernelNamesThem)
 {
     const zlHolderRow& row = GetParam();
     const QString older = openedState(second, dir.filePath("older.state"));
     const QString first = olderProject();
-    OtherHolder holder;
+    // A temporary folder of the holder's own, which every user may write, as another user's is.
+    const QString ownTemp = dir.filePath("holders-temp");
+    ASSERT_TRUE(QDir().mkpath(ownTemp));
+    ASSERT_TRUE(zlSetAttributes(ownTemp, -1, -1, 01777));
+    zlOtherHolder posix;
+    if (row.posixToo) {
+        ASSERT_TRUE(posix.start(true, [&]() { return posixLockAt(folder); }));
+    }
+    zlOtherHolder holder;
     // The holder is another user where the test may take one's ids: the words name his user.
-    ASSERT_TRUE(holder.start(true, [&]() {
-        if (row.holder == zlHolderRow::STRANGER)
-            return flockAt(folder, row.lock);
-        return holdAsTheProgramDoes(folder, row.holder == zlHolderRow::SAVE, row.ofSecond ? second : first);
-    }));
+    ASSERT_TRUE(holder.start(
+        true,
+        [&]() {
+            if (row.record && !plantRecord(folder, row.record))
+                return false;
+            if (row.holder == zlHolderRow::STRANGER)
+                return flockAt(folder, row.lock);
+            return holdAsTheProgramDoes(folder, row.holder == zlHolderRow::SAVE);
+        },
+        row.program ? QByteArray(row.program) : QByteArray(),
+        row.ownTemp ? QFile::encodeName(ownTemp) : QByteArray()));
     QString reason;
     QString shown;
     const int status = wait(second, row.act, reason, shown);
-    const QString said = QString::fromLatin1(row.said)
-                             .replace(QLatin1String("%1"), holder.who())
-                             .replace(QLatin1String("%2"), first)
-                             .replace(QLatin1String("%3"), second);
+    const QString said =
+        QString::fromLatin1(row.said).arg(holder.who(row.shown ? QString::fromLatin1(row.shown) : QString()));
+    const pid_t holderPid = holder.pid();
     holder.stop();
+    posix.stop();
+    if (row.record)
+        QFile::remove(QDir::tempPath() + QStringLiteral("/.zl%1-0.holder").arg(holderPid));
     EXPECT_EQ(status, zlLoadWaitGivenUp) << qPrintable(reason);
     EXPECT_EQ(reason, said + QStringLiteral(" (the wait was cancelled after 0.2 s)") +
                           QLatin1String(row.act == zlWAITER_OPENS ? kNothingOpened : kNothingSaved));
     // The wait's box named the holder so from its first moment.
     EXPECT_EQ(shown, said);
+    EXPECT_FALSE(reason.contains(QChar(0x1b)) || reason.contains(QChar(0x07))) << qPrintable(reason);
     // Nothing of the refused save went in.
     EXPECT_EQ(openedState(second, dir.filePath("after.state")), older);
 }
@@ -225,22 +236,21 @@ INSTANTIATE_TEST_SUITE_P(Rows, FolderHolders, ::testing::ValuesIn(kHolderRows),
                          });
 
 // A colleague's own file at the name of the project's journal, locked by his process, is told as
-// the file it is: no save of this program is under way.
-TEST_F(LockHolders, AColleaguesLockedFileAtTheJournalsNameIsNoSave)
+// the file it is and how the kernel says he holds it.
+TEST_F(LockHolders, AColleaguesLockedFileAtTheJournalsNameIsToldAsTheFileItIs)
 {
     const QString journal = folder + QStringLiteral("/.second.zlt.zljournal");
     zlWriteFileBytes(journal, "the colleague's own notes");
-    OtherHolder colleague;
-    const uid_t owner = ::geteuid() == 0 ? zlTEST_OWNER : ::geteuid();
-    ASSERT_TRUE(zlSetAttributes(journal, owner, -1, 0644));
+    zlOtherHolder colleague;
+    ASSERT_TRUE(zlSetAttributes(journal, zlColleague(), -1, 0644));
     ASSERT_TRUE(colleague.start(true, [&]() { return flockAt(journal, LOCK_EX); }));
     QString reason;
     QString shown;
     const int status = wait(second, zlWAITER_OPENS, reason, shown);
     const QString said =
-        QStringLiteral("%1, a file of user %2 at the name of the journal of %3, is locked by "
-                       "another process (%4); it is no save of this program")
-            .arg(journal, nameOfUser(owner), second, colleague.who());
+        QStringLiteral("%1, a file of %2 at the name of the journal of %3, is locked exclusively, "
+                       "as a save locks its journal, by %4")
+            .arg(journal, zlTestUserName(zlColleague()), second, colleague.who());
     colleague.stop();
     EXPECT_EQ(status, zlLoadWaitGivenUp) << qPrintable(reason);
     EXPECT_EQ(reason, said + QStringLiteral(" (the wait was cancelled after 0.2 s)") + kNothingOpened);

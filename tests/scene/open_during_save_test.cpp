@@ -5,6 +5,7 @@
 #include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "foundation/project_folder.h"
+#include "holder_words.h"
 #include "odd_inputs.h"
 #include "saved_example.h"
 #include "scene/open_project.h"
@@ -217,25 +218,23 @@ struct zlHeldFolderRow {
     int held;         // LOCK_EX or LOCK_SH
     bool save;        // the child opens the project and saves it in place; else it only opens it
     int cancelMs;     // the child's user cancels the wait after that long; -1: a run without a window
-    const char* told; // the reason the child is given ("%1": the holder, as "user U, process N"), "" when
+    const char* told; // the reason the child is given ("%1": the holder, as zlTestHolder names it), "" when
                       // it succeeds
 };
 
 const zlHeldFolderRow kHeldFolderRows[] = {
     {"an open while another process holds the folder's lock exclusively", "OpenDuringExclusiveLock", LOCK_EX,
      false, -1,
-     "another process (%1) holds a lock on the project folder; it is no save or open of this program (waited "
-     "5.0 s, as ZELT_WAIT_SECONDS sets); nothing was opened, and the work is as it was: open the project "
-     "again "
-     "when it is done"},
+     "the project folder is locked exclusively, as a save locks it, by %1 (waited 5.0 s, as "
+     "ZELT_WAIT_SECONDS "
+     "sets); nothing was opened, and the work is as it was: open the project again when it is done"},
     {"a save while another process shares the folder's lock", "SaveDuringSharedLock", LOCK_SH, true, -1,
-     "another process (%1) holds a lock on the project folder; it is no save or open of this program (waited "
+     "the project folder is locked shared, as an open reading the project's files locks it, by %1 (waited "
      "5.0 s, as ZELT_WAIT_SECONDS sets); nothing was saved, and the work is as it was: save again when it is "
      "done"},
     {"a save while another process shares the folder's lock, cancelled by its user",
      "SaveDuringSharedLockCancelled", LOCK_SH, true, 300,
-     "another process (%1) holds a lock on the project folder; it is no save or open of this program (the "
-     "wait "
+     "the project folder is locked shared, as an open reading the project's files locks it, by %1 (the wait "
      "was cancelled after 0.3 s); nothing was saved, and the work is as it was: save again when it is done"},
     {"an open while another process shares the folder's lock", "OpenDuringSharedLock", LOCK_SH, false, -1,
      ""},
@@ -278,11 +277,7 @@ TEST_P(HeldProjectFolder, WaitsThenTellsWhy)
         return done == 0 ? 0 : 1;
     });
     ::close(folder);
-    const struct passwd* self = ::getpwuid(::geteuid());
-    const QString holder =
-        QStringLiteral("user %1, process %2")
-            .arg(self ? QString::fromLocal8Bit(self->pw_name) : QString::number(::geteuid()))
-            .arg(::getpid());
+    const QString holder = zlTestHolder(::getpid(), ::geteuid());
     const QString told = *row.told ? QString::fromUtf8(row.told).arg(holder) : QString();
     EXPECT_EQ(status, told.isEmpty() ? 0 : 1);
     EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(reasonFile)), told);

@@ -171,6 +171,33 @@ TEST(ScriptJournal, DeletedJournalIsCreatedAgainWithoutHeader)
     EXPECT_EQ(zlReadFileBytes(journal.fileName()), QByteArray("DeleteFFE(3);\r\n"));
 }
 
+// A file moved to the journal's name once the journal was removed (a user's own, renamed there) is
+// not the journal: never written, its bytes all kept; the journal ends, and the log says why in one
+// line.
+TEST(ScriptJournal, AFileMovedToTheNameOfARemovedJournalIsNeverWritten)
+{
+    QTemporaryDir dir;
+    QTemporaryDir logDir;
+    zlProgramLog().startFile(logDir.path());
+    zlScriptedHost host;
+    host.temp = dir.path();
+    zlScriptJournal journal;
+    ASSERT_EQ(journal.startForProject("/x/wing.zlt"), 0);
+    const QString name = journal.fileName();
+    const QString mine = dir.filePath("team_env.sh");
+    zlWriteFileBytes(mine, "export PATH=$HOME/bin:$PATH\n");
+    ASSERT_TRUE(QFile::remove(name));
+    ASSERT_TRUE(QFile::rename(mine, name));
+    EXPECT_EQ(journal.appendLine("x;cd;touch${IFS}PWNED;#"), 3);
+    EXPECT_EQ(zlReadFileBytes(name), QByteArray("export PATH=$HOME/bin:$PATH\n"));
+    EXPECT_TRUE(journal.fileName().isEmpty());
+    const QByteArray log = zlReadFileBytes(zlProgramLog().fileName());
+    EXPECT_EQ(log,
+              "The action journal " + QFile::encodeName(name) +
+                  " is not written: another file was put at its name, not the journal this run made\r\n");
+    zlProgramLog().reset();
+}
+
 // A line that does not reach the disk (the journal on a full device) fails and ends the journal,
 // so that no later line follows a gap; the header of a new journal is checked the same way.
 TEST(ScriptJournal, FailedWriteStopsTheJournal)
@@ -208,7 +235,8 @@ TEST(ScriptJournal, UncreatableFolder)
     EXPECT_EQ(journal.fileName(), dir.path() + "/plain/temp/Simulator_scripts/");
     EXPECT_EQ(journal.appendLine("AddFFE();"), 3);
     const QByteArray log = zlReadFileBytes(zlProgramLog().fileName());
-    EXPECT_TRUE(log.startsWith("Can't create new log file for \r\n/a/wing.zlt\r\n")) << log.constData();
+    // One line for the journal that was not made, the project's name in it.
+    EXPECT_TRUE(log.startsWith("Can't create new log file for /a/wing.zlt\r\n")) << log.constData();
     EXPECT_TRUE(log.contains("\r\nThe action journal " + QFile::encodeName(dir.path()) +
                              "/plain/temp/Simulator_scripts/ is not written: "))
         << log.constData();

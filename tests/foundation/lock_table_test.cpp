@@ -1,0 +1,82 @@
+// The kernel's table of locks as the words of a wait read it: only the kind of lock the program
+// takes, never a waiter's line, and a lock matched to its file by the device the kernel names it
+// with, which on btrfs is the file system's and not the one stat gives for a subvolume.
+#include "foundation/writer_files_holders.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace
+{
+
+// /proc/locks of a machine with a btrfs file system whose super block is device 0:41 (0x29): a
+// flock on inode 257 of a subvolume, a POSIX lock and an open file's lock on it too, a lease, a
+// process that waits for the flock, and a flock on another file system's inode 257.
+const char kLocks[] = "1: FLOCK  ADVISORY  WRITE 26300 00:29:257 0 EOF\n"
+                      "1: -> FLOCK  ADVISORY  WRITE 26311 00:29:257 0 EOF\n"
+                      "2: POSIX  ADVISORY  READ 26320 00:29:257 0 EOF\n"
+                      "3: OFDLCK ADVISORY  READ -1 00:29:257 0 EOF\n"
+                      "4: LEASE  ACTIVE    READ 26330 00:29:257 0 EOF\n"
+                      "5: FLOCK  ADVISORY  READ 26340 fe:00:257 0 EOF\n"
+                      "6: FLOCK  ADVISORY  READ 26350 00:29:256 0 EOF\n";
+
+// /proc/self/mountinfo of the same machine: the btrfs mount (id 47) and the root file system.
+const char kMounts[] = "28 1 254:0 / / rw,relatime - ext4 /dev/mapper/root rw\n"
+                       "47 28 0:41 / /mnt/data rw,relatime - btrfs /dev/loop0 rw,subvolid=5,subvol=/\n";
+
+} // namespace
+
+TEST(LockTable, OnlyTheProgramsKindOfLockIsRead)
+{
+    const QVector<zlKernelLock> locks = zlParseKernelLocks(kLocks);
+    ASSERT_EQ(locks.size(), 3);
+    EXPECT_EQ(locks.at(0).pid, 26300);
+    EXPECT_TRUE(locks.at(0).exclusive);
+    EXPECT_EQ(locks.at(0).major, 0u);
+    EXPECT_EQ(locks.at(0).minor, 41u);
+    EXPECT_EQ(locks.at(0).inode, 257u);
+    EXPECT_EQ(locks.at(1).pid, 26340);
+    EXPECT_FALSE(locks.at(1).exclusive);
+    EXPECT_EQ(locks.at(1).major, 254u);
+    EXPECT_EQ(locks.at(1).minor, 0u);
+    EXPECT_EQ(locks.at(2).inode, 256u);
+}
+
+TEST(LockTable, ALockIsMatchedByTheDeviceOfItsMount)
+{
+    quint32 major = 7;
+    quint32 minor = 7;
+    EXPECT_FALSE(zlMountDevice(kMounts, 99, major, minor));
+    ASSERT_TRUE(zlMountDevice(kMounts, 47, major, minor));
+    EXPECT_EQ(major, 0u);
+    EXPECT_EQ(minor, 41u);
+    const QVector<zlKernelLock> locks = zlParseKernelLocks(kLocks);
+    const struct {
+        const char* what;
+        dev_t statDevice; // as stat gives it
+        ino_t inode;
+        quint32 mountMajor, mountMinor;
+        bool on[3]; // whether each lock read is on the file
+    } rows[] = {
+        // stat names the subvolume 0:43; the kernel's table names the file system 0:41.
+        {"a folder in a btrfs subvolume", makedev(0, 43), 257, 0, 41, {true, false, false}},
+        {"a folder at the top of the btrfs file system", makedev(0, 42), 256, 0, 41, {false, false, true}},
+        {"a folder of another file system with the same inode",
+         makedev(254, 0),
+         257,
+         254,
+         0,
+         {false, true, false}},
+        {"the btrfs folder where the mount is not known", makedev(0, 43), 257, 0, 43, {false, false, false}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        struct stat file = {};
+        file.st_dev = row.statDevice;
+        file.st_ino = row.inode;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(zlLockIsOn(locks.at(k), file, row.mountMajor, row.mountMinor), row.on[k]) << k;
+    }
+}
