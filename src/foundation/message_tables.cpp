@@ -1,5 +1,6 @@
 // The two code-to-message tables.
 #include "message_tables.h"
+#include "shown_text.h"
 
 namespace
 {
@@ -101,8 +102,10 @@ QString zlErrorText(int code)
     if (code < 0 || code >= zlLoadStatusCount)
         return QString();
     QString text = QString::fromLatin1(kStatusTexts[code]);
+    // The name comes from a project's files: a line end or an escape in it is shown as data, so that
+    // it can neither add a line of its own to the box nor reach a terminal as a command.
     if (appendsFileName(code))
-        text += " " + registeredName();
+        text += " " + zlQuotedName(registeredName());
     return text;
 }
 

@@ -62,6 +62,17 @@ TEST(MessageTables, EveryStatusCodeWithAndWithoutName)
     zlSetErrorFileName(QString());
 }
 
+// A name read from a received project is shown as data: a line end in it adds no line of its own
+// to the box (no forged "(no such file)" below it), an escape sequence never reaches a terminal.
+TEST(MessageTables, TheNameAppendedIsShownAsData)
+{
+    zlSetErrorFileName(QString::fromLatin1("/p/gap\n(no such file)\x1b]2;t\x07.dat"));
+    EXPECT_EQ(zlErrorText(3),
+              QString::fromLatin1("File read error. Possibly corrupted /p/gap\\n(no such file)"
+                                  "\\x1b]2;t\\x07.dat"));
+    zlSetErrorFileName(QString());
+}
+
 TEST(MessageTables, CalculationCodes)
 {
     const std::pair<int, const char*> known[] = {
