@@ -27,9 +27,8 @@ mkdir -p "$work/empty/tmp" "$work/empty/home" "$work/crowded/tmp" "$work/crowded
 import os, sys
 top, count = sys.argv[1], int(sys.argv[2])
 for i in range(count):
-    # Names like those the program's own records and logs took, and others.
-    for folder, name in ((top + "/tmp", ".zl%d-%d.holder" % (100000 + i, i % 100)),
-                         (top + "/home/zelt", "zelt_simulator_%d.txt" % i)):
+    # Other programs' files, which no build removes: every run meets the same crowd.
+    for folder, name in ((top + "/tmp", "other_%d.tmp" % i), (top + "/home/zelt", "other_%d.txt" % i)):
         with open(os.path.join(folder, name), "w") as f:
             f.write("x")
 PY
