@@ -2,6 +2,7 @@
 // the stages (from the stage file, else "Initial stage" with the installed fixtures) and the text
 // of the fastening library beside the project file.
 #include "scene/open_project.h"
+#include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/file_steps.h"
@@ -60,6 +61,12 @@ void zlNetScene::readProjectLibrary(const QString& projectPath)
         projectPath.left(projectPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("fixlib.dat");
     QString why;
     openedLibrary.read = zlReadTextInput(targetOf(openedLibrary.file), &openedLibrary.text, &why);
+    // What it holds is checked now, with the project's other files: a library that is refused is
+    // named in the open's box, and the built-in one stands in for it.
+    if (openedLibrary.read) {
+        zlFastenerLibrary check;
+        openedLibrary.read = check.loadText(openedLibrary.text, openedLibrary.file, &why);
+    }
     // A missing library is no news (the built-in one stands in for it); one that is there but
     // cannot be read is named in the open's box. It is looked for where it was read from.
     struct stat standing = {};
@@ -69,6 +76,12 @@ void zlNetScene::readProjectLibrary(const QString& projectPath)
 
 namespace
 {
+
+// The words a reader registered for the file when it refused it; empty for another file's.
+QString registeredWordsOf(const QString& name)
+{
+    return zlErrorFileName() == name ? zlErrorReason() : QString();
+}
 
 // A wait for the project's folder or a journal given up: nothing was opened; the reason names whom it
 // waited for and how the wait ended.
@@ -277,7 +290,7 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
         addStage(QStringLiteral("Initial stage"));
         setCurrentStage(0);
         if (!readFixtures(project.fixtureInstalledFile))
-            inputsNotRead << project.fixtureInstalledFile;
+            noteInputNotRead(project.fixtureInstalledFile, registeredWordsOf(project.fixtureInstalledFile));
         relinkHolesAndFixtures();
     }
     // Side files read from now on name holes by their current index.

@@ -107,8 +107,13 @@ int zlNetScene::loadPartModels()
     if (status == zlLoadCannotOpenFile)
         return status;
     if (status != 0) {
+        // The reader's words (the line and the field at fault) go with the name.
+        const QString why = zlErrorFileName() == project.fasteningMapFile ? zlErrorReason() : QString();
         zlSetErrorFileName(project.fasteningMapFile);
-        host->message(zlMESSAGE_WARNING, zlReaderStatusText(status), zlErrorText(zlLoadJunctionMapFormat));
+        zlSetErrorReason(why);
+        host->message(zlMESSAGE_WARNING, zlReaderStatusText(status),
+                      zlErrorText(zlLoadJunctionMapFormat) +
+                          (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
         return zlLoadJunctionMapFormat;
     }
     return 0;

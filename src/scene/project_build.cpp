@@ -124,6 +124,31 @@ void noteUnreadFiles(const zlNetScene& scene, const QStringList& list, int first
     }
 }
 
+// Words on the nodes of the base net that its initial-gap file left out of every contact point
+// (a node of a fixed part, or of no sub-area, needs none); empty when there are none. A gap file
+// cut short at the end of a row reads as a shorter one: this is how its end is seen.
+QString nodesWithoutGaps(const zlNetScene& scene, const zlCalcNet& net)
+{
+    int missing = 0;
+    int first = -1;
+    for (int n : net.nodeIndices()) {
+        const zlNetNode& node = scene.node(n);
+        if (node.subAreaId < 0 || scene.fixedParts.contains(node.partIndex) || !node.complexNodes.isEmpty())
+            continue;
+        if (missing++ == 0)
+            first = n;
+    }
+    if (missing == 0)
+        return QString();
+    return QStringLiteral(
+               "%1 of the %2 nodes of the net are in no row of it, the first the node %3 of the part "
+               "%4; the file may be cut short")
+        .arg(missing)
+        .arg(net.nodeIndices().size())
+        .arg(scene.node(first).id)
+        .arg(scene.node(first).partIndex);
+}
+
 } // namespace
 
 int zlNetScene::buildProject()
@@ -158,6 +183,15 @@ int zlNetScene::buildProject()
             zlSetErrorFileName(gaps);
             zlSetErrorReason(why);
             logLine(QStringLiteral("Read error: initial gap file ") + gaps);
+            return zlLoadInitialGapRead;
+        }
+        // Every node of the base net in a contact zone has its gap: a file that gives fewer was cut.
+        const QString uncovered = i == 0 ? nodesWithoutGaps(*this, *net) : QString();
+        if (!uncovered.isEmpty()) {
+            zlSetErrorFileName(gaps);
+            zlSetErrorReason(uncovered);
+            logLine(QStringLiteral("Read error: initial gap file ") + gaps + QStringLiteral(": ") +
+                    uncovered);
             return zlLoadInitialGapRead;
         }
         logLine(QStringLiteral("Initial gap is set"));

@@ -338,7 +338,8 @@ TEST_F(OpenProject, FastenerMapFailureShowsItsTitleAfterAllModels)
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Format error"));
     EXPECT_EQ(host.messages.at(0).text,
-              "Junction map file has a wrong format " + file("example_fastmap.dat"));
+              "Junction map file has a wrong format " + file("example_fastmap.dat") + " (line 1 of " +
+                  file("example_fastmap.dat") + ", field PivotSubAreaId: 99 is not within 0 to 0)");
     EXPECT_NE(scene->partModels[0], nullptr);
     EXPECT_NE(scene->partModels[1], nullptr);
 }
