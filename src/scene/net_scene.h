@@ -291,9 +291,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The side inputs whose reader failed at this open, and the box that names those of them that
     // cannot be read at all, each with its reason (scene/unread_inputs.cpp).
     QStringList inputsNotRead;
-    // Adds the input to inputsNotRead once, with the words of its reader when it read the file and
-    // refused what it holds (a number that is not finite, a file cut short).
-    void noteInputNotRead(const QString& name, const QString& refused = QString());
+    // Adds the input to inputsNotRead once, with the words its reader registered for it
+    // (zlSetErrorFileName, zlSetErrorReason): why it refused what the file holds (a number that is
+    // not finite, a file cut short) or could not read it.
+    void noteInputNotRead(const QString& name);
     // One "Inputs not read" box (and a log line each) for the inputs of inputsNotRead and the
     // project folder's "fixlib.dat" that exist but cannot be read as text inputs (a pipe, device,
     // folder, too large a file, too long a line, no permission, a zero byte) or whose reader refused

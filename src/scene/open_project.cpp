@@ -77,12 +77,6 @@ void zlNetScene::readProjectLibrary(const QString& projectPath)
 namespace
 {
 
-// The words a reader registered for the file when it refused it; empty for another file's.
-QString registeredWordsOf(const QString& name)
-{
-    return zlErrorFileName() == name ? zlErrorReason() : QString();
-}
-
 // A wait for the project's folder or a journal given up: nothing was opened; the reason names whom it
 // waited for and how the wait ended.
 int refuseWaiting(const QString& path, const QString& gaveUp)
@@ -290,7 +284,7 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
         addStage(QStringLiteral("Initial stage"));
         setCurrentStage(0);
         if (!readFixtures(project.fixtureInstalledFile))
-            noteInputNotRead(project.fixtureInstalledFile, registeredWordsOf(project.fixtureInstalledFile));
+            noteInputNotRead(project.fixtureInstalledFile);
         relinkHolesAndFixtures();
     }
     // Side files read from now on name holes by their current index.

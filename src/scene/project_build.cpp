@@ -156,8 +156,8 @@ int zlNetScene::buildProject()
     netSet = std::make_unique<zlCalcNetSet>(this);
     if (!project.coordinateGridFile.isEmpty() &&
         readCoordinateGrid(targetOf(project.coordinateGridFile)) != 0) {
+        noteInputNotRead(project.coordinateGridFile);
         zlSetErrorFileName(project.coordinateGridFile);
-        inputsNotRead << project.coordinateGridFile;
     }
 
     for (int i = 0; i < project.netCount; ++i) {
@@ -230,7 +230,7 @@ int zlNetScene::buildProject()
         return problems;
     logLine(QStringLiteral("Rigidity matrices are uploaded"));
     if (!project.fastenerHoleLinksFile.isEmpty() && readFastHoleLinks(project.fastenerHoleLinksFile) != 0)
-        inputsNotRead << project.fastenerHoleLinksFile;
+        noteInputNotRead(project.fastenerHoleLinksFile);
     noteUnreadMonitorMatrices(*this, project.monitorMatrixFiles, project.netCount,
                               loadMonitorMatrices(0) == 0, inputsNotRead);
     stencilFileUnread = false;

@@ -2,6 +2,7 @@
 // reader refused what they hold: each is named with its reason, and the open goes on without it.
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
@@ -10,12 +11,13 @@
 
 #include <sys/stat.h>
 
-void zlNetScene::noteInputNotRead(const QString& name, const QString& refused)
+void zlNetScene::noteInputNotRead(const QString& name)
 {
     if (!inputsNotRead.contains(name))
         inputsNotRead << name;
-    if (!refused.isEmpty())
-        inputsRefused.insert(name, refused);
+    const QString words = zlErrorFileName() == name ? zlErrorReason() : QString();
+    if (!words.isEmpty())
+        inputsRefused.insert(name, words);
 }
 
 void zlNetScene::tellUnreadInputs()

@@ -112,6 +112,13 @@ TEST(DamagedInputs, TheBatchRunFailsNamingTheFileTheLineAndTheField)
          [](const QByteArray&) {
              return fixed("line 5 of @, field pivotPosition: \"nan\" is not a finite number");
          }},
+        {"nan as the diameter of a fastener-hole link", "example_fastHole.dat",
+         [](const QByteArray& b) {
+             return QByteArray(b).replace("3.2   ExampleFastener", "nan   ExampleFastener");
+         },
+         [](const QByteArray&) {
+             return fixed("line 3 of @, field Hole diameter: \"nan\" is not a finite number");
+         }},
         {"inf as the force of the fastening library", "fixlib.dat",
          [](const QByteArray& b) { return QByteArray(b).replace("force=0, 0, 1000", "force=0, 0, inf"); },
          [](const QByteArray&) { return fixed("line 7 of @, field force: \"inf\" is not a finite number"); }},
