@@ -58,6 +58,8 @@ class zlTextFields
     qint64 lineAt(const char* position) const;
 
     const QString& fileName() const { return m_fileName; }
+    // The first byte of the text, to which the positions handed to the calls above belong.
+    const char* textStart() const { return m_text.constData(); }
     bool refused() const { return !m_why.isEmpty(); }
     // The first refusal in words, e.g. `line 5 of F, field X: "nan" is not a finite number`;
     // empty while nothing was refused.

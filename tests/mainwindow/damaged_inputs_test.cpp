@@ -112,6 +112,13 @@ TEST(DamagedInputs, TheBatchRunFailsNamingTheFileTheLineAndTheField)
          [](const QByteArray&) {
              return fixed("line 5 of @, field pivotPosition: \"nan\" is not a finite number");
          }},
+        {"nan as a quad tolerance of the project file", "example.zlt",
+         [](const QByteArray& b) {
+             return QByteArray(b).replace("QuadTolerance = 10 10 1", "QuadTolerance = 10 nan 1");
+         },
+         [](const QByteArray&) {
+             return fixed("line 20 of @, field QuadTolerance: \"nan\" is not a finite number");
+         }},
         {"nan as the diameter of a fastener-hole link", "example_fastHole.dat",
          [](const QByteArray& b) {
              return QByteArray(b).replace("3.2   ExampleFastener", "nan   ExampleFastener");
