@@ -85,9 +85,9 @@ class zlThroughConnectionTerm
     virtual void copyFrom(const zlThroughConnectionTerm& source);
     // Appends the binary record, type code included; always true.
     virtual bool writeBinary(QIODevice* device) const;
-    // Reads the record after its type code into this freshly made term; false on a short read
-    // or a count the record cannot hold.
-    virtual bool readBinary(QIODevice* device);
+    // Reads the record after its type code into this freshly made term; false, with the reader's
+    // why(), on a short read, a count the record cannot hold or a value that is not finite.
+    virtual bool readBinary(zlBinaryReader& in);
     virtual QString typeName() const = 0;
     // ARGB colour for display state 0 (normal), 1 (highlighted) or 2 (selected).
     virtual uint32_t stateColor(int state) const = 0;
@@ -162,7 +162,7 @@ class zlClampTerm : public zlThroughConnectionTerm
     bool readText(zlTextFields& fields, const char* position, const char** next) override;
     void copyFrom(const zlThroughConnectionTerm& source) override;
     bool writeBinary(QIODevice* device) const override;
-    bool readBinary(QIODevice* device) override;
+    bool readBinary(zlBinaryReader& in) override;
     QString typeName() const override;
     uint32_t stateColor(int state) const override;
 
@@ -228,7 +228,7 @@ class zlFixtureTerm : public zlThroughConnectionTerm
     bool readText(zlTextFields& fields, const char* position, const char** next) override;
     void copyFrom(const zlThroughConnectionTerm& source) override;
     bool writeBinary(QIODevice* device) const override;
-    bool readBinary(QIODevice* device) override;
+    bool readBinary(zlBinaryReader& in) override;
     uint32_t stateColor(int state) const override;
 
     // The force vector (forceX, forceY, forceZ), in daN.
@@ -298,7 +298,7 @@ class zlDrillTerm : public zlFixtureTerm
     bool readText(zlTextFields& fields, const char* position, const char** next) override;
     void copyFrom(const zlThroughConnectionTerm& source) override;
     bool writeBinary(QIODevice* device) const override;
-    bool readBinary(QIODevice* device) override;
+    bool readBinary(zlBinaryReader& in) override;
     QString typeName() const override;
     uint32_t stateColor(int state) const override;
 

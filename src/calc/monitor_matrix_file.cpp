@@ -12,7 +12,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QtEndian>
 
 #include <cstring>
 #include <limits>
@@ -70,20 +69,6 @@ class PointsByName
     QHash<QString, int> m_first;
 };
 
-bool readFloatBlock(QIODevice& device, float* out, int64_t count)
-{
-    const int64_t bytes = count * 4;
-    if (device.read(reinterpret_cast<char*>(out), bytes) != bytes)
-        return false;
-#if Q_BYTE_ORDER == Q_BIG_ENDIAN
-    for (int64_t i = 0; i < count; ++i) {
-        const quint32 bits = qFromLittleEndian<quint32>(reinterpret_cast<const char*>(out + i));
-        std::memcpy(out + i, &bits, 4);
-    }
-#endif
-    return true;
-}
-
 // A string of the binary form: its length, the bytes and a zero byte; the text ends at the first
 // zero byte.
 bool readString(zlBinaryReader& in, QString& text)
@@ -98,46 +83,57 @@ QString upToZero(const QString& text)
     return zero < 0 ? text : text.left(zero);
 }
 
-int readBinary(QFile& file, PointsByName& set)
+// The binary form; on a failure the reader's why() says what failed where.
+int readBinary(zlBinaryReader& in, PointsByName& set)
 {
-    zlBinaryReader in(file);
     int32_t nodeCount = 0;
     int32_t dofs = 0;
-    if (!in.getInt(nodeCount) || !in.getInt(dofs) || nodeCount < 0)
+    if (!in.getInt(nodeCount) || !in.getInt(dofs))
         return kFormat;
+    if (nodeCount < 0) {
+        in.refuse(QStringLiteral("the node count %1 is below 0").arg(nodeCount));
+        return kFormat;
+    }
     for (int32_t kind = 0; kind < zlMonitorKindCount; ++kind) {
         QString kindName;
         int32_t count = 0;
-        if (!readString(in, kindName) || kindName != zlMonitorKindName(kind) || !in.getInt(count))
+        if (!readString(in, kindName))
+            return kFormat;
+        if (kindName != zlMonitorKindName(kind)) {
+            in.refuse(QStringLiteral("the section \"%1\" stands where \"%2\" belongs")
+                          .arg(kindName, zlMonitorKindName(kind)));
+            return kFormat;
+        }
+        if (!in.getInt(count))
             return kFormat;
         if (count <= 0)
             continue;
         int32_t params = 0;
-        if (!in.getInt(params) || params < 0)
+        if (!in.getInt(params))
             return kFormat;
         // A record holds at least a name length, its zero byte, the position, the part and its
         // coefficients; the count and the coefficients must fit the bytes that remain.
         const int64_t left = in.remaining();
-        if (params > 0 && nodeCount > left / 4 / params)
-            return kFormat;
-        const int64_t coefficientCount = int64_t(params) * nodeCount;
-        if (coefficientCount > std::numeric_limits<int>::max())
-            return kFormat;
+        const int64_t coefficientCount = int64_t(std::max(params, 0)) * nodeCount;
         const int64_t recordBytes = 4 + 1 + 12 + 4 + 4 * coefficientCount;
-        if (count > left / recordBytes)
+        if (params < 0 || (params > 0 && nodeCount > left / 4 / params) ||
+            coefficientCount > std::numeric_limits<int>::max() || count > left / recordBytes) {
+            in.refuse(QStringLiteral("%1 points of %2 coefficients cannot follow in the %3 bytes left")
+                          .arg(count)
+                          .arg(int64_t(params) * nodeCount)
+                          .arg(left));
             return kFormat;
+        }
         for (int32_t k = 0; k < count; ++k) {
             PointRecord record;
             QString name;
             float xyz[3];
-            if (!readString(in, name) || 16 + 4 * coefficientCount > in.remaining() ||
-                !in.getFloats(xyz, 3) || !in.getInt(record.part))
+            record.coefficients.resize(static_cast<int>(coefficientCount));
+            if (!readString(in, name) || !in.getFloats(xyz, 3) || !in.getInt(record.part) ||
+                !in.getFloats(record.coefficients.data(), static_cast<int>(coefficientCount)))
                 return kFormat;
             record.name = upToZero(name);
             record.position = zlV3d(xyz[0], xyz[1], xyz[2]);
-            record.coefficients.resize(static_cast<int>(coefficientCount));
-            if (!readFloatBlock(file, record.coefficients.data(), coefficientCount))
-                return kFormat;
             set.apply(kind, nodeCount, record);
         }
     }
@@ -279,7 +275,13 @@ int zlMonitorPointSet::readMatrixFile(const std::vector<zlFileTarget>& list, int
         if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, &why))
             return unread(why);
         PointsByName byName(*this);
-        return readBinary(file, byName);
+        zlBinaryReader in(file);
+        const int status = readBinary(in, byName);
+        if (status != kOk) {
+            zlSetErrorFileName(name);
+            zlSetErrorReason(in.why());
+        }
+        return status;
     }
     QByteArray text;
     if (!zlReadTextInput(input, &text, &why))

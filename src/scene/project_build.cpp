@@ -325,11 +325,15 @@ int zlNetScene::buildProblems()
             return 0;
         }
         zlCalcNet* net = netByIndex(i);
+        zlSetErrorFileName(QString());
         if (!project.gravityMatrixFiles.isEmpty() && net &&
             net->readGravityMatrices(zlProjectInputs(*this, project.gravityMatrixFiles), first, end) != 0) {
             logLine(QStringLiteral("Error while reading gravity matrices    netInd = ") +
                     QString::number(net->index) + QStringLiteral(", i = ") + QString::number(i) +
                     QStringLiteral("\r\n"));
+            // One its reader refused is named with the reader's words.
+            if (project.gravityMatrixFiles.contains(zlErrorFileName()) && !zlErrorReason().isEmpty())
+                noteInputNotRead(zlErrorFileName());
             noteUnreadFiles(*this, project.gravityMatrixFiles, first, end, inputsNotRead);
         }
         if (freePart == -1)
