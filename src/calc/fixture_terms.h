@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class QIODevice;
+class zlTextFields;
 class zlBinaryReader;
 class zlBinaryWriter;
 class zlGlGeo;
@@ -76,16 +77,17 @@ class zlThroughConnectionTerm
 
     // Appends one block of key=value lines (Latin-1, CR LF); always true.
     virtual bool writeText(QIODevice* device) const;
-    // Reads one block from a zero-terminated buffer into this freshly made term; on success
-    // next receives the position just behind the block. False on a missing or misspelt key.
-    virtual bool readText(const char* position, const char** next);
+    // Reads one block from a zero-terminated buffer into this freshly made term, every number
+    // through the fields of the text (zlTextFields); on success next receives the position just
+    // behind the block. False on a missing or misspelt key, and on a number the fields refuse.
+    virtual bool readText(zlTextFields& fields, const char* position, const char** next);
     // Copies the fields its class takes from a term of any kind; the type code too.
     virtual void copyFrom(const zlThroughConnectionTerm& source);
     // Appends the binary record, type code included; always true.
     virtual bool writeBinary(QIODevice* device) const;
-    // Reads the record after its type code into this freshly made term; false on a short read
-    // or a count the record cannot hold.
-    virtual bool readBinary(QIODevice* device);
+    // Reads the record after its type code into this freshly made term; false, with the reader's
+    // why(), on a short read, a count the record cannot hold or a value that is not finite.
+    virtual bool readBinary(zlBinaryReader& in);
     virtual QString typeName() const = 0;
     // ARGB colour for display state 0 (normal), 1 (highlighted) or 2 (selected).
     virtual uint32_t stateColor(int state) const = 0;
@@ -134,7 +136,7 @@ class zlThroughConnectionTerm
 
     void copyBaseFrom(const zlThroughConnectionTerm& source);
     void writeBaseText(QIODevice* device) const;
-    const char* readBaseText(const char* position);
+    const char* readBaseText(zlTextFields& fields, const char* position);
     void writeBaseBinary(zlBinaryWriter& out) const;
     bool readBaseBinary(zlBinaryReader& in);
 };
@@ -157,10 +159,10 @@ class zlClampTerm : public zlThroughConnectionTerm
     zlClampTerm();
 
     bool writeText(QIODevice* device) const override;
-    bool readText(const char* position, const char** next) override;
+    bool readText(zlTextFields& fields, const char* position, const char** next) override;
     void copyFrom(const zlThroughConnectionTerm& source) override;
     bool writeBinary(QIODevice* device) const override;
-    bool readBinary(QIODevice* device) override;
+    bool readBinary(zlBinaryReader& in) override;
     QString typeName() const override;
     uint32_t stateColor(int state) const override;
 
@@ -223,10 +225,10 @@ class zlFixtureTerm : public zlThroughConnectionTerm
 {
   public:
     bool writeText(QIODevice* device) const override;
-    bool readText(const char* position, const char** next) override;
+    bool readText(zlTextFields& fields, const char* position, const char** next) override;
     void copyFrom(const zlThroughConnectionTerm& source) override;
     bool writeBinary(QIODevice* device) const override;
-    bool readBinary(QIODevice* device) override;
+    bool readBinary(zlBinaryReader& in) override;
     uint32_t stateColor(int state) const override;
 
     // The force vector (forceX, forceY, forceZ), in daN.
@@ -261,7 +263,7 @@ class zlFixtureTerm : public zlThroughConnectionTerm
     void copyFixtureFrom(const zlFixtureTerm& source, bool withColor);
     // Sets forceN from the force vector and normal, snapped to a whole number within 0.01.
     void updateForceN();
-    const char* readFixtureValues(const char* position);
+    const char* readFixtureValues(zlTextFields& fields, const char* position);
 };
 
 class zlFastenerTerm : public zlFixtureTerm
@@ -293,10 +295,10 @@ class zlDrillTerm : public zlFixtureTerm
     zlDrillTerm();
 
     bool writeText(QIODevice* device) const override;
-    bool readText(const char* position, const char** next) override;
+    bool readText(zlTextFields& fields, const char* position, const char** next) override;
     void copyFrom(const zlThroughConnectionTerm& source) override;
     bool writeBinary(QIODevice* device) const override;
-    bool readBinary(QIODevice* device) override;
+    bool readBinary(zlBinaryReader& in) override;
     QString typeName() const override;
     uint32_t stateColor(int state) const override;
 

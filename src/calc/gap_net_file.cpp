@@ -1,5 +1,6 @@
 // Gap net files: reading node pairs and gaps into the net's complex nodes, and writing the
-// initial or computed gaps of a net with the coordinates of both nodes.
+// initial or computed gaps of a net with the coordinates of both nodes. An empty file is a file
+// without blocks, as the writer leaves for a further net that adds no contact point: it is read.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
 #include "calc/net_text_tokens.h"
@@ -43,6 +44,67 @@ class ComplexNodeLookup
   private:
     QHash<QPair<int, int>, int> m_positions;
 };
+
+// One line of a gap net file that counts: a header line with its value, or a data row.
+struct GapLine {
+    enum Kind { SUB_AREA, PART1, PART2, ROW };
+    Kind kind = ROW;
+    qint64 line = 0;
+    int first = 0; // the header's value, or the first node's identifier
+    int second = 0;
+    float gap = 0.0f;
+    bool withDisplacements = false;
+    float u1 = 0.0f;
+    float u2 = 0.0f;
+};
+
+// The lines of the text that count, every number checked; 0, or the status of the refusal (3),
+// whose words the fields of the text keep. A file that ends inside its last line was cut there.
+int readGapLines(zlTextTokens& text, std::vector<GapLine>& out)
+{
+    zlTextFields& fields = text.fields();
+    if (!fields.endsWithLineEnd())
+        return zlLoadReadError;
+    const QVector<zlTextLine> lines = fields.lines(true);
+    std::vector<zlTokenSpan> tokens;
+    for (const zlTextLine& line : lines) {
+        tokens.clear();
+        text.split(line.start, line.start + line.length, kGapSeparators, tokens);
+        const int n = static_cast<int>(tokens.size());
+        // Empty lines and lines of one token are passed over.
+        if (n < 2)
+            continue;
+        GapLine row;
+        row.line = line.number;
+        const char* key = text.contains(tokens[0], "SubAreaId") ? "SubAreaId"
+                          : text.contains(tokens[0], "PartId1") ? "PartId1"
+                          : text.contains(tokens[0], "PartId2") ? "PartId2"
+                                                                : nullptr;
+        if (key) {
+            row.kind = key[0] == 'S' ? GapLine::SUB_AREA : key[6] == '1' ? GapLine::PART1 : GapLine::PART2;
+            if (!text.toInt(tokens[1], key, row.first))
+                return zlLoadReadError;
+            out.push_back(row);
+            continue;
+        }
+        if (n < 3) {
+            fields.refuseLine(line.number,
+                              QStringLiteral("a row holds two node identifiers and a gap, this one "
+                                             "two values"));
+            return zlLoadReadError;
+        }
+        row.withDisplacements = n >= 5;
+        if (!text.toInt(tokens[0], "first node", row.first) ||
+            !text.toInt(tokens[1], "second node", row.second) ||
+            !text.toFloat(tokens[static_cast<std::size_t>(n - 1)], "gap", row.gap))
+            return zlLoadReadError;
+        if (row.withDisplacements && (!text.toFloat(tokens[static_cast<std::size_t>(n - 3)], "u1", row.u1) ||
+                                      !text.toFloat(tokens[static_cast<std::size_t>(n - 2)], "u2", row.u2)))
+            return zlLoadReadError;
+        out.push_back(row);
+    }
+    return 0;
+}
 
 void setNormalDisplacement(zlNetScene* scene, int n, float along)
 {
@@ -98,9 +160,16 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
         zlSetErrorReason(scene ? unread : QString());
         return zlLoadCannotOpenFile;
     }
-    const zlTextTokens text(read);
-    std::vector<zlTokenSpan> lines;
-    text.lines(lines);
+    // The whole file is read and checked before the net changes: every number, and that it ends
+    // where a block ends. A refusal is registered with the file, its line and its field.
+    zlTextTokens text(path, read);
+    std::vector<GapLine> rows;
+    const int status = readGapLines(text, rows);
+    if (status != 0) {
+        zlSetErrorFileName(path);
+        zlSetErrorReason(text.fields().why());
+        return status;
+    }
     zlProgressScope progress(reportProgress);
     zlNetScene* s = scene;
 
@@ -118,62 +187,48 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     auto findRecord = [&](int node) {
         return indexed ? lookup.find(subArea, node) : complexNodeByScan(*s, m_complexNodes, subArea, node);
     };
-    // Line numbers for the log, counted once over the text as the rows advance.
-    int countedTo = 0;
-    int lineFeeds = 0;
-    auto lineNumberOf = [&](int offset) {
-        const QByteArray& bytes = text.text();
-        for (; countedTo < offset && countedTo < bytes.size(); ++countedTo)
-            lineFeeds += bytes.at(countedTo) == '\n';
-        return lineFeeds + 1;
-    };
-    auto logDropped = [&](int line, int id, int part, const char* why) {
+    auto logDropped = [&](qint64 line, int id, int part, const char* why) {
         zlProgramLog().writeLine(QStringLiteral("Gap file %1, line %2: the row is dropped; its second node "
                                                 "%3 of part %4 %5")
                                      .arg(path)
-                                     .arg(lineNumberOf(lines[line].start))
+                                     .arg(line)
                                      .arg(id)
                                      .arg(part)
                                      .arg(QLatin1String(why)));
     };
     bool lastHadDisplacements = false;
-    std::vector<zlTokenSpan> tokens;
-    const int lineCount = static_cast<int>(lines.size());
-    int status = 0;
+    const int lineCount = static_cast<int>(rows.size());
     for (int i = 0; i < lineCount; ++i) {
         progress.set(static_cast<int>(255LL * i / lineCount));
-        tokens.clear();
-        text.split(lines[i].start, lines[i].start + lines[i].length, kGapSeparators, tokens);
-        const int n = static_cast<int>(tokens.size());
-        if (n < 2)
-            continue;
-        if (text.contains(tokens[0], "SubAreaId")) {
-            subArea = text.toInt(tokens[1]);
+        const GapLine& row = rows[static_cast<std::size_t>(i)];
+        if (row.kind == GapLine::SUB_AREA) {
+            subArea = row.first;
             continue;
         }
-        if (text.contains(tokens[0], "PartId1")) {
-            part1 = text.toInt(tokens[1]);
+        if (row.kind == GapLine::PART1) {
+            part1 = row.first;
             continue;
         }
-        if (text.contains(tokens[0], "PartId2")) {
-            part2 = text.toInt(tokens[1]);
+        if (row.kind == GapLine::PART2) {
+            part2 = row.first;
             continue;
         }
-        if (n < 3) {
-            status = zlLoadReadError;
-            break;
-        }
-        const int id1 = text.toInt(tokens[0]);
-        const int id2 = text.toInt(tokens[1]);
-        const float gap = text.toFloat(tokens[n - 1]);
-        const bool withDisplacements = n >= 5;
-        const float u1 = withDisplacements ? text.toFloat(tokens[n - 3]) : 0.0f;
-        const float u2 = withDisplacements ? text.toFloat(tokens[n - 2]) : 0.0f;
+        const int id1 = row.first;
+        const int id2 = row.second;
+        const float gap = row.gap;
+        const bool withDisplacements = row.withDisplacements;
+        const float u1 = row.u1;
+        const float u2 = row.u2;
         const int l = indexed ? nodeIndexOf(part1, id1) : netNodeIndexByScan(*s, m_nodeIndices, part1, id1);
         const int m = indexed ? nodeIndexOf(part2, id2) : netNodeIndexByScan(*s, m_nodeIndices, part2, id2);
         if (l < 0 || m < 0) {
-            status = zlLoadNodeNotFound;
-            break;
+            progress.stop();
+            text.fields().refuseLine(row.line, QStringLiteral("the net holds no node %1 of the part %2")
+                                                   .arg(l < 0 ? id1 : id2)
+                                                   .arg(l < 0 ? part1 : part2));
+            zlSetErrorFileName(path);
+            zlSetErrorReason(text.fields().why());
+            return zlLoadNodeNotFound;
         }
         const float computed =
             withDisplacements ? static_cast<float>(double(u1) + double(gap) - double(u2)) : -1.0f;
@@ -232,7 +287,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
             } else if (foundThroughFirst && c.nodeIndices.contains(m)) {
                 // A node is listed once in its contact point: a row back to a listed node would
                 // make the chain run in a circle.
-                logDropped(i, id2, part2, "is already in the contact point of its first node");
+                logDropped(row.line, id2, part2, "is already in the contact point of its first node");
             } else if (foundThroughFirst) {
                 c.nodeIndices.append(m);
                 c.partIds.append(part2);
@@ -252,14 +307,12 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
                 if (indexed)
                     lookup.add(subArea, l, k);
             } else {
-                logDropped(i, id2, part2, "is not the first node of its contact point");
+                logDropped(row.line, id2, part2, "is not the first node of its contact point");
             }
         }
         lastHadDisplacements = withDisplacements;
     }
     progress.stop();
-    if (status != 0)
-        return status;
     if (lastHadDisplacements)
         s->setCalculationNeeded(false, false);
     return 0;

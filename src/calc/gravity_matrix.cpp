@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -33,8 +34,12 @@ bool readEntries(zlBinaryReader& in, int32_t entryCount, QVector<zlGravityNodeFo
     for (int32_t k = 0; k < entryCount; ++k) {
         zlGravityNodeForces entry;
         // The count's values follow the node number.
-        if (!in.getInt(entry.count) || entry.count < 0 || 4 + 4 * int64_t(entry.count) > in.remaining())
+        if (!in.getInt(entry.count))
             return false;
+        if (entry.count < 0 || 4 + 4 * int64_t(entry.count) > in.remaining())
+            return in.refuse(QStringLiteral("the %1 values of a node cannot follow in the %2 bytes left")
+                                 .arg(entry.count)
+                                 .arg(in.remaining()));
         entry.values.resize(entry.count);
         if (!in.getInt(entry.nodeNumber) || !in.getFloats(entry.values.data(), entry.count))
             return false;
@@ -99,10 +104,17 @@ int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, i
         QFile file;
         if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, nullptr))
             return zlCalcErrorCannotOpenFile;
+        // A file that is cut or holds a value that is not finite is registered with the byte where
+        // that shows.
         zlBinaryReader in(file);
+        auto refused = [&]() {
+            zlSetErrorFileName(name);
+            zlSetErrorReason(in.why());
+            return zlCalcErrorCannotOpenFile;
+        };
         int32_t entryCount = 0;
         if (!readHeader(in, entryCount))
-            return zlCalcErrorCannotOpenFile;
+            return refused();
         const QString partName = zlGravityPartName(name);
         const int part = partIndexOf ? partIndexOf(partName) : -1;
         if (part < 0) {
@@ -116,7 +128,7 @@ int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, i
         matrix.is3D = name.contains(QLatin1String("3D"));
         logLine("Started reading gravity matrix " + name + " for part " + partName + kEnd);
         if (!readEntries(in, entryCount, matrix.nodes))
-            return zlCalcErrorCannotOpenFile;
+            return refused();
         matrix.indexNodes();
         matrices.push_back(std::move(matrix));
         logLine("Finished reading gravity matrix " + name + " for part " + partName + kEnd);
@@ -127,36 +139,51 @@ int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, i
 zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target)
 {
     const zlV3d none(0.0f, 0.0f, 0.0f);
-    QFile file;
-    if (!zlOpenInputFile(file, list, QIODevice::ReadOnly, nullptr))
-        return none;
+    // Read bounded, as every text input; a value or direction that is no finite number is refused,
+    // with its line, in the log and the registered reason.
     const QString& listName = list.path();
-    const QString text = QString::fromLatin1(file.readAll());
-    file.close();
+    QByteArray bytes;
+    QString why;
+    if (!zlReadTextInput(list, &bytes, &why)) {
+        zlSetErrorFileName(listName);
+        zlSetErrorReason(why);
+        return none;
+    }
+    zlTextFields fields(listName, bytes);
+    auto refused = [&]() {
+        logLine("Error loading gravity file: " + fields.why() + kEnd);
+        zlSetErrorFileName(listName);
+        zlSetErrorReason(fields.why());
+        return none;
+    };
     const int slash = listName.lastIndexOf(QLatin1Char('/'));
     const QString listFolder = slash >= 0 ? listName.left(slash) : QStringLiteral(".");
 
-    static const QRegularExpression lineEnds(QStringLiteral("[\n\r]"));
     static const QRegularExpression keySeparator(QStringLiteral(" ="));
     static const QRegularExpression blanks(QStringLiteral("[\t ]"));
     bool hasValue = false;
     float value = 0.0f;
     zlV3d direction = none;
     std::vector<QStringList> netFiles;
-    for (const QString& raw : text.split(lineEnds, Qt::SkipEmptyParts)) {
+    for (const zlTextLine& line : fields.lines(true)) {
+        const QString raw = QString::fromLatin1(bytes.mid(line.start, line.length));
         const QStringList parts = raw.trimmed().split(keySeparator, Qt::SkipEmptyParts);
         if (parts.size() < 2)
             continue;
         const QString& key = parts[0];
         if (key.contains(QLatin1String("Value"))) {
-            value = parts[1].trimmed().toFloat();
+            if (!fields.toFloat(parts[1].trimmed(), line.number, "Value", value))
+                return refused();
             hasValue = true;
         }
         if (key.contains(QLatin1String("Direction"))) {
             const QStringList xyz = parts[1].split(blanks, Qt::SkipEmptyParts);
             if (xyz.size() < 3)
                 return none;
-            direction = zlV3d(xyz[0].toFloat(), xyz[1].toFloat(), xyz[2].toFloat());
+            if (!fields.toFloat(xyz[0], line.number, "Direction", direction.x) ||
+                !fields.toFloat(xyz[1], line.number, "Direction", direction.y) ||
+                !fields.toFloat(xyz[2], line.number, "Direction", direction.z))
+                return refused();
         }
         if (key.contains(QLatin1String("GravityMatrix"))) {
             const QString& name = parts[1];

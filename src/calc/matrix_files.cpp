@@ -8,6 +8,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/reading/cache_files.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "solvers/dense_matrix.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -94,6 +96,15 @@ int orderFailure(const QString& name, int64_t n, int64_t held, bool text, int64_
     return zlMatrixFileOk;
 }
 
+// The position of the first value that is not finite (NaN, an infinity), or -1.
+int64_t firstNotFinite(const double* values, int64_t count)
+{
+    for (int64_t k = 0; k < count; ++k)
+        if (!std::isfinite(values[k]))
+            return k;
+    return -1;
+}
+
 int32_t decodeInt(const char* bytes)
 {
     return qFromLittleEndian<qint32>(bytes);
@@ -127,6 +138,20 @@ int readBinaryBlock(const zlFileTarget& input, bool net3D, int64_t maxOrder,
         if (!readDoublesAt(file.handle(), 8 + r * n * 8, values + r * n, rows * n)) {
             block.reset();
             return failure(name, zlMatrixFileFormat, QStringLiteral("its values cannot be read"));
+        }
+        // No value that is not finite goes into a problem.
+        const int64_t bad = firstNotFinite(values + r * n, rows * n);
+        if (bad >= 0) {
+            const int64_t at = r * n + bad;
+            const double value = values[at];
+            block.reset();
+            return failure(
+                name, zlMatrixFileFormat,
+                QStringLiteral("the value at row %1, column %2 (byte %3) is %4, not a finite number")
+                    .arg(at / n + 1)
+                    .arg(at % n + 1)
+                    .arg(8 + at * 8)
+                    .arg(value));
         }
         for (int64_t k = r; k < r + rows; ++k)
             progress.set(static_cast<int>(k * 255 / n));
@@ -163,13 +188,21 @@ int readTextBlock(const zlFileTarget& input, int64_t maxOrder, std::unique_ptr<z
         nodeTokens.size() != 2)
         return failure(name, zlMatrixFileFormat,
                        QStringLiteral("its first line is no node count (\"NumNodes = N\")"));
-    const int64_t nodes = nodeTokens[1].toInt();
+    // Every number is checked; a refusal names the line and the field.
+    zlTextFields fields(name, QByteArray());
+    int nodeCount = 0;
+    if (!fields.toInt(nodeTokens[1], 1, "NumNodes", nodeCount, 0))
+        return failure(name, zlMatrixFileFormat, fields.why());
+    const int64_t nodes = nodeCount;
     int64_t dofs = 1;
     const QString second = in.readLine(lineLimit);
+    qint64 lineNumber = 2;
     if (second.contains(QLatin1String("numDOF"))) {
         const QStringList dofTokens = headerTokens(second);
-        if (dofTokens.size() == 2)
-            dofs = dofTokens[1].toInt();
+        int dofCount = 1;
+        if (dofTokens.size() == 2 && !fields.toInt(dofTokens[1], 2, "numDOF", dofCount, 0))
+            return failure(name, zlMatrixFileFormat, fields.why());
+        dofs = dofCount;
     }
     // Every value takes a line of its own, so a file cannot hold more values than bytes; an
     // order beyond that is a broken header, not a block to allocate.
@@ -183,7 +216,9 @@ int readTextBlock(const zlFileTarget& input, int64_t maxOrder, std::unique_ptr<z
     int64_t c = 0;
     int64_t reportedRow = -1;
     QString line;
+    int64_t read = 0;
     while (in.readLineInto(&line, lineLimit)) {
+        ++lineNumber;
         const QString value = line.trimmed();
         if (value.isEmpty() || value == QLatin1String("Matrix"))
             continue;
@@ -201,12 +236,34 @@ int readTextBlock(const zlFileTarget& input, int64_t maxOrder, std::unique_ptr<z
         }
         if (c == n)
             continue; // values past the last entry are ignored
-        block->values[static_cast<std::size_t>(r * n + c)] = value.toDouble();
+        double number = 0.0;
+        if (!fields.toDouble(value, lineNumber, "value", number)) {
+            block.reset();
+            return failure(name, zlMatrixFileFormat, fields.why());
+        }
+        block->values[static_cast<std::size_t>(r * n + c)] = number;
+        ++read;
         ++c;
         if (r != reportedRow) {
             progress.set(static_cast<int>(r * 255 / n));
             reportedRow = r;
         }
+    }
+    // A file that ends inside its last line, or before its last value, was cut: a cut value is no
+    // value, and missing values are no zeros.
+    char last = '\n';
+    if (file.size() > 0 && (!file.seek(file.size() - 1) || !file.getChar(&last)))
+        last = '\0';
+    if (last != '\n' && last != '\r') {
+        fields.refuseLine(lineNumber, QStringLiteral("it has no line end: the file ends inside it"));
+        block.reset();
+        return failure(name, zlMatrixFileFormat, fields.why());
+    }
+    if (read < n * n) {
+        block.reset();
+        return failure(
+            name, zlMatrixFileFormat,
+            QStringLiteral("it holds %1 of the %2 values of its order %3").arg(read).arg(n * n).arg(n));
     }
     return zlMatrixFileOk;
 }
@@ -269,6 +326,9 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
     if (!readDoublesAt(file.handle(), withHeader ? 8 : 0, values.data(), count, check ? &found : nullptr))
         return false;
     if (check && !check->confirm(found))
+        return false;
+    // A block holding a value that is not finite is none: it is made again by inversion.
+    if (firstNotFinite(values.data(), count) >= 0)
         return false;
     block.values.swap(values);
     return true;

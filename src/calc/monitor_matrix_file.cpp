@@ -7,11 +7,11 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "foundation/text_scan.h"
 
 #include <QFile>
 #include <QHash>
-#include <QtEndian>
 
 #include <cstring>
 #include <limits>
@@ -69,20 +69,6 @@ class PointsByName
     QHash<QString, int> m_first;
 };
 
-bool readFloatBlock(QIODevice& device, float* out, int64_t count)
-{
-    const int64_t bytes = count * 4;
-    if (device.read(reinterpret_cast<char*>(out), bytes) != bytes)
-        return false;
-#if Q_BYTE_ORDER == Q_BIG_ENDIAN
-    for (int64_t i = 0; i < count; ++i) {
-        const quint32 bits = qFromLittleEndian<quint32>(reinterpret_cast<const char*>(out + i));
-        std::memcpy(out + i, &bits, 4);
-    }
-#endif
-    return true;
-}
-
 // A string of the binary form: its length, the bytes and a zero byte; the text ends at the first
 // zero byte.
 bool readString(zlBinaryReader& in, QString& text)
@@ -97,46 +83,57 @@ QString upToZero(const QString& text)
     return zero < 0 ? text : text.left(zero);
 }
 
-int readBinary(QFile& file, PointsByName& set)
+// The binary form; on a failure the reader's why() says what failed where.
+int readBinary(zlBinaryReader& in, PointsByName& set)
 {
-    zlBinaryReader in(file);
     int32_t nodeCount = 0;
     int32_t dofs = 0;
-    if (!in.getInt(nodeCount) || !in.getInt(dofs) || nodeCount < 0)
+    if (!in.getInt(nodeCount) || !in.getInt(dofs))
         return kFormat;
+    if (nodeCount < 0) {
+        in.refuse(QStringLiteral("the node count %1 is below 0").arg(nodeCount));
+        return kFormat;
+    }
     for (int32_t kind = 0; kind < zlMonitorKindCount; ++kind) {
         QString kindName;
         int32_t count = 0;
-        if (!readString(in, kindName) || kindName != zlMonitorKindName(kind) || !in.getInt(count))
+        if (!readString(in, kindName))
+            return kFormat;
+        if (kindName != zlMonitorKindName(kind)) {
+            in.refuse(QStringLiteral("the section \"%1\" stands where \"%2\" belongs")
+                          .arg(kindName, zlMonitorKindName(kind)));
+            return kFormat;
+        }
+        if (!in.getInt(count))
             return kFormat;
         if (count <= 0)
             continue;
         int32_t params = 0;
-        if (!in.getInt(params) || params < 0)
+        if (!in.getInt(params))
             return kFormat;
         // A record holds at least a name length, its zero byte, the position, the part and its
         // coefficients; the count and the coefficients must fit the bytes that remain.
         const int64_t left = in.remaining();
-        if (params > 0 && nodeCount > left / 4 / params)
-            return kFormat;
-        const int64_t coefficientCount = int64_t(params) * nodeCount;
-        if (coefficientCount > std::numeric_limits<int>::max())
-            return kFormat;
+        const int64_t coefficientCount = int64_t(std::max(params, 0)) * nodeCount;
         const int64_t recordBytes = 4 + 1 + 12 + 4 + 4 * coefficientCount;
-        if (count > left / recordBytes)
+        if (params < 0 || (params > 0 && nodeCount > left / 4 / params) ||
+            coefficientCount > std::numeric_limits<int>::max() || count > left / recordBytes) {
+            in.refuse(QStringLiteral("%1 points of %2 coefficients cannot follow in the %3 bytes left")
+                          .arg(count)
+                          .arg(int64_t(params) * nodeCount)
+                          .arg(left));
             return kFormat;
+        }
         for (int32_t k = 0; k < count; ++k) {
             PointRecord record;
             QString name;
             float xyz[3];
-            if (!readString(in, name) || 16 + 4 * coefficientCount > in.remaining() ||
-                !in.getFloats(xyz, 3) || !in.getInt(record.part))
+            record.coefficients.resize(static_cast<int>(coefficientCount));
+            if (!readString(in, name) || !in.getFloats(xyz, 3) || !in.getInt(record.part) ||
+                !in.getFloats(record.coefficients.data(), static_cast<int>(coefficientCount)))
                 return kFormat;
             record.name = upToZero(name);
             record.position = zlV3d(xyz[0], xyz[1], xyz[2]);
-            record.coefficients.resize(static_cast<int>(coefficientCount));
-            if (!readFloatBlock(file, record.coefficients.data(), coefficientCount))
-                return kFormat;
             set.apply(kind, nodeCount, record);
         }
     }
@@ -144,94 +141,112 @@ int readBinary(QFile& file, PointsByName& set)
 }
 
 // Token reader of the text form: every token must be there; a text that ends early is a format
-// error, never a run of zeros.
+// error, never a run of zeros, and every number is checked by the fields of the text.
 class TextTokens
 {
   public:
-    TextTokens(const char* begin, const char* end) : m_pos(begin), m_end(end) {}
+    TextTokens(zlTextFields& fields, const QByteArray& text)
+        : m_fields(fields), m_pos(text.constData()), m_end(text.constData() + text.size())
+    {
+    }
 
     bool keyword(const char* expected)
     {
         char token[32];
-        if (!present())
+        if (!present(expected))
             return false;
+        const char* at = m_pos;
         m_pos = zlTextScan::nextToken(m_pos, token, sizeof token);
-        return std::strcmp(token, expected) == 0;
+        if (std::strcmp(token, expected) == 0)
+            return true;
+        return m_fields.refuseAt(at, QStringLiteral("the key %1 is missing: \"%2\" stands in its place")
+                                         .arg(QLatin1String(expected), QLatin1String(token)));
     }
     bool text(QString& out)
     {
         char token[32];
-        if (!present())
+        if (!present("name"))
             return false;
         m_pos = zlTextScan::nextToken(m_pos, token, sizeof token);
         out = QString::fromLatin1(token);
         return true;
     }
-    bool integer(int& out)
+    bool integer(const char* field, int& out, int low = INT_MIN)
     {
-        if (!present())
+        if (!present(field))
             return false;
-        m_pos = zlTextScan::nextInt(m_pos, out);
-        return true;
+        m_pos = zlTextScan::nextInt(m_pos, m_fields, field, out, low);
+        return m_pos != nullptr;
     }
-    bool real(float& out)
+    bool real(const char* field, float& out)
     {
-        if (!present())
+        if (!present(field))
             return false;
-        m_pos = zlTextScan::nextFloat(m_pos, out);
-        return true;
+        m_pos = zlTextScan::nextFloat(m_pos, m_fields, field, out);
+        return m_pos != nullptr;
     }
     int64_t remaining() const { return m_end - m_pos; }
 
   private:
-    // Skips separators; false when the text has ended.
-    bool present()
+    // Skips separators; false, refused, when the text has ended before the field.
+    bool present(const char* field)
     {
         while (m_pos < m_end && *m_pos != '\0' && zlTextScan::isSeparator(*m_pos))
             ++m_pos;
-        return m_pos < m_end && *m_pos != '\0';
+        if (m_pos < m_end && *m_pos != '\0')
+            return true;
+        return m_fields.refuseAt(
+            m_pos, QStringLiteral("the file ends before its field %1").arg(QLatin1String(field)));
     }
 
+    zlTextFields& m_fields;
     const char* m_pos;
     const char* m_end;
 };
 
-// The text form, read whole through the bounded input reader: its text ends at the first zero byte.
-int readText(const QByteArray& data, PointsByName& set)
+// The text form, read whole through the bounded input reader.
+int readText(zlTextFields& fields, const QByteArray& data, PointsByName& set)
 {
-    TextTokens in(data.constData(), data.constData() + data.size());
+    TextTokens in(fields, data);
     int nodeCount = 0;
     int dofs = 0;
-    if (!in.keyword("CalcNetNumNodes") || !in.integer(nodeCount) || !in.keyword("numDOF") ||
-        !in.integer(dofs) || nodeCount < 0)
+    if (!in.keyword("CalcNetNumNodes") || !in.integer("CalcNetNumNodes", nodeCount, 0) ||
+        !in.keyword("numDOF") || !in.integer("numDOF", dofs))
         return kFormat;
     for (int32_t kind = 0; kind < zlMonitorKindCount; ++kind) {
         int count = 0;
         const QByteArray kindName = zlMonitorKindName(kind).toLatin1();
         if (!in.keyword("type") || !in.keyword(kindName.constData()) || !in.keyword("count") ||
-            !in.integer(count))
+            !in.integer("count", count))
             return kFormat;
         if (count <= 0)
             continue;
         int params = 0;
-        if (!in.keyword("params") || !in.integer(params) || params < 0)
+        if (!in.keyword("params") || !in.integer("params", params, 0))
             return kFormat;
         // Every coefficient takes at least one character of the text.
         const int64_t coefficientCount = int64_t(params) * nodeCount;
-        if (coefficientCount > in.remaining())
+        if (coefficientCount > in.remaining()) {
+            fields.refuseFile(
+                QStringLiteral("the %1 coefficients of each point cannot follow in the %2 bytes "
+                               "that remain")
+                    .arg(coefficientCount)
+                    .arg(in.remaining()));
             return kFormat;
+        }
         for (int k = 0; k < count; ++k) {
             PointRecord record;
             float xyz[3];
             int part = -1;
-            if (!in.keyword("name") || !in.text(record.name) || !in.keyword("pos") || !in.real(xyz[0]) ||
-                !in.real(xyz[1]) || !in.real(xyz[2]) || !in.keyword("part") || !in.integer(part))
+            if (!in.keyword("name") || !in.text(record.name) || !in.keyword("pos") ||
+                !in.real("pos", xyz[0]) || !in.real("pos", xyz[1]) || !in.real("pos", xyz[2]) ||
+                !in.keyword("part") || !in.integer("part", part))
                 return kFormat;
             record.position = zlV3d(xyz[0], xyz[1], xyz[2]);
             record.part = part;
             record.coefficients.resize(static_cast<int>(coefficientCount));
             for (float& c : record.coefficients)
-                if (!in.real(c))
+                if (!in.real("coefficient", c))
                     return kFormat;
             set.apply(kind, nodeCount, record);
         }
@@ -260,11 +275,23 @@ int zlMonitorPointSet::readMatrixFile(const std::vector<zlFileTarget>& list, int
         if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, &why))
             return unread(why);
         PointsByName byName(*this);
-        return readBinary(file, byName);
+        zlBinaryReader in(file);
+        const int status = readBinary(in, byName);
+        if (status != kOk) {
+            zlSetErrorFileName(name);
+            zlSetErrorReason(in.why());
+        }
+        return status;
     }
     QByteArray text;
     if (!zlReadTextInput(input, &text, &why))
         return unread(why);
     PointsByName byName(*this);
-    return readText(text, byName);
+    zlTextFields fields(name, text);
+    const int status = readText(fields, text, byName);
+    if (status != kOk) {
+        zlSetErrorFileName(name);
+        zlSetErrorReason(fields.why());
+    }
+    return status;
 }

@@ -3,10 +3,9 @@
 
 #include <cstring>
 
-zlTextTokens::zlTextTokens(const QByteArray& bytes)
+zlTextTokens::zlTextTokens(const QString& fileName, const QByteArray& bytes)
+    : m_text(bytes), m_fields(fileName, m_text)
 {
-    const int zero = bytes.indexOf('\0');
-    m_text = zero >= 0 ? bytes.left(zero) : bytes;
 }
 
 void zlTextTokens::split(int begin, int end, const char* separators, std::vector<zlTokenSpan>& out) const
@@ -24,21 +23,6 @@ void zlTextTokens::split(int begin, int end, const char* separators, std::vector
             ++k;
         if (k > start)
             out.push_back({start, k - start});
-    }
-}
-
-void zlTextTokens::lines(std::vector<zlTokenSpan>& out) const
-{
-    const char* data = m_text.constData();
-    const int size = m_text.size();
-    int start = 0;
-    while (start <= size) {
-        const void* found = start < size ? std::memchr(data + start, '\n', size - start) : nullptr;
-        const int end = found ? static_cast<int>(static_cast<const char*>(found) - data) : size;
-        const int length = end - start;
-        if (length > 0 && !(length == 1 && data[start] == '\r'))
-            out.push_back({start, length});
-        start = end + 1;
     }
 }
 
@@ -63,16 +47,12 @@ bool zlTextTokens::contains(const zlTokenSpan& t, const char* word) const
     return false;
 }
 
-int zlTextTokens::toInt(const zlTokenSpan& t) const
+bool zlTextTokens::toInt(const zlTokenSpan& t, const char* field, int& value, int low, int high)
 {
-    bool ok = false;
-    const int value = QByteArray::fromRawData(m_text.constData() + t.start, t.length).toInt(&ok, 10);
-    return ok ? value : 0;
+    return m_fields.toInt(at(t.start), t.length, field, value, low, high);
 }
 
-float zlTextTokens::toFloat(const zlTokenSpan& t) const
+bool zlTextTokens::toFloat(const zlTokenSpan& t, const char* field, float& value)
 {
-    bool ok = false;
-    const float value = QByteArray::fromRawData(m_text.constData() + t.start, t.length).toFloat(&ok);
-    return ok ? value : 0.0f;
+    return m_fields.toFloat(at(t.start), t.length, field, value);
 }

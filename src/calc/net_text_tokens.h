@@ -1,9 +1,13 @@
 // Tokens of the net text files (structure and gap net files): spans over the file's bytes cut
-// at separator characters, empty tokens dropped, numbers read with the toolkit's conversions.
+// at separator characters, empty tokens dropped, numbers read and checked by the fields of the
+// text (a number not finite, beyond its range or no number at all refuses the file).
 #pragma once
+
+#include "foundation/text_fields.h"
 
 #include <QByteArray>
 
+#include <climits>
 #include <vector>
 
 struct zlTokenSpan {
@@ -14,13 +18,11 @@ struct zlTokenSpan {
 class zlTextTokens
 {
   public:
-    // Keeps the text up to its first zero byte.
-    explicit zlTextTokens(const QByteArray& bytes);
+    // The text of the file of that name (the name for the words of a refusal).
+    zlTextTokens(const QString& fileName, const QByteArray& bytes);
 
     // Appends the tokens of [begin, end) of the text cut at any of the separators.
     void split(int begin, int end, const char* separators, std::vector<zlTokenSpan>& out) const;
-    // Lines cut at line feeds; empty lines and lines of a single carriage return are dropped.
-    void lines(std::vector<zlTokenSpan>& out) const;
 
     const QByteArray& text() const { return m_text; }
     QByteArray bytes(const zlTokenSpan& t) const { return m_text.mid(t.start, t.length); }
@@ -29,11 +31,17 @@ class zlTextTokens
     // Comparison after trimming white space.
     bool equalsTrimmed(const zlTokenSpan& t, const char* word) const;
     bool contains(const zlTokenSpan& t, const char* word) const;
-    // Base-10 integer; 0 when the token is no number.
-    int toInt(const zlTokenSpan& t) const;
-    // Float; 0 when the token is no number or out of range.
-    float toFloat(const zlTokenSpan& t) const;
+    // The token as a base-10 integer within [low, high], as a float; false, with the refusal in
+    // fields(), when it is none (zlTextFields).
+    [[nodiscard]] bool toInt(const zlTokenSpan& t, const char* field, int& value, int low = INT_MIN,
+                             int high = INT_MAX);
+    [[nodiscard]] bool toFloat(const zlTokenSpan& t, const char* field, float& value);
+    // The fields of the text: its refusals, its lines.
+    zlTextFields& fields() { return m_fields; }
+    // The position in the text of the token's first byte (for a refusal at its line).
+    const char* at(int offset) const { return m_text.constData() + offset; }
 
   private:
     QByteArray m_text;
+    zlTextFields m_fields;
 };

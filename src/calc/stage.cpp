@@ -151,11 +151,10 @@ bool zlStage::write(QIODevice* device) const
     return true;
 }
 
-bool zlStage::read(QIODevice* device)
+bool zlStage::read(zlBinaryReader& in)
 {
-    zlBinaryReader in(*device);
     char flag = 0;
-    if (in.remaining() < 1 || !device->getChar(&flag))
+    if (!in.getByte(flag))
         return false;
     current = flag != 0;
     int32_t length = 0;
@@ -170,10 +169,12 @@ bool zlStage::read(QIODevice* device)
         if (!in.getInt(code))
             return false;
         // Holes belong to the scene's hole list, never to a stage.
-        if (code == zlTermHole)
-            return false;
-        std::unique_ptr<zlThroughConnectionTerm> term(zlCreateTerm(code));
-        if (!term || !term->readBinary(device))
+        std::unique_ptr<zlThroughConnectionTerm> term(code == zlTermHole ? nullptr : zlCreateTerm(code));
+        if (!term)
+            return in.refuse(QStringLiteral("the type %1 of a fixture of the stage %2 is none a stage holds")
+                                 .arg(code)
+                                 .arg(name));
+        if (!term->readBinary(in))
             return false;
         adoptTerm(std::move(term));
     }

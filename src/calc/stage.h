@@ -12,6 +12,7 @@
 #include <memory>
 
 class QIODevice;
+class zlBinaryReader;
 class zlFixtureTerm;
 class zlThroughConnectionTerm;
 
@@ -77,9 +78,9 @@ class zlStage
     // Appends the stage record; always true.
     bool write(QIODevice* device) const;
     // Reads one stage record into this freshly made stage. False on a short read, a count or
-    // length the bytes left cannot hold, or a term record that cannot be read; the caller
-    // discards the stage then.
-    bool read(QIODevice* device);
+    // length the bytes left cannot hold, a value that is not finite, or a term record that cannot
+    // be read (the reader's why() says which, and where); the caller discards the stage then.
+    bool read(zlBinaryReader& in);
 
     QString name;
     bool current = false;

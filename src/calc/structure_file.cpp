@@ -72,7 +72,14 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
         zlSetErrorReason(scene ? why : QString());
         return zlLoadCannotOpenFile;
     }
-    const zlTextTokens text(bytes);
+    // Every number is checked as it is read; a refusal is registered with the file, its line and
+    // its field.
+    zlTextTokens text(path, bytes);
+    auto refused = [&](int status) {
+        zlSetErrorFileName(path);
+        zlSetErrorReason(text.fields().why());
+        return status;
+    };
     std::vector<zlTokenSpan> tokens;
     text.split(0, text.text().size(), kStructureSeparators, tokens);
     const long long tokenCount = static_cast<long long>(tokens.size());
@@ -84,14 +91,24 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
         hasTangents = hasTangents || text.equals(t, "Tau_X");
     }
     if (tokenCount < 3 || !text.equalsTrimmed(tokens[0], "NumNodes") ||
-        !text.equalsTrimmed(tokens[2], "NodeCoordinates"))
-        return zlLoadReadError;
-    const int nodeCount = text.toInt(tokens[1]);
+        !text.equalsTrimmed(tokens[2], "NodeCoordinates")) {
+        text.fields().refuseFile(bytes.isEmpty()
+                                     ? QStringLiteral("it is empty")
+                                     : QStringLiteral("it does not start with NumNodes, the node count "
+                                                      "and NodeCoordinates"));
+        return refused(zlLoadReadError);
+    }
+    // A file that ends inside its last line was cut there.
+    if (!text.fields().endsWithLineEnd())
+        return refused(zlLoadReadError);
     const int rowStart = 10 + (hasTangents ? 3 : 0) + (hasFlag3D ? 1 : 0);
     const int rowLength = 10 + (hasTangents ? 3 : 0) + (hasFlag3D ? 1 : 0);
     // The count must fit the tokens before anything is read or allocated.
-    if (nodeCount < 0 || rowStart + static_cast<long long>(nodeCount) * rowLength > tokenCount)
-        return zlLoadReadError;
+    const long long rowsHeld = qMax(0LL, tokenCount - rowStart) / rowLength;
+    int nodeCount = 0;
+    if (!text.toInt(tokens[1], "NumNodes", nodeCount, 0,
+                    static_cast<int>(qMin<long long>(rowsHeld, INT_MAX))))
+        return refused(zlLoadReadError);
 
     zlNetScene* s = scene;
     zlProgressScope nodeProgress;
@@ -99,18 +116,18 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
     for (int i = 0; i < nodeCount; ++i) {
         int t = rowStart + i * rowLength;
         zlNetNode node;
-        node.id = text.toInt(tokens[t++]);
-        node.position.x = text.toFloat(tokens[t++]);
-        node.position.y = text.toFloat(tokens[t++]);
-        node.position.z = text.toFloat(tokens[t++]);
-        node.normal.x = text.toFloat(tokens[t++]);
-        node.normal.y = text.toFloat(tokens[t++]);
-        node.normal.z = text.toFloat(tokens[t++]);
+        bool read = text.toInt(tokens[t++], "NodeId", node.id) &&
+                    text.toFloat(tokens[t++], "X", node.position.x) &&
+                    text.toFloat(tokens[t++], "Y", node.position.y) &&
+                    text.toFloat(tokens[t++], "Z", node.position.z) &&
+                    text.toFloat(tokens[t++], "N_x", node.normal.x) &&
+                    text.toFloat(tokens[t++], "N_y", node.normal.y) &&
+                    text.toFloat(tokens[t++], "N_z", node.normal.z);
         node.normal.normalize();
         if (hasTangents) {
-            node.tangent.x = text.toFloat(tokens[t++]);
-            node.tangent.y = text.toFloat(tokens[t++]);
-            node.tangent.z = text.toFloat(tokens[t++]);
+            read = read && text.toFloat(tokens[t++], "Tau_X", node.tangent.x) &&
+                   text.toFloat(tokens[t++], "Tau_Y", node.tangent.y) &&
+                   text.toFloat(tokens[t++], "Tau_Z", node.tangent.z);
             node.tangent.normalize();
         } else {
             const zlV3d& n = node.normal;
@@ -118,11 +135,14 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
             if (node.tangent.lengthSquared() > 0.0f)
                 node.tangent.normalize();
         }
-        node.subAreaId = text.toInt(tokens[t++]);
-        node.auxId = text.toInt(tokens[t++]);
-        node.partIndex = text.toInt(tokens[t++]);
+        read = read && text.toInt(tokens[t++], "SubArea", node.subAreaId) &&
+               text.toInt(tokens[t++], "Aux", node.auxId) && text.toInt(tokens[t++], "Part", node.partIndex);
+        int flag3D = 0;
         if (hasFlag3D)
-            node.is3D = text.toInt(tokens[t++]) != 0;
+            read = read && text.toInt(tokens[t++], "3D_flag", flag3D);
+        node.is3D = flag3D != 0;
+        if (!read)
+            return refused(zlLoadReadError);
 
         int sceneIndex = sceneNodeIndexOf(*s, form, node.partIndex, node.id);
         if (sceneIndex < 0) {
@@ -151,15 +171,45 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
     long long t = rowStart + static_cast<long long>(nodeCount) * rowLength;
     zlNetQuad* q = nullptr;
     int counter = 0, linksFlag = -1, readCount = 0, red = 0, blue = 0, part = -1;
-    auto intAt = [&](long long k) { return k < tokenCount ? text.toInt(tokens[k]) : 0; };
+    // The value after a keyword: a number, or the file ends inside the block.
+    bool valuesRead = true;
+    auto intAt = [&](long long k, const char* field, int low = INT_MIN) {
+        int value = 0;
+        if (k >= tokenCount) {
+            text.fields().refuseAt(
+                text.at(text.text().size()),
+                QStringLiteral("the file ends before the value of %1").arg(QLatin1String(field)));
+            valuesRead = false;
+        } else if (!text.toInt(tokens[k], field, value, low)) {
+            valuesRead = false;
+        }
+        return value;
+    };
+    // A quadrangle whose node identifiers do not all arrive before the next one or the end.
+    auto unfinished = [&](const zlNetQuad* quad, long long k) {
+        const long long expected = (static_cast<long long>(red) + 1) * (static_cast<long long>(blue) + 1);
+        const char* place = k < tokenCount ? text.at(tokens[k].start) : text.at(text.text().size());
+        return text.fields().refuseAt(
+            place, QStringLiteral("the quadrangle %1 holds %2 of its %3 node identifiers (RedDivision %4, "
+                                  "BlueDivision %5)")
+                       .arg(quad->id)
+                       .arg(readCount)
+                       .arg(expected)
+                       .arg(red)
+                       .arg(blue));
+    };
     int status = 0;
     while (t < tokenCount) {
         quadProgress.set(static_cast<int>(255LL * t / tokenCount));
         const zlTokenSpan token = tokens[t++];
         if (text.contains(token, "QuadrangleId")) {
-            dropQuad(s, q);
+            if (q) {
+                unfinished(q, t - 1);
+                status = zlLoadReadError;
+                break;
+            }
             q = new zlNetQuad;
-            q->id = intAt(t++);
+            q->id = intAt(t++, "QuadrangleId");
             q->net = this;
             counter = 1;
             linksFlag = -1;
@@ -168,22 +218,22 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
             blue = 0;
         }
         if (text.contains(token, "QuadSet")) {
-            ++t;
+            intAt(t++, "QuadSet");
             ++counter;
         }
         if (text.contains(token, "PartId")) {
-            part = intAt(t++);
+            part = intAt(t++, "PartId");
             if (q)
                 q->partIndex = part;
             ++counter;
         }
         if (text.contains(token, "isRight")) {
-            ++t;
+            intAt(t++, "isRight");
             ++counter;
         }
         if (text.contains(token, "QuadLinks")) {
             for (int k = 0; k < 6; ++k) {
-                const int link = intAt(t++);
+                const int link = intAt(t++, "QuadLinks");
                 if (q)
                     q->links[k] = link;
             }
@@ -191,32 +241,49 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
             ++counter;
         }
         if (text.contains(token, "QuadParts")) {
-            const long long skipped = intAt(t++);
+            const long long skipped = intAt(t++, "QuadParts", 0);
             t += qBound(0LL, skipped, tokenCount);
         }
         if (text.contains(token, "RedDivision")) {
-            red = intAt(t++);
+            red = intAt(t++, "RedDivision", 0);
             if (q)
                 q->columns = divisionsToNodes(red);
             ++counter;
         }
         if (text.contains(token, "BlueDivision")) {
-            blue = intAt(t++);
+            blue = intAt(t++, "BlueDivision", 0);
             if (q)
                 q->rows = divisionsToNodes(blue);
             ++counter;
+        }
+        if (!valuesRead) {
+            status = zlLoadReadError;
+            break;
         }
         if (linksFlag <= 0)
             --counter;
         if (counter >= 3) {
             ++readCount;
             ++counter;
-            if (t >= tokenCount)
-                break; // the grid is cut short: the quadrangle is not added
-            const int id = text.toInt(tokens[t]);
+            if (t >= tokenCount) {
+                --readCount; // the grid is cut short, told below
+                break;
+            }
+            int id = 0;
+            if (!text.toInt(tokens[t], "node identifier", id)) {
+                status = zlLoadReadError;
+                break;
+            }
             const int n = form == zlSEARCH_INDEXED ? nodeIndexOf(part, id)
                                                    : netNodeIndexByScan(*s, m_nodeIndices, part, id);
             if (n < 0) {
+                text.fields().refuseAt(
+                    text.at(tokens[t].start),
+                    QStringLiteral("the quadrangle %1 names the node %2 of the part %3, which "
+                                   "the net does not hold")
+                        .arg(q ? q->id : -1)
+                        .arg(id)
+                        .arg(part));
                 status = zlLoadNodeNotFound;
                 break;
             }
@@ -232,9 +299,14 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
             }
         }
     }
+    // A quadrangle that is still open ends inside the file: the file was cut.
+    if (status == 0 && q) {
+        unfinished(q, tokenCount);
+        status = zlLoadReadError;
+    }
     dropQuad(s, q);
     if (status != 0)
-        return status;
+        return refused(status);
 
     // Area weights: each quadrangle of this net around a node adds the area of its first cell
     // times 4 inside the grid, 2 on an edge and 1 at a corner.

@@ -75,9 +75,8 @@ bool zlThroughConnectionTerm::writeBinary(QIODevice* device) const
     return true;
 }
 
-bool zlThroughConnectionTerm::readBinary(QIODevice* device)
+bool zlThroughConnectionTerm::readBinary(zlBinaryReader& in)
 {
-    zlBinaryReader in(*device);
     return readBaseBinary(in);
 }
 
@@ -95,14 +94,16 @@ bool zlClampTerm::writeBinary(QIODevice* device) const
     return true;
 }
 
-bool zlClampTerm::readBinary(QIODevice* device)
+bool zlClampTerm::readBinary(zlBinaryReader& in)
 {
-    zlBinaryReader in(*device);
     if (!readBaseBinary(in))
         return false;
     int32_t count = 0;
-    if (!in.getInt(count) || count < 1 || count > partIndices.size())
+    if (!in.getInt(count))
         return false;
+    if (count < 1 || count > partIndices.size())
+        return in.refuse(
+            QStringLiteral("a clamp of %1 parts holds %2 forces").arg(partIndices.size()).arg(count));
     for (int i = 0; i < count; ++i) {
         zlV3d force;
         if (!getVector(in, force))
@@ -130,9 +131,8 @@ bool zlFixtureTerm::writeBinary(QIODevice* device) const
     return true;
 }
 
-bool zlFixtureTerm::readBinary(QIODevice* device)
+bool zlFixtureTerm::readBinary(zlBinaryReader& in)
 {
-    zlBinaryReader in(*device);
     if (!readBaseBinary(in))
         return false;
     if (!in.getFloat(forceX) || !in.getFloat(forceY) || !in.getFloat(forceZ))
@@ -163,14 +163,16 @@ bool zlDrillTerm::writeBinary(QIODevice* device) const
     return true;
 }
 
-bool zlDrillTerm::readBinary(QIODevice* device)
+bool zlDrillTerm::readBinary(zlBinaryReader& in)
 {
-    zlBinaryReader in(*device);
     if (!readBaseBinary(in))
         return false;
     int32_t count = 0;
-    if (!in.getCount(count, 4) || count > partIndices.size())
+    if (!in.getCount(count, 4))
         return false;
+    if (count > partIndices.size())
+        return in.refuse(
+            QStringLiteral("a drill of %1 parts holds %2 forces").arg(partIndices.size()).arg(count));
     for (int i = 0; i < count; ++i) {
         float force = 0.0f;
         if (!in.getFloat(force))

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -195,15 +196,30 @@ int64_t zlBinaryReader::remaining() const
     return m_device.bytesAvailable();
 }
 
+bool zlBinaryReader::fail(const QString& words, int back)
+{
+    if (m_ok)
+        m_why = QStringLiteral("at byte %1: %2").arg(m_device.pos() - back).arg(words);
+    m_ok = false;
+    return false;
+}
+
 bool zlBinaryReader::readBytes(char* out, int64_t count)
 {
     if (!m_ok)
         return false;
-    if (count > remaining() || m_device.read(out, count) != count) {
-        m_ok = false;
-        return false;
-    }
+    const int64_t left = remaining();
+    if (count > left)
+        return fail(
+            QStringLiteral("the file ends inside a record (%1 bytes wanted, %2 left)").arg(count).arg(left));
+    if (m_device.read(out, count) != count)
+        return fail(QStringLiteral("it cannot be read (%1)").arg(m_device.errorString()));
     return true;
+}
+
+bool zlBinaryReader::getByte(char& value)
+{
+    return readBytes(&value, 1);
 }
 
 bool zlBinaryReader::getInt(int32_t& value)
@@ -220,7 +236,12 @@ bool zlBinaryReader::getFloat(float& value)
     char bytes[4];
     if (!readBytes(bytes, 4))
         return false;
-    zlDecodeFloats(bytes, &value, 1);
+    float read = 0.0f;
+    zlDecodeFloats(bytes, &read, 1);
+    if (!std::isfinite(read)) {
+        return fail(QStringLiteral("%1 is not a finite number").arg(double(read)), 4);
+    }
+    value = read;
     return true;
 }
 
@@ -229,16 +250,20 @@ bool zlBinaryReader::getDouble(double& value)
     char bytes[8];
     if (!readBytes(bytes, 8))
         return false;
-    zlDecodeDoubles(bytes, &value, 1);
+    double read = 0.0;
+    zlDecodeDoubles(bytes, &read, 1);
+    if (!std::isfinite(read)) {
+        return fail(QStringLiteral("%1 is not a finite number").arg(read), 8);
+    }
+    value = read;
     return true;
 }
 
 bool zlBinaryReader::getInts(int32_t* values, int count)
 {
-    if (count < 0 || int64_t(count) * 4 > remaining()) {
-        m_ok = false;
-        return false;
-    }
+    if (count < 0 || int64_t(count) * 4 > remaining())
+        return fail(
+            QStringLiteral("%1 values cannot follow in the %2 bytes left").arg(count).arg(remaining()));
     for (int i = 0; i < count; ++i)
         if (!getInt(values[i]))
             return false;
@@ -247,10 +272,9 @@ bool zlBinaryReader::getInts(int32_t* values, int count)
 
 bool zlBinaryReader::getFloats(float* values, int count)
 {
-    if (count < 0 || int64_t(count) * 4 > remaining()) {
-        m_ok = false;
-        return false;
-    }
+    if (count < 0 || int64_t(count) * 4 > remaining())
+        return fail(
+            QStringLiteral("%1 values cannot follow in the %2 bytes left").arg(count).arg(remaining()));
     for (int i = 0; i < count; ++i)
         if (!getFloat(values[i]))
             return false;
@@ -259,10 +283,9 @@ bool zlBinaryReader::getFloats(float* values, int count)
 
 bool zlBinaryReader::getDoubles(double* values, int count)
 {
-    if (count < 0 || int64_t(count) * 8 > remaining()) {
-        m_ok = false;
-        return false;
-    }
+    if (count < 0 || int64_t(count) * 8 > remaining())
+        return fail(
+            QStringLiteral("%1 values cannot follow in the %2 bytes left").arg(count).arg(remaining()));
     for (int i = 0; i < count; ++i)
         if (!getDouble(values[i]))
             return false;
@@ -274,20 +297,23 @@ bool zlBinaryReader::getCount(int32_t& count, int itemBytes)
     int32_t n = 0;
     if (!getInt(n))
         return false;
-    if (n < 0 || int64_t(n) * itemBytes > remaining()) {
-        m_ok = false;
-        return false;
-    }
+    if (n < 0 || int64_t(n) * itemBytes > remaining())
+        return fail(QStringLiteral("the count %1 is more than the %2 bytes after it can hold")
+                        .arg(n)
+                        .arg(remaining()),
+                    4);
     count = n;
     return true;
 }
 
 bool zlBinaryReader::getTextBytes(int32_t length, QString& text)
 {
-    if (!m_ok || length < 0 || int64_t(length) + 1 > remaining()) {
-        m_ok = false;
+    if (!m_ok)
         return false;
-    }
+    if (length < 0 || int64_t(length) + 1 > remaining())
+        return fail(QStringLiteral("a text of %1 bytes cannot follow in the %2 bytes left")
+                        .arg(length)
+                        .arg(remaining()));
     std::vector<char> bytes(static_cast<size_t>(length) + 1);
     if (!readBytes(bytes.data(), int64_t(length) + 1))
         return false;

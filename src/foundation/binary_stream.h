@@ -55,7 +55,10 @@ class zlBinaryReader
     explicit zlBinaryReader(QIODevice& device) : m_device(device) {}
 
     // Each answers false, and leaves the value as it was, when the device cannot deliver the
-    // bytes; after one failure every further read fails too.
+    // bytes, and for a float or double that is not finite (nan, inf): nothing read from a file
+    // takes one into a computation. After one failure every further read fails too, and why()
+    // says what failed where.
+    bool getByte(char& value);
     bool getInt(int32_t& value);
     bool getFloat(float& value);
     bool getDouble(double& value);
@@ -69,13 +72,24 @@ class zlBinaryReader
     // zero byte.
     bool getTextBytes(int32_t length, QString& text);
 
+    // Fails for good, at the device's position, for what the words say of the record (a count
+    // outside what the record allows); false.
+    bool refuse(const QString& words) { return fail(words); }
     bool ok() const { return m_ok; }
+    // The first failure in words, with the byte it was met at ("at byte 12: nan is not a finite
+    // number", "at byte 40: the file ends inside a record (8 bytes wanted, 3 left)"); empty while
+    // every read succeeded.
+    const QString& why() const { return m_why; }
     // Bytes that remain on the device.
     int64_t remaining() const;
 
   private:
     bool readBytes(char* out, int64_t count);
+    // Fails for good with the words (the first failure's are kept), at the byte back bytes before
+    // the device's position; false.
+    bool fail(const QString& words, int back = 0);
 
     QIODevice& m_device;
     bool m_ok = true;
+    QString m_why;
 };

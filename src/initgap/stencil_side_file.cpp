@@ -28,8 +28,10 @@ bool readNumbers(zlBinaryReader& reader, int numPoints, QVector<int>& out)
     out.reserve(count);
     for (int i = 0; i < count; ++i) {
         int32_t n = 0;
-        if (!reader.getInt(n) || n < 1 || n > numPoints)
+        if (!reader.getInt(n))
             return false;
+        if (n < 1 || n > numPoints)
+            return reader.refuse(QStringLiteral("a point number %1 of %2 points").arg(n).arg(numPoints));
         out.append(n);
     }
     return true;
@@ -96,9 +98,13 @@ bool zlStgPointSet::load(zlBinaryReader& reader)
         zlStgQuadrangle q;
         if (!reader.getInt(q.number))
             return false;
-        for (int32_t& c : q.corners)
-            if (!reader.getInt(c) || c < 1 || c > n)
+        for (int32_t& c : q.corners) {
+            if (!reader.getInt(c))
                 return false;
+            if (c < 1 || c > n)
+                return reader.refuse(
+                    QStringLiteral("a corner of a quadrangle is the point %1 of %2").arg(c).arg(n));
+        }
         if (!readNumbers(reader, n, q.masters))
             return false;
         appendQuadrangle(q);
@@ -124,10 +130,14 @@ int zlNetScene::readStencilFile(const QString& path)
         good = set->load(reader);
         read.push_back(std::move(set));
     }
+    // A file that is cut, holds a value that is not finite or more than its sets is refused with
+    // the byte where that shows.
+    if (good && reader.remaining() > 0)
+        reader.refuse(QStringLiteral("%1 bytes follow its last point set").arg(reader.remaining()));
     file.close();
-    if (!good) {
+    if (!good || !reader.ok()) {
         zlSetErrorFileName(path);
-        zlSetErrorReason(QString());
+        zlSetErrorReason(reader.why());
         return zlLoadReadError;
     }
     for (auto& set : read) {

@@ -50,7 +50,8 @@ bool parseStgGapValue(const QString& text, float& x)
 {
     bool ok = false;
     const float v = text.toFloat(&ok);
-    if (!ok || std::isnan(v))
+    // A value that is not finite is no gap, whatever the user would answer.
+    if (!ok || !std::isfinite(v))
         return false;
     if (std::fabs(v) > 10.0f &&
         !zlCurrentHost()->question(

@@ -7,6 +7,7 @@
 #include "foundation/outside_path.h"
 #include "mainwindow/fastening_actions.h"
 #include "mainwindow/win_main.h"
+#include "scene/net_scene.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,10 @@ bool zlWindowCommandSink::runCommand(zlCommandKey key, const QString& fileName)
     switch (key) {
     case zlCOMMAND_LOAD:
         ok = m_window.onActionOpenProject(fileName);
+        // A project opened without an input of its own that it could not read (named in the
+        // open's box) gives other results than the project: the command fails.
+        if (ok && m_window.scene() && !m_window.scene()->unreadAtOpen.isEmpty())
+            ok = false;
         break;
     case zlCOMMAND_INSTALL:
         ok = m_window.onActionLoadFastenings(fileName);

@@ -1,7 +1,9 @@
 // The coordinate grid: named polylines read from a text file and drawn as thin tubes, and the
-// grid scale that sets their radius (and that of the part-line tubes).
+// grid scale that sets their radius (and that of the part-line tubes). An empty grid file is a
+// grid of no lines (its count, 0, is the lines it holds): it is read.
 #include "foundation/message_tables.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "scene/net_scene.h"
 
 #include <QHash>
@@ -47,26 +49,45 @@ int zlNetScene::readCoordinateGrid(const zlFileTarget& grid)
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;
     }
-    const QString text = QString::fromLatin1(bytes);
-
-    static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
+    // Every number is checked; a refusal names the file, the line and the field.
+    zlTextFields fields(fileName, bytes);
+    auto refused = [&]() {
+        zlSetErrorFileName(fileName);
+        zlSetErrorReason(fields.why());
+        return zlLoadReadError;
+    };
+    if (!fields.endsWithLineEnd())
+        return refused();
     static const QRegularExpression blanks(QStringLiteral("[ \t]"));
     int expected = 0;
+    qint64 countLine = 0;
     QHash<QString, int> positions; // label -> its grid line
-    for (const QString& line : text.split(lineEnds, Qt::SkipEmptyParts)) {
+    for (const zlTextLine& at : fields.lines(true)) {
+        const QString line = QString::fromLatin1(bytes.mid(at.start, at.length));
         const QStringList pieces = line.split(blanks, Qt::SkipEmptyParts);
         if (pieces.size() < 2)
             continue;
         if (line.contains(QLatin1String("NumLines"))) {
-            expected = pieces.last().toInt();
+            if (!fields.toInt(pieces.last(), at.number, "NumLines", expected, 0))
+                return refused();
+            countLine = at.number;
             continue;
         }
-        if (pieces.size() < 4)
-            return zlLoadReadError;
-        const zlV3d point(pieces.at(1).toFloat(), pieces.at(2).toFloat(), pieces.at(3).toFloat());
-        const auto at = positions.constFind(pieces.at(0));
-        if (at != positions.constEnd()) {
-            gridLines[static_cast<size_t>(at.value())].points.append(point);
+        if (pieces.size() < 4) {
+            fields.refuseLine(at.number,
+                              QStringLiteral("a point holds its line's name, x, y and z, this one %1 "
+                                             "pieces")
+                                  .arg(pieces.size()));
+            return refused();
+        }
+        zlV3d point;
+        if (!fields.toFloat(pieces.at(1), at.number, "x", point.x) ||
+            !fields.toFloat(pieces.at(2), at.number, "y", point.y) ||
+            !fields.toFloat(pieces.at(3), at.number, "z", point.z))
+            return refused();
+        const auto known = positions.constFind(pieces.at(0));
+        if (known != positions.constEnd()) {
+            gridLines[static_cast<size_t>(known.value())].points.append(point);
         } else {
             positions.insert(pieces.at(0), gridLabels.size());
             gridLabels.append(pieces.at(0));
@@ -74,8 +95,16 @@ int zlNetScene::readCoordinateGrid(const zlFileTarget& grid)
             gridLines.back().points.append(point);
         }
     }
-    if (expected != static_cast<int>(gridLines.size()))
-        return zlLoadReadError;
+    if (expected != static_cast<int>(gridLines.size())) {
+        const QString words = QStringLiteral("NumLines is %1, the count of its named lines %2")
+                                  .arg(expected)
+                                  .arg(gridLines.size());
+        if (countLine > 0)
+            fields.refuseLine(countLine, words);
+        else
+            fields.refuseFile(words);
+        return refused();
+    }
 
     for (zlGridLine& record : gridLines) {
         for (int j = 0; j + 1 < record.points.size(); ++j) {

@@ -7,6 +7,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -194,35 +195,59 @@ int zlNetScene::readFastHoleLinks(const QString& fileName)
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;
     }
-    const QString text = QString::fromLatin1(bytes);
-    const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
-    if (lines.isEmpty()) {
+    // The whole file is checked before any name is given: a number that is not finite, a count
+    // past the lines there are, a file cut inside a line refuse it with their line and field.
+    zlTextFields fields(fileName, bytes);
+    auto refused = [&]() {
         zlSetErrorFileName(fileName);
+        zlSetErrorReason(fields.why());
         return zlLoadInvalidFormat;
+    };
+    const QVector<zlTextLine> lines = fields.lines(true);
+    if (lines.isEmpty()) {
+        fields.refuseFile(QStringLiteral("it is empty"));
+        return refused();
     }
+    auto lineText = [&](const zlTextLine& line) {
+        return QString::fromLatin1(bytes.mid(line.start, line.length));
+    };
+    const QString first = lineText(lines.first());
+    if (!first.contains(QLatin1String("numLinks"))) {
+        fields.refuseLine(lines.first().number, QStringLiteral("it does not start with numLinks"));
+        return refused();
+    }
+    const QStringList count = first.split(QLatin1Char('='), Qt::SkipEmptyParts);
     int n = 0;
-    if (lines.first().contains(QLatin1String("numLinks"))) {
-        const QStringList parts = lines.first().split(QLatin1Char('='), Qt::SkipEmptyParts);
-        n = parts.isEmpty() ? 0 : parts.last().toInt();
+    if (!fields.toInt(count.isEmpty() ? QString() : count.last(), lines.first().number, "numLinks", n, 0) ||
+        !fields.endsWithLineEnd())
+        return refused();
+    // The line after the count is the titles' line; a link a line after it.
+    const int held = qMax(0, lines.size() - 2);
+    if (n > held) {
+        fields.refuseLine(lines.last().number,
+                          QStringLiteral("the file ends after %1 of its %2 links").arg(held).arg(n));
+        return refused();
     }
+    QVector<QPair<float, QString>> links;
     for (int k = 0; k < n; ++k) {
-        if (k + 2 >= lines.size()) {
-            zlSetErrorFileName(fileName);
-            return zlLoadInvalidFormat;
-        }
+        const zlTextLine& line = lines.at(k + 2);
         const QStringList parts =
-            lines.at(k + 2).split(QRegularExpression(QStringLiteral("[ \t]")), Qt::SkipEmptyParts);
+            lineText(line).split(QRegularExpression(QStringLiteral("[ \t]")), Qt::SkipEmptyParts);
         if (parts.size() != 2)
             continue;
-        const float diameter = parts.at(0).toFloat();
-        const QString& name = parts.at(1);
-        const int e = findDefaultFastenerByDiameter(diameter);
-        if (name.isEmpty() || e < 0)
+        float diameter = 0.0f;
+        if (!fields.toFloat(parts.at(0), line.number, "Hole diameter", diameter))
+            return refused();
+        links.append({diameter, parts.at(1)});
+    }
+    for (const auto& link : qAsConst(links)) {
+        const int e = findDefaultFastenerByDiameter(link.first);
+        if (e < 0)
             continue;
-        defaultFasteners[e].fastenerName = name;
+        defaultFasteners[e].fastenerName = link.second;
         for (int h : qAsConst(defaultFasteners.at(e).holeIndices))
             if (zlHoleTerm* target = hole(h))
-                target->setDefaultFastenerName(name);
+                target->setDefaultFastenerName(link.second);
     }
     return 0;
 }

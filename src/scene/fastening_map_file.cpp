@@ -1,12 +1,14 @@
 // The fastener map side file: the hole and fastener scales and the holes of the assembly, one
 // block of rows per part of every sub-area. A hole through several parts has a row at the same
-// position in the block of each of its parts; the reader joins them by that row number.
+// position in the block of each of its parts; the reader joins them by that row number. An empty
+// file is no map: it is refused, as a damaged one.
 #include "calc/fixture_terms.h"
 #include "foundation/file_bytes.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "scene/net_scene.h"
 
 #include <algorithm>
@@ -46,14 +48,22 @@ QList<QByteArray> linePieces(const QByteArray& line)
     return pieces;
 }
 
-// The value of a scale line: its last piece between "=" signs, 0 when unreadable.
-float scaleValue(const QByteArray& line)
+// The value of a block's header line: its last piece, after an "=" that it holds.
+QString lastValue(const QList<QByteArray>& pieces)
+{
+    const QByteArray last = pieces.isEmpty() ? QByteArray() : pieces.last();
+    return QString::fromLatin1(last.mid(last.lastIndexOf('=') + 1));
+}
+
+// The value of a scale line: its last piece between "=" signs, checked by the fields.
+bool scaleValue(zlTextFields& fields, qint64 lineNumber, const QByteArray& line, const char* field,
+                float& value)
 {
     const QList<QByteArray> parts = line.split('=');
-    for (int k = parts.size() - 1; k >= 0; --k)
-        if (!parts.at(k).isEmpty())
-            return parts.at(k).trimmed().toFloat();
-    return 0.0f;
+    QByteArray last;
+    for (int k = parts.size() - 1; k >= 0 && last.isEmpty(); --k)
+        last = parts.at(k);
+    return fields.toFloat(QString::fromLatin1(last), lineNumber, field, value);
 }
 
 // The first hole of each (sub-area, row) key, in hole order; kept in step as holes are added.
@@ -271,6 +281,16 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
         return zlLoadCannotOpenFile;
     }
 
+    // Every number is checked as it is read; a refusal names the file, the line and the field.
+    zlTextFields fields(fileName, text);
+    auto refused = [&]() {
+        zlSetErrorFileName(fileName);
+        zlSetErrorReason(fields.why());
+        return zlLoadReadError;
+    };
+    if (!fields.endsWithLineEnd())
+        return refused();
+
     HoleRowIndex rowIndex(form == zlSEARCH_INDEXED ? holes : QVector<zlHoleTerm*>());
     // The hole glyphs are built once, at the last scale read, when the reading ends (however it
     // ends), instead of again over every hole read so far at each scale line.
@@ -291,21 +311,33 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
     int geometryType = 0;
     bool onePart = false;
     bool fastScaleSeen = false;
+    bool anyLine = false;
+    qint64 blockLine = 0;
     QVector<int> subAreaParts;
+    // Every part block of one sub-area has the same number of rows.
+    auto blockEnded = [&](qint64 line) {
+        if (rowCounter > 0 && rowCounter != previousRows && previousRows > 0)
+            return fields.refuseLine(
+                line, QStringLiteral(
+                          "rows: %1 in the block of the part %2 from line %3, %4 in the blocks before it "
+                          "of its sub-area")
+                          .arg(rowCounter)
+                          .arg(part)
+                          .arg(blockLine)
+                          .arg(previousRows));
+        return true;
+    };
 
-    int lineStart = 0;
-    while (lineStart < text.size()) {
-        int lineEnd = lineStart;
-        while (lineEnd < text.size() && text.at(lineEnd) != '\r' && text.at(lineEnd) != '\n')
-            ++lineEnd;
-        const QByteArray line = text.mid(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-        if (line.isEmpty())
-            continue;
+    const QVector<zlTextLine> lines = fields.lines(true);
+    for (const zlTextLine& at : lines) {
+        const QByteArray line = text.mid(at.start, at.length);
+        anyLine = anyLine || !line.trimmed().isEmpty();
         const QList<QByteArray> pieces = linePieces(line);
 
         if (line.contains("HoleScale")) {
-            const float value = scaleValue(line);
+            float value = 0.0f;
+            if (!scaleValue(fields, at.number, line, "HoleScale", value))
+                return refused();
             netNodeScale = value;
             holeScale = value;
             holeMarkScale = value;
@@ -313,7 +345,8 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
             continue;
         }
         if (line.contains("FastScale")) {
-            fastenerScale = scaleValue(line);
+            if (!scaleValue(fields, at.number, line, "FastScale", fastenerScale))
+                return refused();
             fastScaleSeen = true;
             continue;
         }
@@ -322,12 +355,10 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
             continue;
         }
         if (line.contains("PivotSubAreaId")) {
-            const int id = pieces.isEmpty() ? 0 : pieces.last().toInt();
-            if (id < 0 || id >= subAreaCount)
-                return zlLoadReadError;
-            // Every part block of one sub-area has the same number of rows.
-            if (rowCounter > 0 && rowCounter != previousRows && previousRows > 0)
-                return zlLoadReadError;
+            int id = 0;
+            if (!fields.toInt(lastValue(pieces), at.number, "PivotSubAreaId", id, 0, subAreaCount - 1) ||
+                !blockEnded(at.number))
+                return refused();
             previousRows = rowCounter;
             if (id != previousSubArea) {
                 previousSubArea = id;
@@ -336,15 +367,22 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
             rowCounter = -1;
             subArea = id;
             subAreaParts = partsOfSubArea(id);
+            blockLine = at.number;
             continue;
         }
         if (line.contains("PivotPartId")) {
-            part = pieces.isEmpty() ? 0 : pieces.last().toInt();
             // A part index outside the project is refused in either mode.
-            if (part < 0 || part >= partCount)
-                return zlLoadReadError;
-            if (!onePart && (rowCounter != -1 || !subAreaParts.contains(part)))
-                return zlLoadReadError;
+            if (!fields.toInt(lastValue(pieces), at.number, "PivotPartId", part, 0, partCount - 1))
+                return refused();
+            if (!onePart && (rowCounter != -1 || !subAreaParts.contains(part))) {
+                fields.refuseLine(
+                    at.number,
+                    rowCounter != -1
+                        ? QStringLiteral("a PivotPartId line follows a PivotSubAreaId "
+                                         "line, with no other line between")
+                        : QStringLiteral("the part %1 is not one of the sub-area %2").arg(part).arg(subArea));
+                return refused();
+            }
             rowCounter = 0;
             continue;
         }
@@ -352,18 +390,25 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
             continue;
 
         // A hole row: type, x, y, z, size and an optional name.
-        if (pieces.size() > 6 || pieces.size() < 5 || rowCounter < 0)
-            return zlLoadReadError;
-        const int type = pieces.at(0).toInt();
+        if (pieces.size() > 6 || pieces.size() < 5 || rowCounter < 0) {
+            fields.refuseLine(at.number, rowCounter < 0
+                                             ? QStringLiteral("a hole row stands before the "
+                                                              "PivotPartId line of its block")
+                                             : QStringLiteral("a hole row holds the type, x, y, z, the "
+                                                              "size and a name, this one %1 pieces")
+                                                   .arg(pieces.size()));
+            return refused();
+        }
+        int type = 0;
+        if (!fields.toInt(QString::fromLatin1(pieces.at(0)), at.number, "type", type))
+            return refused();
         if (type >= 0 && type <= 3)
             geometryType = type;
         float values[4];
-        for (int k = 0; k < 4; ++k) {
-            bool ok = false;
-            values[k] = pieces.at(k + 1).toFloat(&ok);
-            if (!ok)
-                return zlLoadReadError;
-        }
+        const char* const names[4] = {"X", "Y", "Z", "HoleSize"};
+        for (int k = 0; k < 4; ++k)
+            if (!fields.toFloat(QString::fromLatin1(pieces.at(k + 1)), at.number, names[k], values[k]))
+                return refused();
         const zlV3d position(values[0], values[1], values[2]);
 
         zlHoleTerm* target = nullptr;
@@ -395,6 +440,15 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
         }
         ++rowCounter;
     }
+    // An empty map is no map: a file emptied by a copy or a disk reads as one. The last block holds
+    // as many rows as the blocks of its sub-area before it: a shorter one was cut.
+    const qint64 lastLine = lines.isEmpty() ? 1 : lines.last().number;
+    if (!anyLine) {
+        fields.refuseFile(QStringLiteral("it is empty"));
+        return refused();
+    }
+    if (!blockEnded(lastLine))
+        return refused();
 
     if (!fastScaleSeen) {
         fastenerScale = 3.0f * holeScale;

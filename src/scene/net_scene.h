@@ -291,10 +291,18 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The side inputs whose reader failed at this open, and the box that names those of them that
     // cannot be read at all, each with its reason (scene/unread_inputs.cpp).
     QStringList inputsNotRead;
+    // Adds the input to inputsNotRead once, with the words its reader registered for it
+    // (zlSetErrorFileName, zlSetErrorReason): why it refused what the file holds (a number that is
+    // not finite, a file cut short) or could not read it.
+    void noteInputNotRead(const QString& name);
     // One "Inputs not read" box (and a log line each) for the inputs of inputsNotRead and the
     // project folder's "fixlib.dat" that exist but cannot be read as text inputs (a pipe, device,
-    // folder, too large a file, too long a line, no permission); none when all could be read.
+    // folder, too large a file, too long a line, no permission, a zero byte) or whose reader refused
+    // them; none when all could be read.
     void tellUnreadInputs();
+    // The inputs that box named at the last open: the project is open without them, and a batch
+    // run that loaded it has not read the project whole.
+    QStringList unreadAtOpen;
     // The project folder's "fixlib.dat" as the open read it, once and inside the open's lock with
     // the project's other files (scene/open_project.cpp): the library loaded after the open is the
     // one of the same save as the project file.
@@ -302,8 +310,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
         QString file; // the name read; empty before an open read one
         bool read = false;
         QByteArray text;
-        QString unread; // why it exists but cannot be read; empty when read or missing
+        QString unread; // why it exists but cannot be read or is refused; empty when read or missing
     };
+    // The words of the inputs of inputsNotRead whose reader refused what they hold.
+    QHash<QString, QString> inputsRefused;
     zlOpenedLibrary openedLibrary;
     // Reads the "fixlib.dat" beside the project file into openedLibrary.
     void readProjectLibrary(const QString& projectPath);

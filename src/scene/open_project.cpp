@@ -2,6 +2,7 @@
 // the stages (from the stage file, else "Initial stage" with the installed fixtures) and the text
 // of the fastening library beside the project file.
 #include "scene/open_project.h"
+#include "calc/fastener_library.h"
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/file_steps.h"
@@ -60,6 +61,12 @@ void zlNetScene::readProjectLibrary(const QString& projectPath)
         projectPath.left(projectPath.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("fixlib.dat");
     QString why;
     openedLibrary.read = zlReadTextInput(targetOf(openedLibrary.file), &openedLibrary.text, &why);
+    // What it holds is checked now, with the project's other files: a library that is refused is
+    // named in the open's box, and the built-in one stands in for it.
+    if (openedLibrary.read) {
+        zlFastenerLibrary check;
+        openedLibrary.read = check.loadText(openedLibrary.text, openedLibrary.file, &why);
+    }
     // A missing library is no news (the built-in one stands in for it); one that is there but
     // cannot be read is named in the open's box. It is looked for where it was read from.
     struct stat standing = {};
@@ -247,9 +254,14 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
         return status;
 
     bool staged = false;
+    // A stage file that is there but was refused: the project opens without its stages.
+    bool stagesRefused = false;
     if (!project.operationStagesFile.isEmpty()) {
         const int before = stages.size();
-        staged = readStages(project.operationStagesFile) == 0 && stages.size() > before;
+        const int read = readStages(project.operationStagesFile);
+        staged = read == 0 && stages.size() > before;
+        const QString refusal =
+            read != 0 && zlErrorFileName() == project.operationStagesFile ? zlErrorReason() : QString();
         if (!staged) {
             // A stage file that gives no stage or fails part-way counts as absent: its stages
             // go, so that no fixture sits in a stage whose flag disagrees with the current one.
@@ -262,14 +274,14 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
                                  QStringLiteral(" is not used");
             zlProgramLog().writeLine(text);
             if (zlFindInput(targetOf(project.operationStagesFile)) != zlFOUND_MISSING) {
-                // A file that cannot be opened is told with the reason; a malformed one has none.
-                QFile unopened;
-                QString why;
-                zlOpenInputFile(unopened, targetOf(project.operationStagesFile), QIODevice::ReadOnly, &why);
-                zlCurrentHost()->message(
-                    zlMESSAGE_WARNING, QStringLiteral("Warning"),
-                    text + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")")) +
-                        QStringLiteral("; the installed fixtures are read instead."));
+                // Told with the reason its reader gave: it cannot be opened, or what it holds.
+                stagesRefused = read != 0;
+                zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
+                                         text +
+                                             (refusal.isEmpty()
+                                                  ? QString()
+                                                  : QStringLiteral(" (") + refusal + QStringLiteral(")")) +
+                                             QStringLiteral("; the installed fixtures are read instead."));
             }
         }
     }
@@ -277,7 +289,7 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
         addStage(QStringLiteral("Initial stage"));
         setCurrentStage(0);
         if (!readFixtures(project.fixtureInstalledFile))
-            inputsNotRead << project.fixtureInstalledFile;
+            noteInputNotRead(project.fixtureInstalledFile);
         relinkHolesAndFixtures();
     }
     // Side files read from now on name holes by their current index.
@@ -289,6 +301,8 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
 
     // The side inputs that could not be read are named, each with its reason, in one box.
     tellUnreadInputs();
+    if (stagesRefused)
+        unreadAtOpen << project.operationStagesFile;
     // A received project may read files of the user's from outside its folder: he hears which.
     zlTellInputsOutsideFolder(*this, path);
     zlHost* host = zlCurrentHost();

@@ -11,6 +11,7 @@
 
 #include <QFile>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -107,8 +108,13 @@ int zlNetScene::loadPartModels()
     if (status == zlLoadCannotOpenFile)
         return status;
     if (status != 0) {
+        // The reader's words (the line and the field at fault) go with the name.
+        const QString why = zlErrorFileName() == project.fasteningMapFile ? zlErrorReason() : QString();
         zlSetErrorFileName(project.fasteningMapFile);
-        host->message(zlMESSAGE_WARNING, zlReaderStatusText(status), zlErrorText(zlLoadJunctionMapFormat));
+        zlSetErrorReason(why);
+        host->message(zlMESSAGE_WARNING, zlReaderStatusText(status),
+                      zlErrorText(zlLoadJunctionMapFormat) +
+                          (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
         return zlLoadJunctionMapFormat;
     }
     return 0;
@@ -130,18 +136,28 @@ int zlNetScene::loadPartLines(int slot)
     // Read bounded, as every input: a missing file adds no tubes, one that cannot be read is logged.
     QByteArray bytes;
     QString why;
-    if (!zlReadInputFile(targetOf(path), bytes, &why)) {
+    // A file that is cut inside a record, or holds a value that is not finite, is refused whole.
+    const bool read = zlReadInputFile(targetOf(path), bytes, &why);
+    if (read && bytes.size() % 24 != 0)
+        why = QStringLiteral("it ends inside a record: %1 bytes are no whole number of records of 24 bytes")
+                  .arg(bytes.size());
+    for (int k = 0; read && why.isEmpty() && k < bytes.size() / 4; ++k) {
+        const float value = readFloat(bytes.constData() + 4 * k);
+        if (!std::isfinite(value))
+            why = QStringLiteral("at byte %1: %2 is not a finite number").arg(4 * k).arg(double(value));
+    }
+    if (!read || !why.isEmpty()) {
         struct stat standing = {};
         if (zlStatFile(targetOf(path), standing)) {
             zlProgramLog().writeLine(QStringLiteral("The line file ") + path +
                                      QStringLiteral(" is not read: ") + why);
             // Named with its reason in the open's box of the inputs not read.
-            if (!inputsNotRead.contains(path))
-                inputsNotRead << path;
+            zlSetErrorFileName(path);
+            zlSetErrorReason(why);
+            noteInputNotRead(path);
         }
         return 0;
     }
-    // A short last record has no defined content and is dropped.
     const int records = bytes.size() / 24;
     for (int r = 0; r < records; ++r) {
         const char* p = bytes.constData() + 24 * r;

@@ -124,6 +124,31 @@ void noteUnreadFiles(const zlNetScene& scene, const QStringList& list, int first
     }
 }
 
+// Words on the nodes of the base net that its initial-gap file left out of every contact point
+// (a node of a fixed part, or of no sub-area, needs none); empty when there are none. A gap file
+// cut short at the end of a row reads as a shorter one: this is how its end is seen.
+QString nodesWithoutGaps(const zlNetScene& scene, const zlCalcNet& net)
+{
+    int missing = 0;
+    int first = -1;
+    for (int n : net.nodeIndices()) {
+        const zlNetNode& node = scene.node(n);
+        if (node.subAreaId < 0 || scene.fixedParts.contains(node.partIndex) || !node.complexNodes.isEmpty())
+            continue;
+        if (missing++ == 0)
+            first = n;
+    }
+    if (missing == 0)
+        return QString();
+    return QStringLiteral(
+               "%1 of the %2 nodes of the net are in no row of it, the first the node %3 of the part "
+               "%4; the file may be cut short")
+        .arg(missing)
+        .arg(net.nodeIndices().size())
+        .arg(scene.node(first).id)
+        .arg(scene.node(first).partIndex);
+}
+
 } // namespace
 
 int zlNetScene::buildProject()
@@ -131,8 +156,8 @@ int zlNetScene::buildProject()
     netSet = std::make_unique<zlCalcNetSet>(this);
     if (!project.coordinateGridFile.isEmpty() &&
         readCoordinateGrid(targetOf(project.coordinateGridFile)) != 0) {
+        noteInputNotRead(project.coordinateGridFile);
         zlSetErrorFileName(project.coordinateGridFile);
-        inputsNotRead << project.coordinateGridFile;
     }
 
     for (int i = 0; i < project.netCount; ++i) {
@@ -158,6 +183,15 @@ int zlNetScene::buildProject()
             zlSetErrorFileName(gaps);
             zlSetErrorReason(why);
             logLine(QStringLiteral("Read error: initial gap file ") + gaps);
+            return zlLoadInitialGapRead;
+        }
+        // Every node of the base net in a contact zone has its gap: a file that gives fewer was cut.
+        const QString uncovered = i == 0 ? nodesWithoutGaps(*this, *net) : QString();
+        if (!uncovered.isEmpty()) {
+            zlSetErrorFileName(gaps);
+            zlSetErrorReason(uncovered);
+            logLine(QStringLiteral("Read error: initial gap file ") + gaps + QStringLiteral(": ") +
+                    uncovered);
             return zlLoadInitialGapRead;
         }
         logLine(QStringLiteral("Initial gap is set"));
@@ -196,7 +230,7 @@ int zlNetScene::buildProject()
         return problems;
     logLine(QStringLiteral("Rigidity matrices are uploaded"));
     if (!project.fastenerHoleLinksFile.isEmpty() && readFastHoleLinks(project.fastenerHoleLinksFile) != 0)
-        inputsNotRead << project.fastenerHoleLinksFile;
+        noteInputNotRead(project.fastenerHoleLinksFile);
     noteUnreadMonitorMatrices(*this, project.monitorMatrixFiles, project.netCount,
                               loadMonitorMatrices(0) == 0, inputsNotRead);
     stencilFileUnread = false;
@@ -291,11 +325,15 @@ int zlNetScene::buildProblems()
             return 0;
         }
         zlCalcNet* net = netByIndex(i);
+        zlSetErrorFileName(QString());
         if (!project.gravityMatrixFiles.isEmpty() && net &&
             net->readGravityMatrices(zlProjectInputs(*this, project.gravityMatrixFiles), first, end) != 0) {
             logLine(QStringLiteral("Error while reading gravity matrices    netInd = ") +
                     QString::number(net->index) + QStringLiteral(", i = ") + QString::number(i) +
                     QStringLiteral("\r\n"));
+            // One its reader refused is named with the reader's words.
+            if (project.gravityMatrixFiles.contains(zlErrorFileName()) && !zlErrorReason().isEmpty())
+                noteInputNotRead(zlErrorFileName());
             noteUnreadFiles(*this, project.gravityMatrixFiles, first, end, inputsNotRead);
         }
         if (freePart == -1)

@@ -6,6 +6,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "foundation/text_scan.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
@@ -54,8 +55,9 @@ bool quotedName(const QByteArray& bytes, int start, int end, QByteArray& name, i
 
 // Splits at every run of blank, tab, "=", ",", CR and LF; the text ends at its first zero byte.
 // A word in quotes that holds a separator or a quote is one name (the writer's form of such
-// names); any other quote is an ordinary character, as in files of older versions.
-QList<QByteArray> projectTokens(const QByteArray& bytes)
+// names); any other quote is an ordinary character, as in files of older versions. starts, when
+// given, receives where each token starts in the bytes.
+QList<QByteArray> projectTokens(const QByteArray& bytes, QVector<int>* starts = nullptr)
 {
     QList<QByteArray> tokens;
     const int end = bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0');
@@ -67,6 +69,8 @@ QList<QByteArray> projectTokens(const QByteArray& bytes)
             continue;
         }
         int next = 0;
+        if (starts)
+            starts->append(i);
         if (bytes.at(i) == '"' && quotedName(bytes, i, end, name, next)) {
             tokens.append(name);
             i = next;
@@ -95,11 +99,16 @@ QString projectWord(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// The token stream of the reader; reading past the end is noticed, never performed.
+// The token stream of the reader; reading past the end is noticed, never performed. Its numbers
+// are read through the fields of the text, where each token starts at its place in starts.
 class TokenStream
 {
   public:
-    TokenStream(const QList<QByteArray>& tokens, bool utf8) : m_tokens(tokens), m_utf8(utf8) {}
+    TokenStream(const QList<QByteArray>& tokens, bool utf8, zlTextFields* fields = nullptr,
+                const QVector<int>* starts = nullptr)
+        : m_tokens(tokens), m_utf8(utf8), m_fields(fields), m_starts(starts)
+    {
+    }
 
     bool atEnd() const { return m_pos >= m_tokens.size(); }
     // The number of tokens taken or skipped so far.
@@ -123,13 +132,28 @@ class TokenStream
         text = decode(m_tokens.at(m_pos++));
         return true;
     }
-    // The next token as a base-10 integer (0 when it is none); false at the end.
-    bool takeInt(int& value)
+    // The next token as a base-10 integer within [low, high]; false at the end, and when the
+    // fields refuse it (the words are theirs then).
+    bool takeInt(const char* field, int& value, int low = INT_MIN, int high = INT_MAX)
     {
         if (atEnd())
             return false;
-        value = m_tokens.at(m_pos++).toInt();
-        return true;
+        const qint64 at = line();
+        return m_fields->toInt(QString::fromLatin1(m_tokens.at(m_pos++)), at, field, value, low, high);
+    }
+    // The next token as a float, refused by the fields as takeInt's.
+    bool takeFloat(const char* field, float& value)
+    {
+        if (atEnd())
+            return false;
+        const qint64 at = line();
+        return m_fields->toFloat(QString::fromLatin1(m_tokens.at(m_pos++)), at, field, value);
+    }
+    // The line of the token k places ahead; the last line after the end.
+    qint64 line(int k = 0) const
+    {
+        const int i = qMin(m_pos + k, m_starts->size() - 1);
+        return m_fields->lineAt(m_fields->textStart() + (i >= 0 ? m_starts->at(i) : 0));
     }
     void skip(int k = 1) { m_pos += k; }
 
@@ -141,8 +165,21 @@ class TokenStream
 
     const QList<QByteArray>& m_tokens;
     const bool m_utf8;
+    zlTextFields* m_fields;
+    const QVector<int>* m_starts;
     int m_pos = 0;
 };
+
+// A key of the project file's trailer (by containment, as the reader takes them).
+bool isTrailerKey(const QByteArray& token)
+{
+    for (const char* key :
+         {"FictitiousFixations", "FasteningMap", "FixtureInstalled", "CoordinateGrid", "FastenerHoleLinks",
+          "InitGapStencil", "OperationStages", "QuadTolerance", "Stiffness"})
+        if (token.contains(key))
+            return true;
+    return false;
+}
 
 bool isInteger(const QByteArray& token)
 {
@@ -196,19 +233,25 @@ int zlNetScene::readProjectFile(const QString& path)
     const bool utf8 = bytes.startsWith(kUtf8Mark);
     if (utf8)
         bytes.remove(0, int(sizeof(kUtf8Mark)) - 1);
-    const QList<QByteArray> tokens = projectTokens(bytes);
+    QVector<int> starts;
+    const QList<QByteArray> tokens = projectTokens(bytes, &starts);
     if (tokens.isEmpty()) {
         zlSetErrorFileName(path);
         zlSetErrorReason(QStringLiteral("the file is empty"));
         return zlLoadCannotOpenFile;
     }
-    TokenStream in(tokens, utf8);
+    // Every number is checked as it is read (a refusal names the line and the field), and a file
+    // that ends inside its last line was cut there.
+    zlTextFields fields(path, bytes);
+    TokenStream in(tokens, utf8, &fields, &starts);
     const QString endsEarly = QStringLiteral("the file ends too early");
     // A malformed file registers where the reading stopped as the reason.
     auto malformed = [&](int status, const QString& reason = QString()) {
         zlSetErrorFileName(path);
         if (!reason.isEmpty())
             zlSetErrorReason(reason);
+        else if (fields.refused())
+            zlSetErrorReason(fields.why());
         else if (in.atEnd())
             zlSetErrorReason(endsEarly);
         else
@@ -217,25 +260,21 @@ int zlNetScene::readProjectFile(const QString& path)
                                  .arg(in.position() + 1));
         return status;
     };
-    // A value just taken that is out of its range.
-    auto wrongValue = [&](int status) {
-        return malformed(
-            status, QStringLiteral("wrong value \"%1\" at word %2").arg(in.peekText(-1)).arg(in.position()));
-    };
     zlProjectDescription& d = project;
+    if (!fields.endsWithLineEnd())
+        return malformed(4);
 
     // Parts.
     if (!in.peekIs("NumParts"))
         return malformed(4);
     in.skip();
     int n = 0;
-    if (!in.takeInt(n))
+    if (!in.takeInt("NumParts", n, 0, maxParts))
         return malformed(4);
-    if (n < 0 || n > maxParts)
-        return wrongValue(4);
     if (!in.atEnd() && isInteger(in.peek())) {
         int id = 0;
-        in.takeInt(id);
+        if (!in.takeInt("NumParts", id))
+            return malformed(4);
         firstNewId = id;
     }
     for (int k = 0; k < n; ++k) {
@@ -271,10 +310,8 @@ int zlNetScene::readProjectFile(const QString& path)
         if (!in.peekIs(kind == zlGROUP_ASSEMBLY ? "AssemblyNumber" : "SubAreaNumber"))
             return malformed(4);
         in.skip();
-        if (!in.takeInt(count))
+        if (!in.takeInt(kind == zlGROUP_ASSEMBLY ? "AssemblyNumber" : "SubAreaNumber", count, 0))
             return malformed(4);
-        if (count < 0)
-            return wrongValue(4);
         for (int j = 0; j < count; ++j) {
             auto record = std::make_unique<zlPartGroup>();
             record->kind = kind;
@@ -283,10 +320,8 @@ int zlNetScene::readProjectFile(const QString& path)
             if (!in.take(record->name) || !in.peekIs(countKey))
                 return malformed(4);
             in.skip();
-            if (!in.takeInt(m))
+            if (!in.takeInt(countKey, m, 0, qMax(0, in.left() - 1)))
                 return malformed(4);
-            if (m < 0 || m > in.left())
-                return wrongValue(4);
             for (int k = 0; k < m; ++k) {
                 QString member;
                 in.take(member);
@@ -322,10 +357,8 @@ int zlNetScene::readProjectFile(const QString& path)
         return malformed(4);
     in.skip();
     int nets = 0;
-    if (!in.takeInt(nets))
+    if (!in.takeInt("NetNumber", nets, 1))
         return malformed(4);
-    if (nets < 1)
-        return wrongValue(4);
     d.netCount = nets;
 
     // Net blocks.
@@ -340,10 +373,8 @@ int zlNetScene::readProjectFile(const QString& path)
         d.netStructureFiles.append(value);
         if (in.peekIs("NumMatrices")) {
             in.skip();
-            if (!in.takeInt(m))
+            if (!in.takeInt("NumMatrices", m, 0))
                 return malformed(4);
-            if (m < 0)
-                return wrongValue(4);
         }
         int count = m;
         if (d.absoluteDisplacements) {
@@ -434,17 +465,18 @@ int zlNetScene::readProjectFile(const QString& path)
             if (!in.take(*target))
                 return malformed(4);
         } else if (key.contains("QuadTolerance")) {
-            if (in.atEnd())
-                return malformed(4);
-            quadTolerance[0] = QString::fromLatin1(in.peek()).toFloat();
-            quadTolerance[1] = in.left() > 1 ? QString::fromLatin1(in.peek(1)).toFloat() : 10.0f;
-            quadTolerance[2] = in.left() > 2 ? QString::fromLatin1(in.peek(2)).toFloat() : 1.0f;
-            in.skip(qMin(3, in.left()));
+            // x, then y and z (10 and 1 when the tokens end or a key of the trailer follows).
+            const float defaults[3] = {0.0f, 10.0f, 1.0f};
+            for (int k = 0; k < 3; ++k) {
+                quadTolerance[k] = defaults[k];
+                if (k > 0 && (in.atEnd() || isTrailerKey(in.peek())))
+                    continue;
+                if (!in.takeFloat("QuadTolerance", quadTolerance[k]))
+                    return malformed(4);
+            }
         } else if (key.contains("Stiffness")) {
-            QString value;
-            if (!in.take(value))
+            if (!in.takeFloat("Stiffness", stiffness))
                 return malformed(4);
-            stiffness = value.toFloat();
         }
     }
 

@@ -1,5 +1,6 @@
 // The stage side file: every assembly stage of the project with its installed fixtures, in
-// binary form (a stage count, then one stage record per stage).
+// binary form (a stage count, then one stage record per stage). An empty file holds no stage, as
+// a file without its count does: it is read (and the open falls back to the installed fixtures).
 #include "calc/stage.h"
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
@@ -47,17 +48,31 @@ int zlNetScene::readStages(const QString& fileName)
     if (fileName.isEmpty())
         return zlLoadCannotOpenFile;
     QFile file;
-    if (!zlOpenInputFile(file, targetOf(fileName), QIODevice::ReadOnly, nullptr))
+    QString why;
+    if (!zlOpenInputFile(file, targetOf(fileName), QIODevice::ReadOnly, &why)) {
+        // A missing file is none the open tells of; one that is there is named with the reason.
+        if (zlFindInput(targetOf(fileName)) != zlFOUND_MISSING) {
+            zlSetErrorFileName(fileName);
+            zlSetErrorReason(why);
+        }
         return zlLoadCannotOpenFile;
+    }
+    // A file that is cut, holds a value that is not finite or more than its stages is refused
+    // with the byte where that shows; the stages read before stay (the open discards them).
     zlBinaryReader in(file);
-    int32_t count = 0;
-    // A file too short for the count holds no stage.
-    if (in.remaining() >= 4 && !in.getCount(count, kMinStageBytes))
+    auto refused = [&](const QString& words) {
+        zlSetErrorFileName(fileName);
+        zlSetErrorReason(words);
         return zlLoadCannotOpenFile;
+    };
+    int32_t count = 0;
+    // An empty file holds no stage (its count missing reads as 0); one of 1 to 3 bytes was cut.
+    if (in.remaining() > 0 && !in.getCount(count, kMinStageBytes))
+        return refused(in.why());
     for (int32_t i = 0; i < count; ++i) {
         auto stage = std::make_unique<zlStage>();
-        if (!stage->read(&file))
-            return zlLoadCannotOpenFile;
+        if (!stage->read(in))
+            return refused(QStringLiteral("stage %1 of %2: %3").arg(i + 1).arg(count).arg(in.why()));
         remapStageHoles(stage.get());
         zlStage* added = adoptStage(std::move(stage));
         if (!added->current)
@@ -67,6 +82,8 @@ int zlNetScene::readStages(const QString& fileName)
         if (!added->gravityFileName().isEmpty())
             added->gravity = loadGravityFiles(heldFolder(), added->gravityFileName());
     }
+    if (in.remaining() > 0)
+        return refused(QStringLiteral("%1 bytes follow its last stage").arg(in.remaining()));
     file.close();
     return 0;
 }

@@ -1,7 +1,8 @@
-// The open's one box on the side inputs of a project that exist but cannot be read: each is named
-// with its reason, and the open goes on without it.
+// The open's one box on the side inputs of a project that exist but cannot be read, or whose
+// reader refused what they hold: each is named with its reason, and the open goes on without it.
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
@@ -10,9 +11,21 @@
 
 #include <sys/stat.h>
 
+void zlNetScene::noteInputNotRead(const QString& name)
+{
+    if (!inputsNotRead.contains(name))
+        inputsNotRead << name;
+    const QString words = zlErrorFileName() == name ? zlErrorReason() : QString();
+    if (!words.isEmpty())
+        inputsRefused.insert(name, words);
+}
+
 void zlNetScene::tellUnreadInputs()
 {
     QStringList names = inputsNotRead;
+    const QHash<QString, QString> refused = inputsRefused;
+    inputsRefused.clear();
+    unreadAtOpen.clear();
     // The library falls back to the built-in one without a word when the project's own cannot be
     // read: the one box names it too, with the reason the open's own read of it found.
     const QString& library = openedLibrary.file;
@@ -32,10 +45,14 @@ void zlNetScene::tellUnreadInputs()
             // the project's folder is none the project gave.
             if (name.isEmpty() || name.endsWith(QLatin1Char('/')) || !zlStatFile(targetOf(name), standing))
                 continue;
-            if (zlReadTextInput(targetOf(name), nullptr, &why) || why.isEmpty())
+            // A file its reader refused is named with the reader's words; another with the reason
+            // it cannot be read.
+            why = refused.value(name);
+            if (why.isEmpty() && (zlReadTextInput(targetOf(name), nullptr, &why) || why.isEmpty()))
                 continue;
         }
         lines << name + QStringLiteral(": ") + why;
+        unreadAtOpen << name;
         zlProgramLog().writeLine(QStringLiteral("The input ") + name + QStringLiteral(" is not read: ") +
                                  why);
     }

@@ -483,14 +483,15 @@ namespace
 {
 
 // A flexibility block of order n whose values are all NaN, in the form of a flexibility file.
-QByteArray flexibilityOfNans(int n)
+// A flexibility file of finite values so large that every product of a solve overflows.
+QByteArray flexibilityOfHugeValues(int n)
 {
     QByteArray bytes(8 + 8 * n * n, '\0');
     const qint32 header[2] = {n, n};
     std::memcpy(bytes.data(), header, 8);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = std::numeric_limits<double>::max();
     for (int k = 0; k < n * n; ++k)
-        std::memcpy(bytes.data() + 8 + 8 * k, &nan, 8);
+        std::memcpy(bytes.data() + 8 + 8 * k, &huge, 8);
     return bytes;
 }
 
@@ -534,8 +535,8 @@ TEST(DamagedCache, FlexibilityBlockChangedInPlaceIsBuiltAgainOnce)
 }
 
 // A solve that fails on caches read from their files and again on those built afresh (here a
-// flexibility file of the project holds no numbers) shows its error once, naming the caches and
-// the files they were built from.
+// flexibility file of the project holds values every product of which overflows) shows its error
+// once, naming the caches and the files they were built from.
 TEST(DamagedCache, FailureAfterTheRebuildNamesTheFiles)
 {
     const Prepared& ready = prepared(kPrimal);
@@ -544,7 +545,7 @@ TEST(DamagedCache, FailureAfterTheRebuildNamesTheFiles)
     copyFolder(ready.folder, folder);
     const QString project = projectIn(folder);
     const QString flexibility = folder + "/flex_part0.bnr";
-    zlWriteFileBytes(flexibility, flexibilityOfNans(25));
+    zlWriteFileBytes(flexibility, flexibilityOfHugeValues(25));
     QByteArray text = zlReadFileBytes(project);
     ASSERT_TRUE(text.contains("RigidityMatrix2 = rigidity_part1.bnr\r\n"));
     text.replace("RigidityMatrix2 = rigidity_part1.bnr\r\n",

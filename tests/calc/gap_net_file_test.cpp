@@ -6,6 +6,7 @@
 #include "net_text_builder.h"
 
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 
 #include <QFile>
@@ -222,6 +223,54 @@ TEST(GapNetFile, Failures)
     ChainNet t;
     EXPECT_EQ(t.net->readGapNetFile(t.dir.filePath("none.txt"), true), 1);
     EXPECT_TRUE(t.host.progressCalls.isEmpty() || t.host.progressCalls.last().first == 1);
+}
+
+// A damaged file is refused with the file, the line and the field before the net changes; an
+// empty one is a file without blocks, as a further net's may be.
+TEST(GapNetFile, DamagedFilesAreRefusedWithTheLineAndTheField)
+{
+    const struct {
+        const char* what;
+        QByteArray text;
+        int status;
+        const char* words; // "@" stands for the file's name
+    } cases[] = {
+        {"nan as a gap", kHeader01 + "12 57 nan\r\n", 3,
+         "line 4 of @, field gap: \"nan\" is not a finite number"},
+        {"inf as a displacement", kHeader01 + "12 57 inf 0.05 0.25\r\n", 3,
+         "line 4 of @, field u1: \"inf\" is not a finite number"},
+        {"1e999 as a gap", kHeader01 + "12 57 1e999\r\n", 3,
+         "line 4 of @, field gap: \"1e999\" is beyond the range of a float"},
+        {"a junk identifier", kHeader01 + "12x 57 0.25\r\n", 3,
+         "line 4 of @, field first node: \"12x\" is not a whole number"},
+        {"a junk sub-area", "SubAreaId = one\r\nPartId1 = 0\r\nPartId2 = 1\r\n12 57 0.25\r\n", 3,
+         "line 1 of @, field SubAreaId: \"one\" is not a whole number"},
+        {"cut inside a row", kHeader01 + "12 57 0.25\r\n12 57 0.", 3,
+         "line 5 of @: it has no line end: the file ends inside it"},
+        {"a row of two values", kHeader01 + "12 57\r\n", 3,
+         "line 4 of @: a row holds two node identifiers and a gap, this one two values"},
+        {"a node the net lacks", kHeader01 + "12 58 0.25\r\n", 7,
+         "line 4 of @: the net holds no node 58 of the part 1"},
+        {"empty", QByteArray(), 0, ""},
+        {"junk with a zero byte", QByteArray("SubAreaId = 1\r\n\x00\x13junk\r\n", 22), 1,
+         "line 2 of @ holds a zero byte: it is no text"},
+        {"junk without one",
+         QByteArray("\x7f"
+                    "ELF\x02\x01 some bytes\r\n"),
+         3,
+         "line 1 of @, field first node: \"\x7f"
+         "ELF\x02\x01\" is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        ChainNet t;
+        zlSetErrorFileName(QString());
+        const QString path = t.write("g.txt", c.text);
+        EXPECT_EQ(t.net->readGapNetFile(path, true), c.status) << c.what;
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path)) << c.what;
+        if (c.status == 3) {
+            EXPECT_EQ(t.scene.complexNodes.size(), 0) << c.what;
+        }
+    }
 }
 
 TEST(GapNetFile, WrittenFileByteForByte)

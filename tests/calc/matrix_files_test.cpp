@@ -5,11 +5,15 @@
 #include "test_files.h"
 
 #include "calc/matrix_files.h"
+#include "foundation/message_tables.h"
 #include "solvers/dense_matrix.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -136,6 +140,39 @@ TEST_F(MatrixFiles, BinaryFileCutAtEveryLengthIsRefused)
     }
 }
 
+// A value that is not finite refuses a binary block, naming its row, column and byte; a flexibility
+// file holding one is not taken (the block is made by inversion then).
+TEST_F(MatrixFiles, BinaryValuesThatAreNotFiniteAreRefused)
+{
+    const struct {
+        double value;
+        const char* shown;
+    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), "nan"},
+                 {std::numeric_limits<double>::infinity(), "inf"},
+                 {-std::numeric_limits<double>::infinity(), "-inf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        // Order 3: the entry at row 2, column 3 is value 5, at byte 8 + 5 * 8 = 48.
+        QByteArray bytes = binaryRigidity(3, 1, 3);
+        std::memcpy(bytes.data() + 48, &c.value, 8);
+        const QString path = write("nan.bnr", bytes);
+        std::unique_ptr<zlDenseMatrix> block;
+        int kind = 0;
+        EXPECT_EQ(zlReadRigidityBlock(zlOutsidePath(path), false, block, kind), zlMatrixFileFormat);
+        EXPECT_FALSE(block);
+        EXPECT_EQ(zlErrorFileName(), path);
+        EXPECT_EQ(
+            zlErrorReason(),
+            QStringLiteral("the value at row 2, column 3 (byte 48) is %1, not a finite number").arg(c.shown));
+
+        QByteArray flex = flexibility(3, 0);
+        std::memcpy(flex.data() + 48, &c.value, 8);
+        zlDenseMatrix taken(3, 3);
+        EXPECT_FALSE(zlReadFlexibilityFile(zlOutsidePath(write("f.bnr", flex)), 3, taken));
+        EXPECT_EQ(taken.values, std::vector<double>(9, 0.0));
+    }
+}
+
 TEST_F(MatrixFiles, BinaryHeadersThatCannotBeBlocks)
 {
     // Orders of zero, below zero, and far beyond the bytes held (a huge allocation if trusted).
@@ -183,10 +220,10 @@ TEST_F(MatrixFiles, TextLinesAndTheirValues)
                             "\r\n"
                             " 1.5 \r\n"
                             "Matrix Free\r\n"
-                            "1.5 2.5\r\n"
+                            "0\r\n"
                             "  Matrix Rigid\t\r\n"
                             "-3\n"
-                            "abc\r\n";
+                            "0.0\r\n";
     const QString path = write("k.txt", text);
     std::unique_ptr<zlDenseMatrix> block;
     int kind = 0;
@@ -194,6 +231,37 @@ TEST_F(MatrixFiles, TextLinesAndTheirValues)
     ASSERT_EQ(block->rows, 2);
     EXPECT_EQ(block->values, (std::vector<double>{1.5, 0.0, -3.0, 0.0}));
     EXPECT_EQ(kind, zlBLOCK_RIGID) << "the later designation holds";
+}
+
+// A value that is no number, not finite or beyond a double, fewer values than the order asks for
+// and a last line without its end refuse the file, with the line and the field.
+TEST_F(MatrixFiles, DamagedTextFilesAreRefusedWithTheLineAndTheField)
+{
+    const QByteArray head = "NumNodes = 2\r\nnumDOF = 1\r\n";
+    const struct {
+        QByteArray text;
+        const char* words; // "@" for the file's name
+    } cases[] = {
+        {head + "1\r\n1.5 2.5\r\n3\r\n4\r\n", "line 4 of @, field value: \"1.5 2.5\" is not a number"},
+        {head + "1\r\nabc\r\n3\r\n4\r\n", "line 4 of @, field value: \"abc\" is not a number"},
+        {head + "1\r\n2\r\nnan\r\n4\r\n", "line 5 of @, field value: \"nan\" is not a finite number"},
+        {head + "1\r\n2\r\n3\r\n-inf\r\n", "line 6 of @, field value: \"-inf\" is not a finite number"},
+        {head + "1e999\r\n2\r\n3\r\n4\r\n",
+         "line 3 of @, field value: \"1e999\" is beyond the range of a double"},
+        {head + "1\r\n2\r\n3\r\n", "it holds 3 of the 4 values of its order 2"},
+        {head + "1\r\n2\r\n3\r\n4.25", "line 6 of @: it has no line end: the file ends inside it"},
+        {"NumNodes = two\r\n1\r\n", "line 1 of @, field NumNodes: \"two\" is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        const QString path = write("d.txt", c.text);
+        std::unique_ptr<zlDenseMatrix> block;
+        int kind = 0;
+        EXPECT_EQ(zlReadRigidityBlock(zlOutsidePath(path), false, block, kind), zlMatrixFileFormat);
+        EXPECT_FALSE(block);
+        EXPECT_EQ(zlErrorFileName(), path);
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path));
+    }
 }
 
 TEST_F(MatrixFiles, TextHeaderForms)
@@ -217,7 +285,11 @@ TEST_F(MatrixFiles, TextHeaderForms)
         {"NumNodes=100000\nnumDOF=3\n1\n", 3, 0}, // far more values than the file can hold
     };
     for (const Case& c : cases) {
-        const QString path = write("h.txt", c.text + QByteArray(64, '\n'));
+        // The values the order asks for follow blank lines, which the second line may be.
+        QByteArray values;
+        for (int k = 0; k < c.n * c.n; ++k)
+            values += "1\n";
+        const QString path = write("h.txt", c.text + QByteArray(64, '\n') + values);
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
         EXPECT_EQ(zlReadRigidityBlock(zlOutsidePath(path), false, block, kind), c.code) << c.text.constData();
@@ -232,8 +304,8 @@ TEST_F(MatrixFiles, TextHeaderForms)
 
 TEST_F(MatrixFiles, TextValuesFillRowByRow)
 {
-    // Nine values for a 2 x 2 block: the first four fill it row by row, the rest are dropped;
-    // values missing at the end of a file stay 0.
+    // Nine values for a 2 x 2 block: the first four fill it row by row, the rest are dropped; a
+    // file that ends before its last value is refused.
     QByteArray full = "NumNodes=2\nnumDOF=1\n";
     for (int k = 1; k <= 9; ++k)
         full += QByteArray::number(k) + "\n";
@@ -242,10 +314,10 @@ TEST_F(MatrixFiles, TextValuesFillRowByRow)
     ASSERT_EQ(zlReadRigidityBlock(zlOutsidePath(write("v.txt", full)), false, block, kind), 0);
     EXPECT_EQ(block->values, (std::vector<double>{1, 2, 3, 4}));
 
-    ASSERT_EQ(zlReadRigidityBlock(zlOutsidePath(write("w.txt", "NumNodes=2\nnumDOF=1\n5\n6\n7\n")), false,
+    EXPECT_EQ(zlReadRigidityBlock(zlOutsidePath(write("w.txt", "NumNodes=2\nnumDOF=1\n5\n6\n7\n")), false,
                                   block, kind),
-              0);
-    EXPECT_EQ(block->values, (std::vector<double>{5, 6, 7, 0}));
+              3);
+    EXPECT_FALSE(block);
 }
 
 TEST_F(MatrixFiles, TextLinesLongerThan512AreCut)
@@ -277,11 +349,9 @@ TEST_F(MatrixFiles, TextFileCutAtEveryLengthReadsWithoutFault)
         int kind = 0;
         const int code =
             zlReadRigidityBlock(zlOutsidePath(write("cut.txt", full.left(length))), false, block, kind);
-        // Until the node-count line is whole the header is wrong; after it, missing values are 0.
-        if (length < 10)
-            EXPECT_EQ(code, 3) << length;
-        else
-            EXPECT_EQ(code, 0) << length;
+        // Only the whole file is read: a cut header is wrong, a cut value or a missing one refused.
+        // The last line ends at its CR already.
+        EXPECT_EQ(code, length >= full.size() - 1 ? 0 : 3) << length;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "test_files.h"
 
 #include "calc/monitor_points.h"
+#include "foundation/message_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,42 @@ TEST_F(MonitorMatrix, FormatErrors)
     }
     EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({m_dir.filePath("none.bnr")}), 0), 1);
     EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({write("e.bnr", monitorBinary())}), 1), 1) << "past the list";
+}
+
+// A coefficient or position that is not finite or beyond a float refuses either form, with its
+// line and field or its byte.
+TEST_F(MonitorMatrix, ValuesThatAreNotFiniteAreRefused)
+{
+    const QByteArray text = monitorText();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* words; // "@" for the file's name
+    } cases[] = {
+        {"n.txt", QByteArray(text).replace("0 0.5 1 1.5", "0 nan 1 1.5"),
+         "line 5 of @, field coefficient: \"nan\" is not a finite number"},
+        {"i.txt", QByteArray(text).replace("pos 4 5 6", "pos 4 inf 6"),
+         "line 11 of @, field pos: \"inf\" is not a finite number"},
+        {"o.txt", QByteArray(text).replace("20 20.5", "20 1e39"),
+         "line 12 of @, field coefficient: \"1e39\" is beyond the range of a float"},
+    };
+    for (const auto& c : cases) {
+        set.clear();
+        const QString path = write(c.name, c.bytes);
+        EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({path}), 0), 3) << c.name;
+        EXPECT_EQ(zlErrorFileName(), path);
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path)) << c.name;
+    }
+    // The binary form: N1's second coefficient, 0.5, the first float of that value in the file.
+    QByteArray binary = monitorBinary();
+    const int at = binary.indexOf(zlByteBuilder().f32(0.5f).bytes());
+    ASSERT_GT(at, 0);
+    binary.replace(at, 4, QByteArray::fromHex("0000c07f"));
+    set.clear();
+    const QString path = write("n.bnr", binary);
+    EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({path}), 0), 3);
+    EXPECT_EQ(zlErrorFileName(), path);
+    EXPECT_EQ(zlErrorReason(), QStringLiteral("at byte %1: nan is not a finite number").arg(at));
 }
 
 TEST_F(MonitorMatrix, CountsBeyondTheFileAreRefused)

@@ -1,6 +1,7 @@
 // Stage records: golden bytes, round trips, and cut or spoiled files.
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
+#include "foundation/binary_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,8 @@ bool readRecord(const QByteArray& bytes, zlStage& stage, qint64* left = nullptr)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    const bool ok = stage.read(&buffer);
+    zlBinaryReader in(buffer);
+    const bool ok = stage.read(in);
     if (left)
         *left = buffer.bytesAvailable();
     return ok;

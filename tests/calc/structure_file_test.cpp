@@ -5,6 +5,7 @@
 
 #include "calc/net_quad.h"
 #include "expect_xyz.h"
+#include "foundation/message_tables.h"
 #include "net_text_builder.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,67 @@ TEST(StructureFile, HeaderAndCountFailures)
     }
     zlNetTestScene t;
     EXPECT_EQ(t.addNet()->readStructureFile(t.dir.filePath("missing.txt"), 1), 1);
+}
+
+// A damaged file is refused with the file, the line and the field, never read as other numbers:
+// the 3 x 3 grid of one quadrangle, spoiled one way a row.
+TEST(StructureFile, DamagedFilesAreRefusedWithTheLineAndTheField)
+{
+    // Lines: 1-3 the header, 4-12 nodes 1 to 9, 13-20 the quadrangle's keywords, 21-23 its nine
+    // identifiers, three a line.
+    const QByteArray good = zlStructureText(grid3x3(), {makeQuad(1, 0, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9})});
+    const QList<QByteArray> lines = good.split('\n');
+    ASSERT_EQ(lines.at(4), QByteArray("2 2 0 0 0 0 1 0 0 0\r"));
+    auto withLine = [&](int number, const QByteArray& line) {
+        QList<QByteArray> changed = lines;
+        changed[number - 1] = line + '\r';
+        return changed.join('\n');
+    };
+    const QByteArray upToLine22 = lines.mid(0, 22).join('\n') + '\n';
+    const QByteArray half = good.left(good.size() / 2);
+    const int halfLine = half.count('\n') + 1;
+    const struct {
+        const char* what;
+        QByteArray text;
+        int status;
+        QString words; // after the file's name; "@" stands for it
+    } cases[] = {
+        {"nan as a coordinate", withLine(5, "2 nan 0 0 0 0 1 0 0 0"), 3,
+         "line 5 of @, field X: \"nan\" is not a finite number"},
+        {"inf in a normal", withLine(6, "3 4 0 0 0 inf 1 0 0 0"), 3,
+         "line 6 of @, field N_y: \"inf\" is not a finite number"},
+        {"1e999 as a coordinate", withLine(12, "9 4 4 1e999 0 0 1 0 0 0"), 3,
+         "line 12 of @, field Z: \"1e999\" is beyond the range of a float"},
+        {"a word as a part", withLine(7, "4 0 2 0 0 0 1 0 0 plate"), 3,
+         "line 7 of @, field Part: \"plate\" is not a whole number"},
+        {"a count past the rows", withLine(1, "NumNodes = 2147483647"), 3,
+         "line 1 of @, field NumNodes: 2147483647 is not within 0 to 12"},
+        {"cut after a line of identifiers", upToLine22, 3,
+         "line 23 of @: the quadrangle 1 holds 6 of its 9 node identifiers (RedDivision 2, BlueDivision 2)"},
+        {"cut at half", half, 3,
+         QStringLiteral("line %1 of @: it has no line end: the file ends inside it").arg(halfLine)},
+        {"a junk identifier", withLine(22, "4 x5 6"), 3,
+         "line 22 of @, field node identifier: \"x5\" is not a whole number"},
+        {"empty", QByteArray(), 3, "@: it is empty"},
+        {"junk with a zero byte", QByteArray("NumNodes = 9\r\n\x01\x00\xff junk\r\n", 22), 1,
+         "line 2 of @ holds a zero byte: it is no text"},
+        {"junk without one",
+         QByteArray("\x7f"
+                    "ELF\x02\x01 some bytes\r\nmore\r\n"),
+         3, "@: it does not start with NumNodes, the node count and NodeCoordinates"},
+    };
+    ASSERT_FALSE(half.endsWith('\n'));
+    for (const auto& c : cases) {
+        zlNetTestScene t;
+        zlCalcNet* net = t.addNet();
+        const QString path = t.write("s.txt", c.text);
+        EXPECT_EQ(net->readStructureFile(path, 1), c.status) << c.what;
+        EXPECT_EQ(zlErrorFileName(), path) << c.what;
+        EXPECT_EQ(zlErrorReason(), QString(c.words).replace('@', path)) << c.what;
+        EXPECT_TRUE(net->quads.empty()) << c.what;
+    }
+    zlNetTestScene t;
+    EXPECT_EQ(t.addNet()->readStructureFile(t.write("s.txt", good), 1), 0);
 }
 
 TEST(StructureFile, NodesWithoutQuadrangles)
@@ -423,7 +485,8 @@ TEST(StructureFile, FileCutAtEveryLine)
 TEST(StructureFile, ArbitraryQuadrangleSections)
 {
     // Keywords in any order, division counts from -3 to the largest int, identifiers of nodes
-    // and of none: the reader ends with 0 or 7, and every node lists only quadrangles of the net.
+    // and of none: the reader ends with 0, 3 (a value refused, a quadrangle left open) or 7, and
+    // every node lists only quadrangles of the net.
     const char* const words[] = {"QuadrangleId",
                                  "QuadSet",
                                  "PartId",
@@ -457,10 +520,11 @@ TEST(StructureFile, ArbitraryQuadrangleSections)
             text += words[next(sizeof words / sizeof words[0])];
             text += next(4) == 0 ? "\r\n" : " = ";
         }
+        text += "\r\n";
         zlNetTestScene t;
         zlCalcNet* net = t.addNet();
         const int status = net->readStructureFile(t.write("s.txt", text), 1);
-        EXPECT_TRUE(status == 0 || status == 7) << round << ": " << status;
+        EXPECT_TRUE(status == 0 || status == 3 || status == 7) << round << ": " << status;
         for (const zlNetNode& n : t.scene.nodes)
             for (const zlNetQuad* q : n.quads)
                 EXPECT_TRUE(std::any_of(net->quads.begin(), net->quads.end(),

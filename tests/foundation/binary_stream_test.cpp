@@ -72,6 +72,74 @@ TEST(BinaryStream, ReadsPastTheEndFailForGood)
     int32_t i = 0;
     EXPECT_FALSE(in.getInt(i)); // the reader stays failed
     EXPECT_FALSE(in.ok());
+    EXPECT_EQ(in.why().toStdString(), "at byte 8: 2 values cannot follow in the 4 bytes left");
+}
+
+// A float or double that is not finite fails the read as a short one does, and says so with its
+// byte; a finite one, however large or small, is read.
+TEST(BinaryStream, ValuesThatAreNotFiniteAreRefused)
+{
+    const struct {
+        const char* hex; // a 4-byte int, then the value
+        bool twofold;
+        const char* words; // null: read
+    } cases[] = {
+        {"07000000"
+         "0000c07f",
+         false, "at byte 4: nan is not a finite number"}, // a float NaN
+        {"07000000"
+         "0000807f",
+         false, "at byte 4: inf is not a finite number"}, // +inf
+        {"07000000"
+         "000080ff",
+         false, "at byte 4: -inf is not a finite number"}, // -inf
+        {"07000000"
+         "ffff7f7f",
+         false, nullptr}, // FLT_MAX
+        {"07000000"
+         "01000000",
+         false, nullptr}, // the least denormal
+        {"07000000"
+         "000000000000f87f",
+         true, "at byte 4: nan is not a finite number"}, // a double NaN
+        {"07000000"
+         "000000000000f07f",
+         true, "at byte 4: inf is not a finite number"},
+        {"07000000"
+         "ffffffffffffef7f",
+         true, nullptr}, // DBL_MAX
+        {"07000000"
+         "0000c0",
+         false, "at byte 4: the file ends inside a record (4 bytes wanted, 3 left)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hex);
+        QByteArray bytes = QByteArray::fromHex(c.hex);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        zlBinaryReader in(buffer);
+        int32_t i = 0;
+        ASSERT_TRUE(in.getInt(i));
+        float f = 5.0f;
+        double d = 5.0;
+        EXPECT_EQ(c.twofold ? in.getDouble(d) : in.getFloat(f), c.words == nullptr);
+        EXPECT_EQ(in.why().toStdString(), c.words ? c.words : "");
+        if (c.words) {
+            EXPECT_EQ(f, 5.0f); // left as it was
+            EXPECT_EQ(d, 5.0);
+        }
+    }
+    // In an array the first value that is not finite stops it.
+    QByteArray bytes = QByteArray::fromHex("0000803f"
+                                           "0000c07f"
+                                           "00000040");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    zlBinaryReader in(buffer);
+    float values[3] = {0, 0, 0};
+    EXPECT_FALSE(in.getFloats(values, 3));
+    EXPECT_EQ(values[0], 1.0f);
+    EXPECT_EQ(in.why().toStdString(), "at byte 4: nan is not a finite number");
 }
 
 // Pages of +0.0 after an 8-byte header are left out: 4096 values from file offset 8, so the first

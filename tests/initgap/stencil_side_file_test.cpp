@@ -176,6 +176,27 @@ TEST(StencilSideFile, FilesCutShortOrImplausibleAppendNothing)
         EXPECT_EQ(t.scene.stgPointSets.size(), 1u) << c.what;
         EXPECT_EQ(t.scene.stgPointSetVisible.size(), 1u) << c.what;
     }
+    // A value that is not finite, and bytes after the last set, with the words of the refusal: the
+    // first set's first point has its x at byte 4 + 12 + 4 = 20.
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* words;
+    } damaged[] = {
+        {"nan as an x", QByteArray(good).replace(20, 4, QByteArray::fromHex("0000c07f")),
+         "at byte 20: nan is not a finite number"},
+        {"inf as an x", QByteArray(good).replace(20, 4, QByteArray::fromHex("000080ff")),
+         "at byte 20: -inf is not a finite number"},
+        {"bytes after the last set (4 + 2 x 86 bytes)", good + "ab",
+         "at byte 176: 2 bytes follow its last point set"},
+    };
+    for (const auto& d : damaged) {
+        const QString path = t.write(QStringLiteral("bad.bin"), d.bytes);
+        EXPECT_EQ(t.scene.readStencilFile(path), 3) << d.what;
+        EXPECT_EQ(zlErrorFileName(), path) << d.what;
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(d.words)) << d.what;
+        EXPECT_EQ(t.scene.stgPointSets.size(), 1u) << d.what;
+    }
     EXPECT_EQ(t.scene.readStencilFile(t.write(QStringLiteral("good.bin"), good)), 0);
     EXPECT_EQ(t.scene.stgPointSets.size(), 3u);
 }

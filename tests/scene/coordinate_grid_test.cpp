@@ -1,6 +1,7 @@
 // The coordinate grid: named polylines read into tubes in display order, the line count and
 // format checks, a second file replacing the first, and the grid scale with its threshold.
 #include "expect_xyz.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
@@ -82,19 +83,35 @@ TEST_F(CoordinateGrid, CountsAndFormat)
         QByteArray text;
         int result;
         int labels;
+        const char* words; // null: not looked at; "@" for the file's name
     } cases[] = {
-        {"empty file", "", 0, 0},
-        {"only short lines", "x\r\n  \r\nNumLines\r\n", 0, 0},
-        {"points without a count", "A 0 0 0\r\nA 1 0 0\r\n", 3, 1},
-        {"count without =", "NumLines 2\r\nA 0 0 0\r\nA 1 0 0\r\nB 2 2 2\r\n", 0, 2},
-        {"count too large", "NumLines = 4\r\n" + kThreeLines.mid(14), 3, 3},
-        {"a later count line wins", "NumLines = 9\r\nA 0 0 0\r\nNumLines = 1\r\n", 0, 1},
-        {"a point of two pieces", "NumLines = 1\r\nA 0\r\n", 3, 0},
-        {"a point of three pieces", "NumLines = 1\r\nA 0 0 0\r\nB 0 0\r\n", 3, 1},
-        {"unreadable coordinates count as 0", "NumLines = 1\r\nA x y z\r\n", 0, 1},
+        {"empty file", "", 0, 0, nullptr},
+        {"only short lines", "x\r\n  \r\nNumLines\r\n", 0, 0, nullptr},
+        {"points without a count", "A 0 0 0\r\nA 1 0 0\r\n", 3, 1,
+         "@: NumLines is 0, the count of its named lines 1"},
+        {"count without =", "NumLines 2\r\nA 0 0 0\r\nA 1 0 0\r\nB 2 2 2\r\n", 0, 2, nullptr},
+        {"count too large", "NumLines = 4\r\n" + kThreeLines.mid(14), 3, 3, nullptr},
+        {"a later count line wins", "NumLines = 9\r\nA 0 0 0\r\nNumLines = 1\r\n", 0, 1, nullptr},
+        {"a point of two pieces", "NumLines = 1\r\nA 0\r\n", 3, 0, nullptr},
+        {"coordinates that are no numbers", "NumLines = 1\r\nA x y z\r\n", 3, 0,
+         "line 2 of @, field x: \"x\" is not a number"},
+        {"nan as a coordinate", "NumLines = 1\r\nA 0 nan 0\r\n", 3, 0,
+         "line 2 of @, field y: \"nan\" is not a finite number"},
+        {"inf as a coordinate", "NumLines = 1\r\nA 0 0 -inf\r\n", 3, 0,
+         "line 2 of @, field z: \"-inf\" is not a finite number"},
+        {"1e999 as a coordinate", "NumLines = 1\r\nA 1e999 0 0\r\n", 3, 0,
+         "line 2 of @, field x: \"1e999\" is beyond the range of a float"},
+        {"cut inside a line", "NumLines = 1\r\nA 0 0 0\r\nA 1 0", 3, 0,
+         "line 3 of @: it has no line end: the file ends inside it"},
+        // last: the points it kept are looked at below
+        {"a point of three pieces", "NumLines = 1\r\nA 0 0 0\r\nB 0 0\r\n", 3, 1, nullptr},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(scene.readCoordinateGrid(zlOutsidePath(write(c.text))), c.result) << c.what;
+        const QString path = write(c.text);
+        EXPECT_EQ(scene.readCoordinateGrid(zlOutsidePath(path)), c.result) << c.what;
+        if (c.words) {
+            EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path)) << c.what;
+        }
         EXPECT_EQ(scene.gridLabels.size(), c.labels) << c.what;
         EXPECT_EQ(static_cast<int>(scene.gridLines.size()), c.labels) << c.what;
         if (c.result != 0) {

@@ -156,19 +156,45 @@ TEST_F(DefaultFasteners, ReadingLinks)
         QByteArray bytes;
         int status;
         QStringList names; // of the entries 4 and 5 afterwards
+        const char* words; // of a refusal, "@" for the file's name
     };
+    // A refused file gives no name at all.
     const Case cases[] = {
-        {"two links", "numLinks=2\r\nheader\r\n4   F4\r\n5.000001\tF5\r\n", 0, {"F4", "F5"}},
+        {"two links", "numLinks=2\r\nheader\r\n4   F4\r\n5.000001\tF5\r\n", 0, {"F4", "F5"}, ""},
         {"two announced, one present",
          "numLinks = 2\r\nHole diameter  / Fastener name\r\n4   F4\r\n",
          4,
-         {"F4", ""}},
-        {"no count line", "Hole diameter\r\n4   F4\r\n", 0, {"", ""}},
-        {"empty file", "", 4, {"", ""}},
-        {"only line ends", "\r\n\n\r\n", 4, {"", ""}},
-        {"three parts and an unknown size", "numLinks=2\nh\n4 F 4\n6 F6\n", 0, {"", ""}},
-        {"LF lines and blank lines", "numLinks=1\n\n\nh\n5 F5\n", 0, {"", "F5"}},
-        {"a count that is no number", "numLinks=x\r\nh\r\n4 F4\r\n", 0, {"", ""}},
+         {"", ""},
+         "line 3 of @: the file ends after 1 of its 2 links"},
+        {"no count line",
+         "Hole diameter\r\n4   F4\r\n",
+         4,
+         {"", ""},
+         "line 1 of @: it does not start with numLinks"},
+        {"empty file", "", 4, {"", ""}, "@: it is empty"},
+        {"only line ends", "\r\n\n\r\n", 4, {"", ""}, "@: it is empty"},
+        {"three parts and an unknown size", "numLinks=2\nh\n4 F 4\n6 F6\n", 0, {"", ""}, ""},
+        {"LF lines and blank lines", "numLinks=1\n\n\nh\n5 F5\n", 0, {"", "F5"}, ""},
+        {"a count that is no number",
+         "numLinks=x\r\nh\r\n4 F4\r\n",
+         4,
+         {"", ""},
+         "line 1 of @, field numLinks: \"x\" is not a whole number"},
+        {"nan as a diameter",
+         "numLinks=2\r\nh\r\n4 F4\r\nnan F5\r\n",
+         4,
+         {"", ""},
+         "line 4 of @, field Hole diameter: \"nan\" is not a finite number"},
+        {"1e999 as a diameter",
+         "numLinks=1\r\nh\r\n1e999 F4\r\n",
+         4,
+         {"", ""},
+         "line 3 of @, field Hole diameter: \"1e999\" is beyond the range of a float"},
+        {"cut inside a line",
+         "numLinks=2\r\nh\r\n4 F4\r\n5 F",
+         4,
+         {"", ""},
+         "line 4 of @: it has no line end: the file ends inside it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +202,9 @@ TEST_F(DefaultFasteners, ReadingLinks)
             e.fastenerName.clear();
         scene.applyDefaultFasteners();
         zlWriteFileBytes(path("l.dat"), c.bytes);
+        zlSetErrorFileName(QString());
         EXPECT_EQ(scene.readFastHoleLinks(path("l.dat")), c.status);
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path("l.dat")));
         EXPECT_EQ(QStringList({scene.defaultFastenerName(0), scene.defaultFastenerName(1)}), c.names);
         EXPECT_EQ(scene.holes.at(2)->defaultFastenerName(), c.names.at(0));
         EXPECT_EQ(scene.holes.at(1)->defaultFastenerName(), c.names.at(1));

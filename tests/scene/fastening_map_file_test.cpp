@@ -4,6 +4,7 @@
 #include "calc/fixture_terms.h"
 #include "examples/example_project.h"
 #include "fastening_map_maker.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "log_capture.h"
 #include "scene/net_scene.h"
@@ -214,10 +215,11 @@ TEST_F(FasteningMap, FastScaleDefaultsToThreeHoleScales)
     EXPECT_EQ(scene.fastenerScale, 6.0f);
     EXPECT_EQ(scene.holeMarkScale, 2.0f);
 
-    // An unreadable scale counts as 0.
-    ASSERT_EQ(scene.readFasteningMap(write("HoleScale = x\r\nFastScale = 4\r\n"), 2, 1), 0);
-    EXPECT_EQ(scene.holeScale, 0.0f);
-    EXPECT_EQ(scene.fastenerScale, 4.0f);
+    // A scale that is no number is refused with its line and field.
+    const QString path = write("HoleScale = x\r\nFastScale = 4\r\n");
+    ASSERT_EQ(scene.readFasteningMap(path, 2, 1), 3);
+    EXPECT_EQ(zlErrorFileName(), path);
+    EXPECT_EQ(zlErrorReason(), "line 1 of " + path + ", field HoleScale: \"x\" is not a number");
 }
 
 TEST_F(FasteningMap, HoleGlyphsAreBuiltOnceAtTheLastScale)
@@ -341,8 +343,60 @@ TEST_F(FasteningMap, MalformedMapsGiveThreeAndKeepWhatWasRead)
     }
 }
 
-// Part blocks of 3 and 4 rows: the fault shows at the next sub-area line, not at the end.
-TEST_F(FasteningMap, RowCountOfTheLastBlockIsNeverCompared)
+// A damaged map is refused with the file, the line and the field: a map of one two-part hole in
+// sub-area 0, spoiled one way a row.
+TEST_F(FasteningMap, DamagedMapsAreRefusedWithTheLineAndTheField)
+{
+    const QByteArray head = "HoleScale=2\r\nFastScale=1\r\n   X    Y    Z    HoleSize\r\n"
+                            "  PivotSubAreaId = 0\r\n  PivotPartId = 0\r\n";
+    const QByteArray second = "\r\n  PivotSubAreaId = 0\r\n  PivotPartId = 1\r\n1  10  60  0  3.2\r\n\r\n";
+    const QByteArray good = head + "1  10  60  0  3.2\r\n" + second;
+    const struct {
+        const char* what;
+        QByteArray text;
+        int status;
+        const char* words; // "@" stands for the file's name
+    } cases[] = {
+        {"nan as x", head + "1  nan  60  0  3.2\r\n" + second, 3,
+         "line 6 of @, field X: \"nan\" is not a finite number"},
+        {"inf as a size", head + "1  10  60  0  inf\r\n" + second, 3,
+         "line 6 of @, field HoleSize: \"inf\" is not a finite number"},
+        {"1e999 as y", head + "1  10  1e999  0  3.2\r\n" + second, 3,
+         "line 6 of @, field Y: \"1e999\" is beyond the range of a float"},
+        {"nan as a scale", "HoleScale=nan\r\n" + good.mid(14), 3,
+         "line 1 of @, field HoleScale: \"nan\" is not a finite number"},
+        {"a word as a type", head + "one  10  60  0  3.2\r\n" + second, 3,
+         "line 6 of @, field type: \"one\" is not a whole number"},
+        {"cut inside the second block", good.left(good.size() - 8), 3,
+         "line 10 of @: it has no line end: the file ends inside it"},
+        {"cut at a row end of the second block", head + "1  10  60  0  3.2\r\n1  20  60  0  3.2\r\n" + second,
+         3,
+         "line 11 of @: rows: 1 in the block of the part 1 from line 9, 2 in the blocks before it of its "
+         "sub-area"},
+        {"empty", QByteArray(), 3, "@: it is empty"},
+        {"junk with a zero byte", QByteArray("HoleScale=2\r\n\x00\x9cjunk\r\n", 19), 1,
+         "line 2 of @ holds a zero byte: it is no text"},
+        {"junk without one",
+         head + "\x7f"
+                "ELF \x02\x01 some bytes that are no row\r\n",
+         3, "line 6 of @: a hole row holds the type, x, y, z, the size and a name, this one 8 pieces"},
+    };
+    for (const auto& c : cases) {
+        zlNetScene scene;
+        zlAddPartsAndSubAreas(scene, 3, subAreas);
+        const QString path = write(c.text);
+        EXPECT_EQ(scene.readFasteningMap(path, 3, 2), c.status) << c.what;
+        EXPECT_EQ(zlErrorFileName(), path) << c.what;
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path)) << c.what;
+    }
+    zlNetScene scene;
+    zlAddPartsAndSubAreas(scene, 3, subAreas);
+    ASSERT_EQ(scene.readFasteningMap(write(good), 3, 2), 0);
+    EXPECT_EQ(scene.holes.size(), 1);
+}
+
+// Part blocks of 3 and 4 rows: the fault shows at the next sub-area line, or at the end.
+TEST_F(FasteningMap, RowCountOfTheLastBlockIsComparedAtTheEnd)
 {
     QByteArray blocks = "  PivotSubAreaId = 0\r\n  PivotPartId = 0\r\n";
     for (int r = 0; r < 3; ++r)
@@ -352,7 +406,7 @@ TEST_F(FasteningMap, RowCountOfTheLastBlockIsNeverCompared)
         blocks += "1  0  0  0  1\r\n";
     zlNetScene atEnd;
     zlAddPartsAndSubAreas(atEnd, 3, subAreas);
-    EXPECT_EQ(atEnd.readFasteningMap(write(blocks), 3, 2), 0);
+    EXPECT_EQ(atEnd.readFasteningMap(write(blocks), 3, 2), 3);
     EXPECT_EQ(atEnd.holes.size(), 4);
     zlNetScene followed;
     zlAddPartsAndSubAreas(followed, 3, subAreas);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -338,7 +340,8 @@ TEST_F(OpenProject, FastenerMapFailureShowsItsTitleAfterAllModels)
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Format error"));
     EXPECT_EQ(host.messages.at(0).text,
-              "Junction map file has a wrong format " + file("example_fastmap.dat"));
+              "Junction map file has a wrong format " + file("example_fastmap.dat") + " (line 1 of " +
+                  file("example_fastmap.dat") + ", field PivotSubAreaId: 99 is not within 0 to 0)");
     EXPECT_NE(scene->partModels[0], nullptr);
     EXPECT_NE(scene->partModels[1], nullptr);
 }
@@ -431,9 +434,12 @@ TEST_F(OpenProject, StageFileBrokenAfterItsCurrentStageIsReportedAndRelinked)
     EXPECT_EQ(logCount("already had FFE"), 0);
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Warning"));
-    EXPECT_EQ(host.messages.at(0).text,
-              QStringLiteral("The stage file ") + file("example_stages.bin") +
-                  QStringLiteral(" is not used; the installed fixtures are read instead."));
+    // With the reader's words: the second stage's record is cut.
+    const QString text = host.messages.at(0).text;
+    EXPECT_TRUE(text.startsWith("The stage file " + file("example_stages.bin") +
+                                " is not used (stage 2 of 2: at byte "))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("); the installed fixtures are read instead.")) << text.toStdString();
 }
 
 // A hole far off the net is deleted; the fixtures of later holes stay in their holes.
@@ -571,15 +577,34 @@ QByteArray floats(std::initializer_list<float> values)
 
 } // namespace
 
-// Part 0's line file: two whole records and a short one; the tubes, their colours and radius,
-// and the model box around their ends.
+// Part 0's line file: two whole records; the tubes, their colours and radius, and the model box
+// around their ends. Cut inside a third record, or with a value that is not finite, it gives no
+// tube and is named among the inputs not read.
 TEST_F(OpenProject, LineFileGivesTubesAndGrowsTheModelBox)
 {
     const QString path = generate(small());
     QByteArray text = readAll(path);
     text.replace("Plate0 plate0.stl", "Plate0 plate0.stl plate0.lef");
     writeAll(path, text);
-    writeAll(file("plate0.lef"), floats({-100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 250}) + QByteArray(10, '\0'));
+    const QByteArray whole = floats({-100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 250});
+    const struct {
+        QByteArray bytes;
+        const char* words;
+    } damaged[] = {
+        {whole + QByteArray(10, '\0'),
+         "it ends inside a record: 58 bytes are no whole number of records of 24 bytes"},
+        {floats({-100, 1, 2, 3, 4, 5, 6, 7, std::numeric_limits<float>::quiet_NaN(), 9, 10, 250}),
+         "at byte 32: nan is not a finite number"},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.words);
+        writeAll(file("plate0.lef"), d.bytes);
+        ASSERT_EQ(open(path), 0);
+        EXPECT_TRUE(scene->partLines.empty());
+        EXPECT_EQ(scene->unreadAtOpen, QStringList({file("plate0.lef")}));
+        EXPECT_TRUE(logCount(d.words) > 0);
+    }
+    writeAll(file("plate0.lef"), whole);
     ASSERT_EQ(open(path), 0);
     ASSERT_EQ(scene->partLines.size(), 2u);
     for (const zlPartLine& l : scene->partLines) {

@@ -156,7 +156,7 @@ TEST_F(ProjectFile, MalformedFiles)
         EXPECT_TRUE(host.errorLogs.isEmpty());
         const QString reason = zlErrorReason();
         EXPECT_TRUE(reason == "the file ends too early" || reason.startsWith("wrong or unexpected \"") ||
-                    reason.startsWith("wrong value \"") || reason == "the file is empty" ||
+                    reason.startsWith("line ") || reason == "the file is empty" ||
                     reason == "more rigidity matrices are announced than files are named" ||
                     reason == "more fixed parts and 3D matrices are named than matrices announced")
             << qPrintable(reason);
@@ -175,16 +175,55 @@ TEST_F(ProjectFile, MalformedFileReasons)
         {"Parts = 2\r\n", "wrong or unexpected \"Parts\" at word 1"},
         {"NumParts = 1\r\nA a.stl\r\nSubAreaNumber = 0\r\n",
          "wrong or unexpected \"SubAreaNumber\" at word 5"},
-        {"NumParts = 2\r\nA a.stl\r\nB", "the file ends too early"},
-        {"NumParts = 51\r\n", "wrong value \"51\" at word 2"},
+        {"NumParts = 2\r\nA a.stl\r\nB\r\n", "the file ends too early"},
+        {"NumParts = 2\r\nA a.stl\r\nB", "line 3 of @: it has no line end: the file ends inside it"},
+        {"NumParts = 51\r\n", "line 1 of @, field NumParts: 51 is not within 0 to 50"},
+        {"NumParts = x\r\n", "line 1 of @, field NumParts: \"x\" is not a whole number"},
         {"   \r\n", "the file is empty"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         EXPECT_NE(read(c.bytes), 0);
-        EXPECT_EQ(zlErrorReason(), QString(c.reason));
+        EXPECT_EQ(zlErrorReason(), QString(c.reason).replace('@', path("p.zlt")));
         EXPECT_EQ(zlErrorFileName(), path("p.zlt"));
     }
+}
+
+// Numbers that are not finite, beyond their type or no numbers refuse the file with their line and
+// field (lines 1 to 11 the head, 12 to 16 the net, 17 to 19 the trailer).
+TEST_F(ProjectFile, DamagedNumbersAreRefusedWithTheLineAndTheField)
+{
+    const struct {
+        QByteArray bytes;
+        const char* reason; // "@" for the file's name
+    } cases[] = {
+        {kHead + kNet + "FasteningMap = m.dat\r\nFixtureInstalled = f.dat\r\nQuadTolerance = nan 10 1\r\n",
+         "line 19 of @, field QuadTolerance: \"nan\" is not a finite number"},
+        {kHead + kNet + "FasteningMap = m.dat\r\nFixtureInstalled = f.dat\r\nQuadTolerance = 10 inf 1\r\n",
+         "line 19 of @, field QuadTolerance: \"inf\" is not a finite number"},
+        {kHead + kNet + "FasteningMap = m.dat\r\nFixtureInstalled = f.dat\r\nQuadTolerance = 10 10 1e999\r\n",
+         "line 19 of @, field QuadTolerance: \"1e999\" is beyond the range of a float"},
+        {kHead + kNet + kTrailer + "Stiffness = nan\r\n",
+         "line 20 of @, field Stiffness: \"nan\" is not a finite number"},
+        {kHead + QByteArray(kNet).replace("NumMatrices = 2", "NumMatrices = x") + kTrailer,
+         "line 13 of @, field NumMatrices: \"x\" is not a whole number"},
+        {QByteArray(kHead).replace("NetNumber = 1", "NetNumber = 1e3") + kNet + kTrailer,
+         "line 11 of @, field NetNumber: \"1e3\" is not a whole number"},
+        {kHead + kNet + kTrailer.left(kTrailer.size() - 4),
+         "line 19 of @: it has no line end: the file ends inside it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(read(c.bytes), 4);
+        EXPECT_EQ(zlErrorFileName(), path("p.zlt"));
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.reason).replace('@', path("p.zlt")));
+    }
+    // A key after the first tolerance is no tolerance: y and z keep 10 and 1, and the key is read.
+    ASSERT_EQ(read(kHead + kNet + "FasteningMap = m.dat\r\nQuadTolerance = 2.5\r\nStiffness = 12.5\r\n"), 0);
+    EXPECT_EQ(scene->quadTolerance[0], 2.5f);
+    EXPECT_EQ(scene->quadTolerance[1], 10.0f);
+    EXPECT_EQ(scene->quadTolerance[2], 1.0f);
+    EXPECT_EQ(scene->stiffness, 12.5f);
 }
 
 TEST_F(ProjectFile, MissingFileIsStatusOne)

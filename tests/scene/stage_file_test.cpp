@@ -45,6 +45,7 @@ class StageFile : public ::testing::Test
             auto* f = new zlFastenerTerm;
             f->name = QStringLiteral("F%1").arg(s);
             f->holeIndex = s;
+            f->forceZ = 1234.5f + float(s); // bytes that stand once in the file
             stage->addTerm(f);
             const QByteArray name = "gravity" + QByteArray::number(s) + ".txt";
             stage->setGravityFileName(gravityList(name.constData(), directions[s], "2.5"));
@@ -120,6 +121,45 @@ TEST_F(StageFile, CutFilesAndImpossibleCounts)
         zlNetScene scene;
         EXPECT_EQ(scene.readStages(path), 1) << count;
         EXPECT_LE(scene.stages.size(), 3) << count;
+    }
+}
+
+// A damaged stage file is refused with the stage and the byte where the damage shows.
+TEST_F(StageFile, DamagedFilesAreRefusedWithTheStageAndTheByte)
+{
+    const QString written = writeThreeStages();
+    const QByteArray whole = zlReadFileBytes(written);
+    auto floatBytes = [](float v) { return zlByteBuilder().f32(v).bytes(); };
+    // The second stage's force, 1235.5, made NaN and infinite.
+    const int force = whole.indexOf(floatBytes(1235.5f));
+    ASSERT_GT(force, 0);
+    ASSERT_EQ(whole.indexOf(floatBytes(1235.5f), force + 1), -1);
+    const QByteArray nanBytes = QByteArray::fromHex("0000c07f");
+    const QByteArray infBytes = QByteArray::fromHex("0000807f");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString words;
+    } cases[] = {
+        {"nan as a force", QByteArray(whole).replace(force, 4, nanBytes),
+         QStringLiteral("stage 2 of 3: at byte %1: nan is not a finite number").arg(force)},
+        {"inf as a force", QByteArray(whole).replace(force, 4, infBytes),
+         QStringLiteral("stage 2 of 3: at byte %1: inf is not a finite number").arg(force)},
+        {"more bytes than stages", whole + "xy", "2 bytes follow its last stage"},
+        {"a count cut", whole.left(2), "at byte 0: the file ends inside a record (4 bytes wanted, 2 left)"},
+        {"a count of more stages than there are", zlByteBuilder().i32(4).raw(whole.mid(4)).bytes(),
+         QStringLiteral("stage 4 of 4: at byte %1: the file ends inside a record (1 bytes wanted, 0 left)")
+             .arg(whole.size())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("damaged.bin"));
+        zlWriteFileBytes(path, c.bytes);
+        zlNetScene scene;
+        addHoles(scene);
+        EXPECT_EQ(scene.readStages(path), 1);
+        EXPECT_EQ(zlErrorFileName(), path);
+        EXPECT_EQ(zlErrorReason(), c.words);
     }
 }
 
