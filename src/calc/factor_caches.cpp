@@ -106,6 +106,7 @@ zlFileTarget inputOf(const zlNetScene* scene, const QString& name)
 {
     if (scene)
         return scene->targetOf(name);
+    // outside: a calculation of no scene (a test's) reads by name.
     return zlOutsidePath(name);
 }
 

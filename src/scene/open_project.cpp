@@ -331,6 +331,7 @@ std::shared_ptr<zlProjectFolder> zlNetScene::projectFileFolder() const
     const int slash = projectFilePath.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return nullptr;
+    // outside: a scene opened from no project file: its file's folder by name.
     return zlHoldFolder(zlOutsidePath(slash == 0 ? QStringLiteral("/") : projectFilePath.left(slash)));
 }
 
