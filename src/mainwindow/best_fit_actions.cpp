@@ -180,6 +180,7 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
     // through the folder the open holds (the project file's); by name for a scene of no project.
     const std::shared_ptr<zlProjectFolder>& held = scene.heldFolder();
     const zlFileTarget outputFile =
+        // outside: a scene of no project writes them by name.
         held ? zlFileTarget(held->file(QFileInfo(output).fileName())) : zlFileTarget(zlOutsidePath(output));
     // outside: the measurements the user chose in the dialog.
     const int f = scene.convertBestFitMeasurements(zlOutsidePath(source), outputFile, cwb, owb);

@@ -82,6 +82,7 @@ void zlWinMain::onActionLoadPoints()
                       QStringLiteral("Point ") + shown + QStringLiteral(" cannot be projected"));
     }
     const bool written = zlWriteWholeFileThrough(
+        // outside: a scene that holds no folder writes them by name.
         own ? zlFileTarget(own->file(projectionsName)) : zlFileTarget(zlOutsidePath(projections)),
         [&model](QIODevice& out) {
             model.writeProjectedPoints(out);

@@ -339,6 +339,7 @@ zlFileTarget zlNetScene::targetOf(const QString& name) const
 {
     if (m_folderHeld)
         return zlFileTargetIn(*m_folderHeld, name);
+    // outside: a scene that holds no project folder (made in code, not opened) has names only.
     return zlOutsidePath(name);
 }
 
@@ -346,6 +347,7 @@ zlFileTarget zlNetScene::ownFileTarget(const QString& name) const
 {
     if (const std::shared_ptr<zlProjectFolder> folder = ownFilesFolder())
         return zlFileTargetIn(*folder, name);
+    // outside: no folder could be held (the host's folder cannot be opened): names only.
     return zlOutsidePath(name);
 }
 
@@ -353,6 +355,7 @@ zlFileTarget zlNetScene::ownFolderTarget(const QString& folder) const
 {
     if (const std::shared_ptr<zlProjectFolder> held = ownFilesFolder())
         return zlFolderTargetIn(*held, folder);
+    // outside: no folder could be held (the host's folder cannot be opened): names only.
     return zlOutsidePath(folder);
 }
 
