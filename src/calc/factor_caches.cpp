@@ -106,6 +106,7 @@ zlFileTarget inputOf(const zlNetScene* scene, const QString& name)
 {
     if (scene)
         return scene->targetOf(name);
+    // outside: a calculation of no scene (a test's) reads by name.
     return zlOutsidePath(name);
 }
 
@@ -346,6 +347,7 @@ struct CopyCaches {
     {
         if (folder)
             return zlFileTargetIn(*folder, path + leaf);
+        // outside: no folder is held for the copy: names only.
         return zlOutsidePath(path + leaf);
     }
     // The cache folder itself.
@@ -353,6 +355,7 @@ struct CopyCaches {
     {
         if (folder)
             return zlFolderTargetIn(*folder, path.chopped(1));
+        // outside: no folder is held for the copy: names only.
         return zlOutsidePath(path.chopped(1));
     }
     // The copy's files of the same names as the files.
@@ -447,6 +450,7 @@ zlCacheFile zlCalculation::cacheFile(const QString& leaf) const
     const std::shared_ptr<zlProjectFolder> own = scene ? scene->ownFilesFolder() : nullptr;
     if (own)
         return zlFileTargetIn(*own, folder + leaf);
+    // outside: a calculation of no scene, or of a scene that holds no folder, has names only.
     return zlOutsidePath(folder + leaf);
 }
 

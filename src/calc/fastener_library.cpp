@@ -69,6 +69,7 @@ bool zlFastenerLibrary::load(const QString& fileName, QString* why)
 {
     // Bounded as every text input: a huge file or an endless line stops the read at once.
     QByteArray text;
+    // outside: the library as named: the program's resource, or a test's file.
     if (!zlReadTextInput(zlOutsidePath(fileName), &text, why)) {
         clearEntries();
         return false;

@@ -52,5 +52,6 @@ bool zlNetScene::reportMonitor(const QString& fileName) const
         line += "\r\n";
         text += line.toLatin1();
     }
+    // outside: the report file the user chose.
     return zlWriteWholeFile(zlOutsidePath(fileName), text);
 }

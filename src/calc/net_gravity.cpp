@@ -67,6 +67,7 @@ zlV3d zlNetScene::loadGravityFiles(const std::shared_ptr<zlProjectFolder>& folde
     const auto input = [&folder](const QString& name) -> zlFileTarget {
         if (folder)
             return zlFileTargetIn(*folder, name);
+        // outside: handed no folder: a list the user chose, or a scene's of no project.
         return zlOutsidePath(name);
     };
     target.readNet = [this, &input](int net, const QStringList& names) {

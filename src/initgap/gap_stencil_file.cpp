@@ -385,6 +385,7 @@ int zlNetScene::writeGapStencilFiles(const QString& fileName) const
                         .arg(q.corners[3]) +
                     eol;
         // The files are named from the one the user chose, and written by their names.
+        // outside: named from the stencil file the user chose.
         if (!zlWriteWholeFile(zlOutsidePath(name), text.toLatin1()))
             break;
         ++written;

@@ -153,6 +153,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
                             int abSet, zlStgSampleWriter& writer)
 {
     QStringList lines;
+    // outside: the gaps file the user chose.
     if (!zlReadTextLines(zlOutsidePath(path), lines)) {
         zlSetErrorFileName(path);
         return zlLoadCannotOpenFile;
@@ -250,6 +251,7 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
             QStringLiteral("Open File with Gaps for Stg Points..."), zlCurrentHost()->projectFolder(),
             QStringLiteral("Txt files ( *.txt);;All Files (*)"));
         QStringList cdLines;
+        // outside: the second gaps file the user chose.
         if (second.isEmpty() || !zlReadTextLines(zlOutsidePath(second), cdLines)) {
             zlSetErrorFileName(second);
             return zlLoadCannotOpenFile;

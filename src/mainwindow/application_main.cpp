@@ -57,6 +57,7 @@ bool zlSetRuntimeFolder()
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return true;
     const QString folder = QDir::tempPath() + QStringLiteral("/zelt-runtime-") + QString::number(::geteuid());
+    // outside: the display's runtime folder in the system's temporary folder.
     if (!QFileInfo::exists(folder) && !zlMakeOutsideFolder(zlOutsidePath(folder)))
         return false;
     // Only a real folder of this user, closed to everybody else, is taken.

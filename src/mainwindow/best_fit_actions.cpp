@@ -31,6 +31,7 @@ void critical(const QString& title, const QString& text)
 // The pattern read of both actions; false (box shown, best-fit data cleared) on failure.
 bool readPattern(zlNetScene& scene, const QString& path, const QString& openFailure)
 {
+    // outside: the pattern the user chose, or the one beside the data chosen.
     const int a = scene.readBestFitPattern(zlOutsidePath(path));
     if (a > 0)
         critical(kReadError, QStringLiteral("Can't read Best Fit Pattern in file : ") +
@@ -144,7 +145,7 @@ void zlReadBestFitPatternByDialog(zlNetScene& scene, const QString& projectFolde
     if (data.isEmpty() ||
         !readMeasurements(scene, data, QString(), QStringLiteral(" Can't open Best Fit Data file ")))
         return;
-    // The gap file lies beside the measurements the user chose, written by its name.
+    // outside: the gap file beside the measurements the user chose.
     scene.writeBestFitGap(zlOutsidePath(zlBestFitGapName(data)));
     rebuildTree();
 }
@@ -179,7 +180,9 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
     // through the folder the open holds (the project file's); by name for a scene of no project.
     const std::shared_ptr<zlProjectFolder>& held = scene.heldFolder();
     const zlFileTarget outputFile =
+        // outside: a scene of no project writes them by name.
         held ? zlFileTarget(held->file(QFileInfo(output).fileName())) : zlFileTarget(zlOutsidePath(output));
+    // outside: the measurements the user chose in the dialog.
     const int f = scene.convertBestFitMeasurements(zlOutsidePath(source), outputFile, cwb, owb);
     if (f != 0) {
         critical(kFileError, f > 0 ? QStringLiteral("Can't read Best Fit Data for pattern ") +
@@ -213,9 +216,11 @@ bool zlResetGapWithBestFitByDialog(zlNetScene& scene, const QString& projectFold
         return false;
     int a = 0;
     if (scene.bestFitLoaded) {
+        // outside: the gap file the user chose.
         a = scene.readBestFitGapValues(zlOutsidePath(file));
     } else {
         zlClearMarkers(scene);
+        // outside: the gap file the user chose.
         a = scene.readBestFitGapFile(zlOutsidePath(file));
     }
     if (a > 0)

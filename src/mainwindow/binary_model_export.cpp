@@ -193,14 +193,16 @@ class BinModelExport
     }
     bool writeFile(const QString& name, const QByteArray& bytes)
     {
+        // outside: in the export folder the user chose.
         return zlWriteWholeFile(zlOutsidePath(path(name)), bytes) || cannotWrite(name);
     }
     bool writeMatrix(const QString& name, const zlDenseMatrix* matrix, bool packed)
     {
         if (!matrix)
             return true;
-        // A folder the user chose: written by name.
+        // outside: in the export folder the user chose.
         const bool ok = packed ? matrix->savePacked(zlOutsidePath(path(name)), zlWRITE_SYNCED)
+                               // outside: in the same export folder.
                                : matrix->save(zlOutsidePath(path(name)), zlWRITE_SYNCED);
         return ok || cannotWrite(name);
     }
@@ -618,6 +620,7 @@ void BinModelExport::run()
                                                             "exported from the fastening library."),
                                              {QStringLiteral("Yes"), QStringLiteral("No")}, -1) == 0;
     // Made before the work, so that a folder that takes no file ends the export at once.
+    // outside: in the export folder the user chose.
     zlWholeFileWriter holeForce{zlOutsidePath(path(QStringLiteral("holeForce.bin")))};
     if (!holeForce.reason().isEmpty()) {
         cannotWrite(QStringLiteral("holeForce.bin"));

@@ -30,6 +30,7 @@ QString shownName(const QString& path)
 // "Cannot write <file>: <reason>".
 bool writeOrSay(const QString& fileName, const QByteArray& bytes, const QString& title)
 {
+    // outside: the file the user chose in the save dialog.
     const bool written = zlWriteWholeFile(zlOutsidePath(fileName), bytes);
     if (!written)
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, title, zlCannotWriteText(fileName, shownName(fileName)));
@@ -48,6 +49,7 @@ bool opensAsInput(const zlFileTarget& input, QString* why)
 // choice, read by its name.
 int loadHoleList(zlNetScene& scene, const QString& fileName, QString* why)
 {
+    // outside: the hole list the user chose, in a dialog or on the command line.
     if (!opensAsInput(zlOutsidePath(fileName), why))
         return zlFASTENING_UNREADABLE;
     if (scene.loadFastenings(fileName))
@@ -197,6 +199,7 @@ bool zlSaveCurrentFixtures(const zlNetScene& scene)
         return true;
     if (!name.contains(QLatin1String(".dat")))
         name += QStringLiteral(".dat");
+    // outside: the fixtures file the user chose.
     if (scene.writeFixtures(zlOutsidePath(name)))
         return true;
     host->message(zlMESSAGE_CRITICAL, title, zlCannotWriteText(name, shownName(name)));
@@ -233,6 +236,7 @@ bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName)
         return false;
     // The user's choice, read by its name: only a regular file, never a pipe waited on.
     QByteArray bytes;
+    // outside: the command file the user chose.
     if (!zlReadInputFile(zlOutsidePath(fileName), bytes, nullptr))
         return false;
     const int nul = bytes.indexOf('\0');

@@ -58,6 +58,7 @@ float floatOrZero(const QStringList& fields, int k)
 bool readLines(const QString& fileName, QStringList& lines)
 {
     QByteArray bytes;
+    // outside: the forces file the user chose.
     if (!zlReadInputFile(zlOutsidePath(fileName), bytes, nullptr))
         return false;
     lines = zlForceFileLines(bytes);

@@ -176,6 +176,7 @@ void saveGapNetsByDialog(const zlNetScene& scene, const QString& projectFolder, 
     const QString base = zlGapFileBaseName(name);
     zlWriteFailures failures;
     for (const zlCalcNet* net : allNets(scene)) {
+        // outside: files named after the one the user chose.
         if (!net->writeGapNetFile(zlOutsidePath(base), initial, true)) {
             showSaveError(failures);
             return;
@@ -277,6 +278,7 @@ void zlWinMain::onActionSaveCloudOfGaps()
     const zlFileTarget outputFolder = s->ownFolderTarget(output);
     struct stat standing = {};
     if (!outputFolder.folder())
+        // outside: the output folder the user chose, in no folder held.
         zlMakeOutsideFolder(zlOutsidePath(output));
     else if (!zlStatFile(outputFolder, standing) && errno == ENOENT)
         outputFolder.folder()->ownFolder(outputFolder.nameInFolder());
@@ -399,7 +401,7 @@ void zlWinMain::onActionReadTangGap()
     if (name.isEmpty())
         return;
     QVector<zlHoleShiftRow> rows;
-    // The user's choice, read by its name.
+    // outside: the hole shifts file the user chose, read by its name.
     if (!zlReadHoleShifts(zlOutsidePath(name), rows)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Load tangential gaps from file"),
                                  QStringLiteral("Can't read gaps from this file"));

@@ -139,6 +139,7 @@ void zlWinMain::onActionExportHoleInd()
             }
         }
     }
+    // outside: the ids file the user chose.
     if (!zlWriteWholeFile(zlOutsidePath(name), text))
         zlReportCannotWrite(QStringLiteral("Export hole ids"), name);
 }
@@ -158,7 +159,7 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
         return false;
     bdfFolder = zlFolderOfFile(name);
     auto model = std::make_unique<zlBdfModel>(zlViewLoadSink(view()));
-    // The deck the user chose is read by its name, wherever it lies.
+    // outside: the deck the user chose, read by its name, wherever it lies.
     const bool loaded = model->load(zlOutsidePath(name));
     if (loaded) {
         s->cfemModel = std::make_unique<zlCfemModel>();
@@ -168,9 +169,11 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
                                  QStringLiteral("File can't be read"));
     }
     QByteArray deck;
+    // outside: the deck the user chose, read again for its head.
     if (!zlReadInputFile(zlOutsidePath(name), deck, nullptr))
         return false;
     const QString merged = zlMergedDeckName(name, suffix);
+    // outside: the merged deck, beside the one the user chose.
     const bool written = zlWriteWholeFileThrough(zlOutsidePath(merged), [&](QIODevice& output) {
         return zlWriteAll(output, zlDeckHead(deck, stopWords)) && append(output, loaded);
     });

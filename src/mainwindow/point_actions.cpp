@@ -65,6 +65,7 @@ void zlWinMain::onActionLoadPoints()
     model.locatedPositions.clear();
     // The user's choice, read by its name: only a regular file, never a pipe waited on.
     QByteArray bytes;
+    // outside: the points file the user chose.
     if (!zlReadInputFile(zlOutsidePath(name), bytes, nullptr))
         return;
     const QVector<zlXyzPoint> points = zlReadXyzPoints(bytes);
@@ -81,6 +82,7 @@ void zlWinMain::onActionLoadPoints()
                       QStringLiteral("Point ") + shown + QStringLiteral(" cannot be projected"));
     }
     const bool written = zlWriteWholeFileThrough(
+        // outside: a scene that holds no folder writes them by name.
         own ? zlFileTarget(own->file(projectionsName)) : zlFileTarget(zlOutsidePath(projections)),
         [&model](QIODevice& out) {
             model.writeProjectedPoints(out);
@@ -102,6 +104,7 @@ void zlWinMain::onActionLoadGrid()
     if (name.isEmpty())
         return;
     // The grid the user chose is read by its name, wherever it lies.
+    // outside: the grid file the user chose.
     if (s->readCoordinateGrid(zlOutsidePath(name)) != 0)
         host->message(zlMESSAGE_WARNING, QStringLiteral("Can't load coordinate grid"),
                       QStringLiteral("Error while reading ") + zlShownFileName(name));

@@ -159,6 +159,7 @@ void zlResetGapWithStencilByDialog(zlNetScene& scene, const QString& projectFold
     QString text = projectFolder;
     for (const QString& file : files) {
         zlClearMarkers(scene);
+        // outside: a stencil file the user chose.
         const int r = scene.readGapStencil(zlOutsidePath(file));
         if (r > 0) {
             text = QStringLiteral("Can't read file :") + crlf + zlShownFileName(file) +

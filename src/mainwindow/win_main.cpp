@@ -147,6 +147,7 @@ void zlWinMain::initUi()
 
     m_tempPath = zlSettingTempPath();
     if (!QDir(m_tempPath).exists())
+        // outside: the program's temporary folder, as the settings name it.
         zlMakeOutsideFolder(zlOutsidePath(m_tempPath));
     zlProgramLog().startFile(m_tempPath);
 

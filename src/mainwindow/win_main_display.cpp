@@ -429,6 +429,7 @@ void zlWinMain::onTriggeredCameraSave(bool)
         return;
     const QString name = cameraFileName(chosen);
     const zlCamera& camera = m_view->camera;
+    // outside: the camera file the user chose.
     if (!zlWriteWholeFileThrough(zlOutsidePath(name),
                                  [&camera](QIODevice& file) { return camera.write(file); }))
         zlReportCannotWrite(QStringLiteral("Save camera"), name);
@@ -441,6 +442,7 @@ void zlWinMain::onTriggeredCameraLoad(bool)
         return;
     // The user's choice, by its name: only a regular file, never a pipe waited on.
     QFile file;
+    // outside: the camera file the user chose.
     if (!zlOpenInputFile(file, zlOutsidePath(cameraFileName(chosen)), QIODevice::ReadOnly, nullptr))
         return;
     if (file.fileTime(QFileDevice::FileModificationTime).date() < kCameraFormatDate &&

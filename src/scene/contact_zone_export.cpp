@@ -46,6 +46,7 @@ bool nodeOnNet(const zlNetNode& node, const zlCalcNet& net, zlSearchForm form)
 
 bool zlNetScene::exportContact(const QString& fileName, zlSearchForm form) const
 {
+    // outside: the export named after the file the user chose.
     zlWholeFileWriter file{zlOutsidePath(fileName)};
     QByteArray out;
     out += "index_Complex_Node , full_Calculated_Gap";
@@ -147,5 +148,6 @@ bool zlNetScene::exportContactNtc(const QString& fileName) const
     out += QByteArray("deflection = 55.55") + kEol;
     out += "lastIndexMPC = " + QByteArray::number(k) + kEol;
     out += "firstIndMPC = " + QByteArray::number(3 - 3 * k) + kEol;
+    // outside: the deck named after the export the user chose.
     return zlWriteWholeFile(zlOutsidePath(name), out + blocks);
 }

@@ -15,6 +15,7 @@ bool zlNetScene::loadFastenings(const QString& fileName)
     // Read bounded, as every text input: the text up to its first zero byte.
     QByteArray bytes;
     QString why;
+    // outside: the hole list the user chose, in a dialog or on the command line.
     if (!zlReadTextInput(zlOutsidePath(fileName), &bytes, &why)) {
         zlSetErrorFileName(fileName);
         zlSetErrorReason(why);

@@ -77,6 +77,7 @@ bool zlNetScene::exportNet(const QString& fileName, zlSearchForm form) const
         taken.insert(name.toLower());
         const QByteArray header =
             QByteArray("offset = 0.0   0.0   0.0") + kEol + "scale = 1" + kEol + "NumNets = 1" + kEol;
+        // outside: a part's file beside the export the user chose.
         if (!zlWriteWholeFile(zlOutsidePath(name), header)) {
             zlSetErrorFileName(name);
             return false;
@@ -142,7 +143,7 @@ bool zlNetScene::writeNetPart(const QString& fileName, int part, zlSearchForm fo
                 out += QByteArray::number(localNumber(q.nodes.value(k, -1))) + kEol;
         }
     }
-    // Appended to the export the user chose, after its header: a regular file only, by its name.
+    // outside: appended to the export the user chose, after its header: a regular file only.
     if (!zlAppendToFile(zlOutsidePath(fileName), out)) {
         zlSetErrorFileName(fileName);
         return false;

@@ -331,6 +331,7 @@ std::shared_ptr<zlProjectFolder> zlNetScene::projectFileFolder() const
     const int slash = projectFilePath.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return nullptr;
+    // outside: a scene opened from no project file: its file's folder by name.
     return zlHoldFolder(zlOutsidePath(slash == 0 ? QStringLiteral("/") : projectFilePath.left(slash)));
 }
 
@@ -338,6 +339,7 @@ zlFileTarget zlNetScene::targetOf(const QString& name) const
 {
     if (m_folderHeld)
         return zlFileTargetIn(*m_folderHeld, name);
+    // outside: a scene that holds no project folder (made in code, not opened) has names only.
     return zlOutsidePath(name);
 }
 
@@ -345,6 +347,7 @@ zlFileTarget zlNetScene::ownFileTarget(const QString& name) const
 {
     if (const std::shared_ptr<zlProjectFolder> folder = ownFilesFolder())
         return zlFileTargetIn(*folder, name);
+    // outside: no folder could be held (the host's folder cannot be opened): names only.
     return zlOutsidePath(name);
 }
 
@@ -352,6 +355,7 @@ zlFileTarget zlNetScene::ownFolderTarget(const QString& folder) const
 {
     if (const std::shared_ptr<zlProjectFolder> held = ownFilesFolder())
         return zlFolderTargetIn(*held, folder);
+    // outside: no folder could be held (the host's folder cannot be opened): names only.
     return zlOutsidePath(folder);
 }
 

@@ -35,6 +35,7 @@ namespace
 // the folder held for it where the name lies in it; by its name where no folder could be held.
 zlFileTarget copyTarget(const zlProjectFolder* held, const QString& name)
 {
+    // outside: no folder could be held for it (a scene of no project): names only.
     return held ? zlFileTargetIn(*held, name) : zlFileTarget(zlOutsidePath(name));
 }
 
@@ -192,6 +193,7 @@ std::vector<CopyItem> copyPlan(const QStringList& inputs, const QStringList& mod
                 continue;
             const zlFileTarget from = copyTarget(source, s);
             const zlFileTarget to =
+                // outside: no folder could be held for the copy: names only.
                 held ? zlFileTarget(held->file(name)) : zlFileTarget(zlOutsidePath(folder + name));
             const bool model = sources == &models;
             plan.push_back({s, from, folder + name, to, model, !model && writtenAnew.contains(s)});

@@ -183,6 +183,7 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
         // A picture for the "screenshots" of a project's folder that cannot be held is written
         // through the project's folder too, which then says why not; never by its name.
         const zlFileTarget target =
+            // outside: a file the user chose elsewhere in the dialog.
             relative.isEmpty() ? zlFileTarget(zlOutsidePath(fileName))
             : in               ? zlFileTarget(in->file(relative))
             : place.folder()

@@ -33,7 +33,9 @@ int zlScriptJournal::open(const QString& projectPath, const QString& tempFolder)
     m_fileName = tempFolder + QStringLiteral("/Simulator_scripts/");
     m_folder.reset();
     QString why;
+    // outside: the temporary folder the settings name, made where missing.
     if (zlMakeOutsideFolder(zlOutsidePath(tempFolder))) {
+        // outside: that temporary folder, held by its name.
         const std::shared_ptr<zlProjectFolder> temp = zlHoldFolder(zlOutsidePath(tempFolder));
         QStringList moved;
         if (temp && zlMakeOwnFolder(*temp, QStringLiteral("Simulator_scripts"), moved)) {

@@ -62,6 +62,7 @@ bool askParameterList(const char* caption, bool splitAtCarriageReturn, zlGapPara
         zlCurrentHost()->openFileName(QLatin1String(caption), zlGapTestFolder(), QLatin1String(kListFilter));
     QByteArray bytes;
     // The list is the file the user chose, read by its name.
+    // outside: the parameter list the user chose.
     if (path.isEmpty() || !readListFile(zlOutsidePath(path), bytes))
         return false;
     list = zlReadGapParameterList(bytes, splitAtCarriageReturn);

@@ -282,8 +282,8 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
         host->message(zlMESSAGE_WARNING, QStringLiteral("ERROR"), QStringLiteral("Wrong file format.\r"));
         return false;
     }
-    // The order is the file the user chose, read by its name; only a regular file is opened.
     QFile file;
+    // outside: the order the user chose, read by its name; only a regular file is opened.
     if (!zlOpenInputFile(file, zlOutsidePath(fastenings), QIODevice::ReadOnly, nullptr)) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("ERROR"),
                       QStringLiteral("Cannot open ") + fastenings);

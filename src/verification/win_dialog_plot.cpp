@@ -607,7 +607,7 @@ void zlWinDialogPlot::onButtonUpload()
             host->openFileName(QStringLiteral("Open forces results table..."),
                                host->projectFolder() + QStringLiteral("/gaps_TEST/Forces_results/"),
                                QStringLiteral("Txt Files (*.txt);;All Files (*)"));
-        // The table is the file the user chose, read by its name.
+        // outside: the table the user chose, read by its name.
         const QVector<float> values = forcesTableColumn(zlOutsidePath(table), type == 0 ? 4 : 5);
         if (!values.isEmpty()) {
             plotHistogram(values, forceLabel, countLabel);

@@ -107,6 +107,7 @@ bool zlFixtureModelSet::load(float size)
         delete models[slot];
         zlGlStl* model = new zlGlStl;
         models[slot] = model;
+        // outside: a model built into the program as a resource.
         if (!model->load(zlOutsidePath(QStringLiteral(":/") + slotResource(slot))))
             return false;
         const float factor = 37.0f * size;
