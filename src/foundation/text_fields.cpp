@@ -220,14 +220,20 @@ QVector<zlTextLine> zlTextFields::lines(bool skipEmpty) const
 
 qint64 zlTextFields::lineAt(const char* position) const
 {
+    // Readers ask for their positions in order: the count goes on from the position asked last,
+    // so that a text's lines are counted once, not once for every number.
     const char* data = m_text.constData();
     const qint64 end = qBound<qint64>(0, position - data, m_text.size());
-    qint64 line = 1;
-    for (qint64 k = 0; k < end; ++k) {
-        if (data[k] == '\n')
-            ++line;
-        else if (data[k] == '\r' && !(k + 1 < m_text.size() && data[k + 1] == '\n'))
-            ++line;
+    if (end < m_countedTo) {
+        m_countedTo = 0;
+        m_countedLines = 1;
     }
-    return line;
+    for (qint64 k = m_countedTo; k < end; ++k) {
+        if (data[k] == '\n')
+            ++m_countedLines;
+        else if (data[k] == '\r' && !(k + 1 < m_text.size() && data[k + 1] == '\n'))
+            ++m_countedLines;
+    }
+    m_countedTo = end;
+    return m_countedLines;
 }

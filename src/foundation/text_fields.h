@@ -73,4 +73,7 @@ class zlTextFields
     QString m_fileName;
     QByteArray m_text;
     QString m_why;
+    // Where lineAt counted to, and the line there.
+    mutable qint64 m_countedTo = 0;
+    mutable qint64 m_countedLines = 1;
 };

@@ -21,6 +21,11 @@ TEST(TextFields, LinesAndLineNumbersOfEveryEnding)
         EXPECT_EQ(all[k].number, k + 1) << k;
         EXPECT_EQ(fields.lineAt(text.constData() + starts[k]), k + 1) << k;
     }
+    // Asked backwards and between a CR and its LF, the answers are the same.
+    for (int k = 5; k >= 0; --k)
+        EXPECT_EQ(fields.lineAt(text.constData() + starts[k]), k + 1) << k;
+    EXPECT_EQ(fields.lineAt(text.constData() + 2), 1);
+    EXPECT_EQ(fields.lineAt(text.constData() + 12), 5);
     const QVector<zlTextLine> kept = fields.lines(true);
     ASSERT_EQ(kept.size(), 4);
     EXPECT_EQ(kept[2].number, 4);
