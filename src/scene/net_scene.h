@@ -454,8 +454,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Appends the terms of the file to the current stage and links rivets, fasteners and
     // drills into their holes; a fixture of a missing hole is dropped, one in a filled hole
     // replaces the fixture there. False on any failure (terms read before stay); false without
-    // a current stage.
-    bool readFixtures(const QString& fileName);
+    // a current stage. installed, when given, gets the number of terms the file added to the
+    // stage (those dropped not counted).
+    bool readFixtures(const QString& fileName, int* installed = nullptr);
     // The scales and one block of rows per part of every sub-area, each hole written once, in
     // hole order (arrangeHolesForMap first), with the holes deleted at open after the holes of
     // their sub-area. 0, or 1 when the file cannot be written.
@@ -955,8 +956,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // their default fasteners in file order, replacing a fixture already there and computing
     // after each one. False when the file cannot be read, the default-fastener table stays
     // incomplete after its dialog (nothing installed), or a default fastener is not in the
-    // library (the holes before it stay filled).
-    bool loadFastenings(const QString& fileName);
+    // library (the holes before it stay filled). installed, when given, gets the number of
+    // fasteners installed, skipped the entries passed over (a word that is no hole number, a
+    // number of no hole), each as the file gave it, in file order.
+    bool loadFastenings(const QString& fileName, int* installed = nullptr, QStringList* skipped = nullptr);
     // Installs the library entry into (or removes the fixtures from) every hole of the part
     // with one of the names; the number of holes changed. Problems are logged (logged then
     // true); a missing entry gives 0 without a line. The first argument is not used.

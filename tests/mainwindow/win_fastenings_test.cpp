@@ -115,6 +115,16 @@ TEST_F(WinFastenings, InstallLinesThatFailSayWhy)
     zlWriteFileBytes(path("stop.slv"), "0");
     zlWriteFileBytes(path("broken.dat"), "numFixtures=1\r\ntype=WHEEL\r\n");
     zlWriteFileBytes(path("good.slv"), "0");
+    // Files that give no fixture: junk, empty, numbers that are no hole numbers, no hole of the
+    // project, a fixture file of none.
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk += char('!' + (i * 37) % 90);
+    zlWriteFileBytes(path("junk.slv"), junk);
+    zlWriteFileBytes(path("empty.slv"), "");
+    zlWriteFileBytes(path("numbers.slv"), "nan inf 1e999 0.5\r\n");
+    zlWriteFileBytes(path("other.slv"), "7 -1\r\n");
+    zlWriteFileBytes(path("none.dat"), "numFixtures=0\r\n");
     // A pipe where the file should be is not waited on, and the box says what it is.
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("fix.dat")).constData(), 0644), 0);
     window->scene()->hole(0)->setDefaultFastenerName("NoSuchFastener");
@@ -128,6 +138,11 @@ TEST_F(WinFastenings, InstallLinesThatFailSayWhy)
         {"stop.slv", false,
          "Load fastenings / A default fastener of a hole in stop.slv is not in the fastening library"},
         {"broken.dat", false, "Load fastenings / Cannot read the fixtures of broken.dat"},
+        {"junk.slv", false, "Load fastenings / No fastener read from junk.slv"},
+        {"empty.slv", false, "Load fastenings / No fastener read from empty.slv"},
+        {"numbers.slv", false, "Load fastenings / No fastener read from numbers.slv"},
+        {"other.slv", false, "Load fastenings / No fastener read from other.slv"},
+        {"none.dat", false, "Load fastenings / No fixture read from none.dat"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
