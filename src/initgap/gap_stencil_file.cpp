@@ -192,8 +192,9 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
             stencilPoints.append(sp);
         }
     }
+    // A file that gives neither a stencil point nor a slot is no stencil: nothing of it is read.
     if (slotCount <= 0)
-        return 0;
+        return stencilPoints.isEmpty() ? -3 : 0;
 
     zlStgPointSet* current = nullptr;
     for (int s = 0; s < slotCount; ++s) {

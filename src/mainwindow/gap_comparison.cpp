@@ -64,6 +64,9 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
     zlHost* host = zlCurrentHost();
     const QStringList files1 = zlGapSampleFiles(scene.ownFileTarget(first), zlSAMPLES_NO_FOLDER);
     const QStringList files2 = zlGapSampleFiles(scene.ownFileTarget(second), zlSAMPLES_NO_FOLDER);
+    const QString title = QStringLiteral("Compare gaps");
+    if (zlNoSampleRead(files1, title, first) || zlNoSampleRead(files2, title, second))
+        return zlGAP_COMPARISON_UNREADABLE;
     const bool reference = files2.size() == 1;
     if (!reference && files1.size() != files2.size()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
@@ -73,9 +76,8 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
     const QString crlf = QStringLiteral("\r\n");
     // The log's lines that could not be written reach the user, whatever ends the comparison.
     const zlWriteFailureBox failures(
-        QStringLiteral("Compare gaps"),
-        QStringLiteral("The comparison of %1 and %2 is not written whole into %3")
-            .arg(first, second, logFile));
+        title, QStringLiteral("The comparison of %1 and %2 is not written whole into %3")
+                   .arg(first, second, logFile));
     zlWriteTextFile(
         QStringLiteral("New comparison:") + crlf + first + crlf + second + crlf +
             QStringLiteral("FileName  L2_norm  Linf_norm  DeltaMax  DeltaMin  Max1  Max2  Min1  Min2") + crlf,
@@ -86,12 +88,15 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
     summary.min1 = summary.min2 = 3.4e38f;
     for (int i = 0; i < files1.size(); ++i) {
         progress.set(i * 255 / files1.size());
-        const QVector<QVector<float>> a =
-            scene.gapSampleList(scene.ownFileTarget(first + QLatin1Char('/') + files1.at(i)));
-        const QVector<QVector<float>> b = scene.gapSampleList(
-            scene.ownFileTarget(second + QLatin1Char('/') + files2.at(reference ? 0 : i)));
-        if (a.isEmpty() || b.isEmpty())
+        const QString nameA = first + QLatin1Char('/') + files1.at(i);
+        const QString nameB = second + QLatin1Char('/') + files2.at(reference ? 0 : i);
+        const QVector<QVector<float>> a = scene.gapSampleList(scene.ownFileTarget(nameA));
+        const QVector<QVector<float>> b = scene.gapSampleList(scene.ownFileTarget(nameB));
+        if (a.isEmpty() || b.isEmpty()) {
+            host->message(zlMESSAGE_WARNING, title,
+                          QStringLiteral("Cannot read gap from file:\r\n") + (a.isEmpty() ? nameA : nameB));
             return zlGAP_COMPARISON_UNREADABLE;
+        }
         const zlGapComparisonStats s = zlCompareGapSamples(a, b);
         zlWriteTextFile(files1.at(i) + QStringLiteral("  ") + zlGapComparisonNumbers(s) + crlf,
                         scene.ownFileTarget(logFile), false);

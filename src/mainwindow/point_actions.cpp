@@ -65,9 +65,18 @@ void zlWinMain::onActionLoadPoints()
     model.locatedPositions.clear();
     // The user's choice, read by its name: only a regular file, never a pipe waited on.
     QByteArray bytes;
-    if (!zlReadInputFile(zlOutsidePath(name), bytes, nullptr))
+    QString why;
+    if (!zlReadInputFile(zlOutsidePath(name), bytes, &why)) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Read CFEM"),
+                      QStringLiteral("Cannot read ") + zlShownFileName(name) + QStringLiteral(": ") + why);
         return;
+    }
     const QVector<zlXyzPoint> points = zlReadXyzPoints(bytes);
+    if (points.isEmpty()) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Read CFEM"),
+                      QStringLiteral("No point read from ") + zlShownFileName(name));
+        return;
+    }
     for (const zlXyzPoint& p : points) {
         if (!p.name.isEmpty())
             model.addPointName(p.name);

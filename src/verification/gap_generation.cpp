@@ -478,6 +478,9 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     const std::shared_ptr<zlProjectFolder> cloud = holdChosenCloud(scene, source);
     if (!cloud)
         return false;
+    const QStringList samples = zlGapSampleFiles(cloud->file(QString()), zlSAMPLES_NO_FOLDER);
+    if (zlNoSampleRead(samples, QStringLiteral("Modulate gaps"), source))
+        return false;
     const zlCloudFolder out = zlMakeNewCloudFolder(
         cloud,
         QStringLiteral("Mod ") + zlFileSafeName(scene.partName(params.upPart)) + QLatin1Char('_') +
@@ -485,7 +488,6 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
         -1, QStringLiteral("Modulate gaps"));
     if (!out.made())
         return false;
-    const QStringList samples = zlGapSampleFiles(cloud->file(QString()), zlSAMPLES_NO_FOLDER);
     const int n = samples.size();
     const zlRunGuard inProgress(true);
     // The gaps come back; the run writes the modulated cloud only.
@@ -567,6 +569,8 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
     if (!cloud)
         return false;
     const QStringList samples = zlGapSampleFiles(cloud->file(QString()), zlSAMPLES_NO_FOLDER);
+    if (zlNoSampleRead(samples, QStringLiteral("Modulate gaps"), source))
+        return false;
     const int n = samples.size();
     const zlRunGuard inProgress(true);
     // The gaps come back; the run writes the modulated cloud only.

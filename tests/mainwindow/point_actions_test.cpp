@@ -129,18 +129,28 @@ TEST_F(PointActions, WithoutModelOrFileNothingHappens)
     EXPECT_EQ(scene().cfemModel, nullptr);
     EXPECT_FALSE(QFileInfo::exists(projectDir + "/projections.dat"));
 
-    // A file not there, or a pipe (never waited on), is not read.
+    // A file not there, or a pipe (never waited on), is not read, and a file of no point gives
+    // none: each says so.
     squareModel();
     ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, temp.filePath("pipe.xyz")));
-    for (const char* file : {"missing.xyz", "pipe.xyz"}) {
-        SCOPED_TRACE(file);
+    write("empty.xyz", "");
+    const struct {
+        const char* file;
+        const char* said;
+    } rows[] = {{"missing.xyz", "Read CFEM / Cannot read missing.xyz: no such file"},
+                {"pipe.xyz", "Read CFEM / Cannot read pipe.xyz: it is a pipe, not a regular file"},
+                {"empty.xyz", "Read CFEM / No point read from empty.xyz"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        host->messages.clear();
         scene().cfemModel->inputPoints.push_back(zlV3d(4, 4, 4));
-        host->fileAnswers.enqueue(temp.filePath(file));
+        host->fileAnswers.enqueue(temp.filePath(row.file));
         ::alarm(60); // a read that waits on the pipe is ended here, and the test with it
         QMetaObject::invokeMethod(window.get(), "onActionLoadPoints");
         ::alarm(0);
         EXPECT_TRUE(scene().cfemModel->inputPoints.empty()) << "emptied before the open";
-        EXPECT_TRUE(host->messages.isEmpty());
+        ASSERT_EQ(host->messages.size(), 1);
+        EXPECT_EQ(host->messages.at(0).title + " / " + host->messages.at(0).text, row.said);
         EXPECT_FALSE(QFileInfo::exists(projectDir + "/projections.dat"));
     }
 }
