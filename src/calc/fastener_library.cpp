@@ -6,6 +6,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "foundation/text_scan.h"
 
 #include <cstring>
@@ -64,33 +65,49 @@ void zlFastenerLibrary::clear()
     modified = false;
 }
 
-bool zlFastenerLibrary::load(const QString& fileName)
+bool zlFastenerLibrary::load(const QString& fileName, QString* why)
 {
     // Bounded as every text input: a huge file or an endless line stops the read at once.
     QByteArray text;
-    if (!zlReadTextInput(zlOutsidePath(fileName), &text, nullptr)) {
+    if (!zlReadTextInput(zlOutsidePath(fileName), &text, why)) {
         clearEntries();
         return false;
     }
-    return loadText(std::move(text));
+    return loadText(std::move(text), fileName, why);
 }
 
-bool zlFastenerLibrary::loadText(QByteArray text)
+bool zlFastenerLibrary::loadText(QByteArray text, const QString& fileName, QString* why)
 {
     clearEntries();
-    // The term readers may look a few bytes past the last token: zeros there.
-    text.append(QByteArray(8, '\0'));
-
+    zlTextFields fields(fileName, text);
+    auto refused = [&]() {
+        if (why)
+            *why = fields.why();
+        return false;
+    };
     char token[32];
     const char* position = zlTextScan::nextToken(text.constData(), token, sizeof token);
-    if (std::strcmp(token, "numFixtures") != 0)
-        return false;
+    if (std::strcmp(token, "numFixtures") != 0) {
+        fields.refuseFile(text.isEmpty() ? QStringLiteral("it is empty")
+                                         : QStringLiteral("it does not start with numFixtures"));
+        return refused();
+    }
+    // Every entry takes more than one byte of the text.
     int count = 0;
-    position = zlTextScan::nextInt(position, count);
+    position = zlTextScan::nextInt(position, fields, "numFixtures", count, 0, text.size());
+    if (!position || !fields.endsWithLineEnd())
+        return refused();
     for (int k = 0; k < count; ++k) {
-        std::unique_ptr<zlFixtureTerm> term(createEntry(zlReadTermTypeCode(position)));
-        if (!term || !term->readText(position, &position))
-            return false;
+        const int code = zlReadTermTypeCode(position);
+        std::unique_ptr<zlFixtureTerm> term(createEntry(code));
+        if (!term) {
+            fields.refuseAt(
+                position,
+                QStringLiteral("entry %1 of %2 is no rivet, fastener or drill").arg(k + 1).arg(count));
+            return refused();
+        }
+        if (!term->readText(fields, position, &position))
+            return refused();
         zlFixtureTerm* added = adoptEntry(std::move(term));
         if (!selectedEntry[added->type])
             selectedEntry[added->type] = added;

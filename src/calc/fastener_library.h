@@ -19,11 +19,12 @@ class zlFastenerLibrary
     zlFastenerLibrary(const zlFastenerLibrary&) = delete;
     zlFastenerLibrary& operator=(const zlFastenerLibrary&) = delete;
 
-    // Replaces the entries by those of the file; false when it cannot be read or a block is
-    // missing, unknown, not a rivet, fastener or drill, or malformed (entries read before stay).
-    bool load(const QString& fileName);
-    // The same, from the text of such a file read before.
-    bool loadText(QByteArray text);
+    // Replaces the entries by those of the file; false, with why when asked for, when it cannot
+    // be read or a block is missing, unknown, not a rivet, fastener or drill, or malformed (a
+    // number not finite or beyond its range, a key missing; entries read before stay).
+    bool load(const QString& fileName, QString* why = nullptr);
+    // The same, from the text of the file of that name read before.
+    bool loadText(QByteArray text, const QString& fileName, QString* why = nullptr);
     // Writes "numFixtures=" and every entry's text record; an empty name writes nothing and
     // succeeds. False when the file cannot be written.
     bool save(const zlFileTarget& fileTarget);

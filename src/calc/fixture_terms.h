@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class QIODevice;
+class zlTextFields;
 class zlBinaryReader;
 class zlBinaryWriter;
 class zlGlGeo;
@@ -76,9 +77,10 @@ class zlThroughConnectionTerm
 
     // Appends one block of key=value lines (Latin-1, CR LF); always true.
     virtual bool writeText(QIODevice* device) const;
-    // Reads one block from a zero-terminated buffer into this freshly made term; on success
-    // next receives the position just behind the block. False on a missing or misspelt key.
-    virtual bool readText(const char* position, const char** next);
+    // Reads one block from a zero-terminated buffer into this freshly made term, every number
+    // through the fields of the text (zlTextFields); on success next receives the position just
+    // behind the block. False on a missing or misspelt key, and on a number the fields refuse.
+    virtual bool readText(zlTextFields& fields, const char* position, const char** next);
     // Copies the fields its class takes from a term of any kind; the type code too.
     virtual void copyFrom(const zlThroughConnectionTerm& source);
     // Appends the binary record, type code included; always true.
@@ -134,7 +136,7 @@ class zlThroughConnectionTerm
 
     void copyBaseFrom(const zlThroughConnectionTerm& source);
     void writeBaseText(QIODevice* device) const;
-    const char* readBaseText(const char* position);
+    const char* readBaseText(zlTextFields& fields, const char* position);
     void writeBaseBinary(zlBinaryWriter& out) const;
     bool readBaseBinary(zlBinaryReader& in);
 };
@@ -157,7 +159,7 @@ class zlClampTerm : public zlThroughConnectionTerm
     zlClampTerm();
 
     bool writeText(QIODevice* device) const override;
-    bool readText(const char* position, const char** next) override;
+    bool readText(zlTextFields& fields, const char* position, const char** next) override;
     void copyFrom(const zlThroughConnectionTerm& source) override;
     bool writeBinary(QIODevice* device) const override;
     bool readBinary(QIODevice* device) override;
@@ -223,7 +225,7 @@ class zlFixtureTerm : public zlThroughConnectionTerm
 {
   public:
     bool writeText(QIODevice* device) const override;
-    bool readText(const char* position, const char** next) override;
+    bool readText(zlTextFields& fields, const char* position, const char** next) override;
     void copyFrom(const zlThroughConnectionTerm& source) override;
     bool writeBinary(QIODevice* device) const override;
     bool readBinary(QIODevice* device) override;
@@ -261,7 +263,7 @@ class zlFixtureTerm : public zlThroughConnectionTerm
     void copyFixtureFrom(const zlFixtureTerm& source, bool withColor);
     // Sets forceN from the force vector and normal, snapped to a whole number within 0.01.
     void updateForceN();
-    const char* readFixtureValues(const char* position);
+    const char* readFixtureValues(zlTextFields& fields, const char* position);
 };
 
 class zlFastenerTerm : public zlFixtureTerm
@@ -293,7 +295,7 @@ class zlDrillTerm : public zlFixtureTerm
     zlDrillTerm();
 
     bool writeText(QIODevice* device) const override;
-    bool readText(const char* position, const char** next) override;
+    bool readText(zlTextFields& fields, const char* position, const char** next) override;
     void copyFrom(const zlThroughConnectionTerm& source) override;
     bool writeBinary(QIODevice* device) const override;
     bool readBinary(QIODevice* device) override;

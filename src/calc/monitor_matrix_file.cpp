@@ -7,6 +7,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "foundation/text_scan.h"
 
 #include <QFile>
@@ -144,94 +145,112 @@ int readBinary(QFile& file, PointsByName& set)
 }
 
 // Token reader of the text form: every token must be there; a text that ends early is a format
-// error, never a run of zeros.
+// error, never a run of zeros, and every number is checked by the fields of the text.
 class TextTokens
 {
   public:
-    TextTokens(const char* begin, const char* end) : m_pos(begin), m_end(end) {}
+    TextTokens(zlTextFields& fields, const QByteArray& text)
+        : m_fields(fields), m_pos(text.constData()), m_end(text.constData() + text.size())
+    {
+    }
 
     bool keyword(const char* expected)
     {
         char token[32];
-        if (!present())
+        if (!present(expected))
             return false;
+        const char* at = m_pos;
         m_pos = zlTextScan::nextToken(m_pos, token, sizeof token);
-        return std::strcmp(token, expected) == 0;
+        if (std::strcmp(token, expected) == 0)
+            return true;
+        return m_fields.refuseAt(at, QStringLiteral("the key %1 is missing: \"%2\" stands in its place")
+                                         .arg(QLatin1String(expected), QLatin1String(token)));
     }
     bool text(QString& out)
     {
         char token[32];
-        if (!present())
+        if (!present("name"))
             return false;
         m_pos = zlTextScan::nextToken(m_pos, token, sizeof token);
         out = QString::fromLatin1(token);
         return true;
     }
-    bool integer(int& out)
+    bool integer(const char* field, int& out, int low = INT_MIN)
     {
-        if (!present())
+        if (!present(field))
             return false;
-        m_pos = zlTextScan::nextInt(m_pos, out);
-        return true;
+        m_pos = zlTextScan::nextInt(m_pos, m_fields, field, out, low);
+        return m_pos != nullptr;
     }
-    bool real(float& out)
+    bool real(const char* field, float& out)
     {
-        if (!present())
+        if (!present(field))
             return false;
-        m_pos = zlTextScan::nextFloat(m_pos, out);
-        return true;
+        m_pos = zlTextScan::nextFloat(m_pos, m_fields, field, out);
+        return m_pos != nullptr;
     }
     int64_t remaining() const { return m_end - m_pos; }
 
   private:
-    // Skips separators; false when the text has ended.
-    bool present()
+    // Skips separators; false, refused, when the text has ended before the field.
+    bool present(const char* field)
     {
         while (m_pos < m_end && *m_pos != '\0' && zlTextScan::isSeparator(*m_pos))
             ++m_pos;
-        return m_pos < m_end && *m_pos != '\0';
+        if (m_pos < m_end && *m_pos != '\0')
+            return true;
+        return m_fields.refuseAt(
+            m_pos, QStringLiteral("the file ends before its field %1").arg(QLatin1String(field)));
     }
 
+    zlTextFields& m_fields;
     const char* m_pos;
     const char* m_end;
 };
 
-// The text form, read whole through the bounded input reader: its text ends at the first zero byte.
-int readText(const QByteArray& data, PointsByName& set)
+// The text form, read whole through the bounded input reader.
+int readText(zlTextFields& fields, const QByteArray& data, PointsByName& set)
 {
-    TextTokens in(data.constData(), data.constData() + data.size());
+    TextTokens in(fields, data);
     int nodeCount = 0;
     int dofs = 0;
-    if (!in.keyword("CalcNetNumNodes") || !in.integer(nodeCount) || !in.keyword("numDOF") ||
-        !in.integer(dofs) || nodeCount < 0)
+    if (!in.keyword("CalcNetNumNodes") || !in.integer("CalcNetNumNodes", nodeCount, 0) ||
+        !in.keyword("numDOF") || !in.integer("numDOF", dofs))
         return kFormat;
     for (int32_t kind = 0; kind < zlMonitorKindCount; ++kind) {
         int count = 0;
         const QByteArray kindName = zlMonitorKindName(kind).toLatin1();
         if (!in.keyword("type") || !in.keyword(kindName.constData()) || !in.keyword("count") ||
-            !in.integer(count))
+            !in.integer("count", count))
             return kFormat;
         if (count <= 0)
             continue;
         int params = 0;
-        if (!in.keyword("params") || !in.integer(params) || params < 0)
+        if (!in.keyword("params") || !in.integer("params", params, 0))
             return kFormat;
         // Every coefficient takes at least one character of the text.
         const int64_t coefficientCount = int64_t(params) * nodeCount;
-        if (coefficientCount > in.remaining())
+        if (coefficientCount > in.remaining()) {
+            fields.refuseFile(
+                QStringLiteral("the %1 coefficients of each point cannot follow in the %2 bytes "
+                               "that remain")
+                    .arg(coefficientCount)
+                    .arg(in.remaining()));
             return kFormat;
+        }
         for (int k = 0; k < count; ++k) {
             PointRecord record;
             float xyz[3];
             int part = -1;
-            if (!in.keyword("name") || !in.text(record.name) || !in.keyword("pos") || !in.real(xyz[0]) ||
-                !in.real(xyz[1]) || !in.real(xyz[2]) || !in.keyword("part") || !in.integer(part))
+            if (!in.keyword("name") || !in.text(record.name) || !in.keyword("pos") ||
+                !in.real("pos", xyz[0]) || !in.real("pos", xyz[1]) || !in.real("pos", xyz[2]) ||
+                !in.keyword("part") || !in.integer("part", part))
                 return kFormat;
             record.position = zlV3d(xyz[0], xyz[1], xyz[2]);
             record.part = part;
             record.coefficients.resize(static_cast<int>(coefficientCount));
             for (float& c : record.coefficients)
-                if (!in.real(c))
+                if (!in.real("coefficient", c))
                     return kFormat;
             set.apply(kind, nodeCount, record);
         }
@@ -266,5 +285,11 @@ int zlMonitorPointSet::readMatrixFile(const std::vector<zlFileTarget>& list, int
     if (!zlReadTextInput(input, &text, &why))
         return unread(why);
     PointsByName byName(*this);
-    return readText(text, byName);
+    zlTextFields fields(name, text);
+    const int status = readText(fields, text, byName);
+    if (status != kOk) {
+        zlSetErrorFileName(name);
+        zlSetErrorReason(fields.why());
+    }
+    return status;
 }

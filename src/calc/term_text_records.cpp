@@ -3,6 +3,7 @@
 #include "calc/term_text_records.h"
 
 #include "calc/fixture_terms.h"
+#include "foundation/text_fields.h"
 #include "foundation/text_scan.h"
 
 #include <QIODevice>
@@ -31,37 +32,43 @@ void writeLine(QIODevice* device, const char* key, const QString& value)
     device->write(line);
 }
 
-// The next token must be key; null when it is not.
-const char* expectKey(const char* position, const char* key)
+// The next token must be key; null, refused in the fields' words, when it is not (another key,
+// or the end of the text inside the record).
+const char* expectKey(zlTextFields& fields, const char* position, const char* key)
 {
     if (!position)
         return nullptr;
     char token[kTokenBuffer];
-    position = zlTextScan::nextToken(position, token, kTokenBuffer);
-    return std::strcmp(token, key) == 0 ? position : nullptr;
+    const char* after = zlTextScan::nextToken(position, token, kTokenBuffer);
+    if (std::strcmp(token, key) == 0)
+        return after;
+    const QString words =
+        token[0] == '\0'
+            ? QStringLiteral("the file ends inside a record, before its key %1").arg(QLatin1String(key))
+            : QStringLiteral("the key %1 is missing: \"%2\" stands in its place")
+                  .arg(QLatin1String(key), QLatin1String(token));
+    fields.refuseAt(after, words);
+    return nullptr;
 }
 
-const char* readFloat(const char* position, const char* key, float& value)
+// The key, then its value; null when the key is another or the fields refuse the value.
+const char* readFloat(zlTextFields& fields, const char* position, const char* key, float& value)
 {
-    position = expectKey(position, key);
-    return position ? zlTextScan::nextFloat(position, value) : nullptr;
+    return zlTextScan::nextFloat(expectKey(fields, position, key), fields, key, value);
 }
 
-const char* readInt(const char* position, const char* key, int32_t& value)
+const char* readInt(zlTextFields& fields, const char* position, const char* key, int32_t& value,
+                    int low = INT_MIN)
 {
-    position = expectKey(position, key);
-    if (!position)
-        return nullptr;
     int v = 0;
-    position = zlTextScan::nextInt(position, v);
+    position = zlTextScan::nextInt(expectKey(fields, position, key), fields, key, v, low);
     value = v;
     return position;
 }
 
-const char* readVector(const char* position, const char* key, zlV3d& value)
+const char* readVector(zlTextFields& fields, const char* position, const char* key, zlV3d& value)
 {
-    position = expectKey(position, key);
-    return position ? zlTextScan::nextV3d(position, value) : nullptr;
+    return zlTextScan::nextV3d(expectKey(fields, position, key), fields, key, value);
 }
 
 } // namespace
@@ -92,21 +99,21 @@ void zlThroughConnectionTerm::writeBaseText(QIODevice* device) const
     }
 }
 
-const char* zlThroughConnectionTerm::readBaseText(const char* position)
+const char* zlThroughConnectionTerm::readBaseText(zlTextFields& fields, const char* position)
 {
     char token[kTokenBuffer];
     // The type line was looked at by whoever chose the class.
     position = zlTextScan::nextToken(position, token, kTokenBuffer);
     position = zlTextScan::nextToken(position, token, kTokenBuffer);
-    position = expectKey(position, "name");
+    position = expectKey(fields, position, "name");
     if (!position)
         return nullptr;
     position = zlTextScan::nextToken(position, token, kTokenBuffer);
     name = QString::fromLatin1(token);
-    position = readVector(position, "normal", normal);
-    position = readVector(position, "pivotPosition", pivotPosition);
+    position = readVector(fields, position, "normal", normal);
+    position = readVector(fields, position, "pivotPosition", pivotPosition);
     int32_t count = 0;
-    position = readInt(position, "numParts", count);
+    position = readInt(fields, position, "numParts", count, 0);
     if (!position)
         return nullptr;
     partIndices.clear();
@@ -115,15 +122,15 @@ const char* zlThroughConnectionTerm::readBaseText(const char* position)
     for (int i = 0; i < count; ++i) {
         int32_t part = 0;
         zlV3d start, end;
-        position = readInt(position, "partIndex", part);
+        position = readInt(fields, position, "partIndex", part);
         if (!position)
             return nullptr;
         partIndices.append(part);
-        position = readVector(position, "posStart", start);
+        position = readVector(fields, position, "posStart", start);
         if (!position)
             return nullptr;
         startPositions.append(start);
-        position = readVector(position, "posEnd", end);
+        position = readVector(fields, position, "posEnd", end);
         if (!position)
             return nullptr;
         endPositions.append(end);
@@ -137,9 +144,9 @@ bool zlThroughConnectionTerm::writeText(QIODevice* device) const
     return true;
 }
 
-bool zlThroughConnectionTerm::readText(const char* position, const char** next)
+bool zlThroughConnectionTerm::readText(zlTextFields& fields, const char* position, const char** next)
 {
-    position = readBaseText(position);
+    position = readBaseText(fields, position);
     if (!position)
         return false;
     if (next)
@@ -158,16 +165,16 @@ bool zlClampTerm::writeText(QIODevice* device) const
     return true;
 }
 
-bool zlClampTerm::readText(const char* position, const char** next)
+bool zlClampTerm::readText(zlTextFields& fields, const char* position, const char** next)
 {
-    position = readBaseText(position);
+    position = readBaseText(fields, position);
     for (int i = 0; position && i < partIndices.size(); ++i) {
         zlV3d force;
-        position = readVector(position, "force", force);
+        position = readVector(fields, position, "force", force);
         if (position)
             forces.append(force);
     }
-    position = readFloat(position, "thickness", thickness);
+    position = readFloat(fields, position, "thickness", thickness);
     if (!position)
         return false;
     if (next)
@@ -177,13 +184,13 @@ bool zlClampTerm::readText(const char* position, const char** next)
 
 // ---- rivet, fastener, black-fix ----
 
-const char* zlFixtureTerm::readFixtureValues(const char* position)
+const char* zlFixtureTerm::readFixtureValues(zlTextFields& fields, const char* position)
 {
-    position = readFloat(position, "pressure", result);
-    position = readFloat(position, "thickness", thickness);
-    position = readFloat(position, "length", length);
-    position = readFloat(position, "diameter", diameter);
-    return readInt(position, "holeIndex", holeIndex);
+    position = readFloat(fields, position, "pressure", result);
+    position = readFloat(fields, position, "thickness", thickness);
+    position = readFloat(fields, position, "length", length);
+    position = readFloat(fields, position, "diameter", diameter);
+    return readInt(fields, position, "holeIndex", holeIndex);
 }
 
 bool zlFixtureTerm::writeText(QIODevice* device) const
@@ -202,16 +209,16 @@ bool zlFixtureTerm::writeText(QIODevice* device) const
     return true;
 }
 
-bool zlFixtureTerm::readText(const char* position, const char** next)
+bool zlFixtureTerm::readText(zlTextFields& fields, const char* position, const char** next)
 {
-    position = readBaseText(position);
+    position = readBaseText(fields, position);
     zlV3d force;
-    position = readVector(position, "force", force);
+    position = readVector(fields, position, "force", force);
     if (!position)
         return false;
     setForce(force);
     updateForceN();
-    position = readFixtureValues(position);
+    position = readFixtureValues(fields, position);
     if (!position)
         return false;
     // An optional colour line; any other token is left for whoever reads next.
@@ -219,9 +226,11 @@ bool zlFixtureTerm::readText(const char* position, const char** next)
     const char* after = zlTextScan::nextToken(position, token, kTokenBuffer);
     if (std::strcmp(token, "color") == 0) {
         int r = 0, g = 0, b = 0;
-        after = zlTextScan::nextInt(after, r);
-        after = zlTextScan::nextInt(after, g);
-        after = zlTextScan::nextInt(after, b);
+        after = zlTextScan::nextInt(after, fields, "color", r, 0, 255);
+        after = zlTextScan::nextInt(after, fields, "color", g, 0, 255);
+        after = zlTextScan::nextInt(after, fields, "color", b, 0, 255);
+        if (!after)
+            return false;
         color = 0xff000000u | (static_cast<uint32_t>(r) & 0xffu) << 16 |
                 (static_cast<uint32_t>(g) & 0xffu) << 8 | (static_cast<uint32_t>(b) & 0xffu);
         position = after;
@@ -246,19 +255,19 @@ bool zlDrillTerm::writeText(QIODevice* device) const
     return true;
 }
 
-bool zlDrillTerm::readText(const char* position, const char** next)
+bool zlDrillTerm::readText(zlTextFields& fields, const char* position, const char** next)
 {
-    position = readBaseText(position);
+    position = readBaseText(fields, position);
     for (int i = 0; position && i < partIndices.size(); ++i) {
         zlV3d force;
-        position = readVector(position, "force", force);
+        position = readVector(fields, position, "force", force);
         if (!position)
             break;
         setForce(force);
         updateForceN();
         normalForces.append(forceN);
     }
-    position = readFixtureValues(position);
+    position = readFixtureValues(fields, position);
     if (!position)
         return false;
     if (next)

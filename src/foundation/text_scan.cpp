@@ -1,13 +1,24 @@
 // Token scanner of the key-and-value text readers.
 #include "text_scan.h"
 
-#include <QLocale>
-#include <QString>
+#include "foundation/text_fields.h"
 
 namespace
 {
-const int kNumberBuffer = 16;
+
+// The next token's place: its first character (after the separators) and its length.
+const char* tokenAt(const char* pos, int& length)
+{
+    while (*pos != '\0' && zlTextScan::isSeparator(*pos))
+        ++pos;
+    const char* start = pos;
+    while (*pos != '\0' && !zlTextScan::isSeparator(*pos))
+        ++pos;
+    length = static_cast<int>(pos - start);
+    return start;
 }
+
+} // namespace
 
 bool zlTextScan::isSeparator(char c)
 {
@@ -16,46 +27,40 @@ bool zlTextScan::isSeparator(char c)
 
 const char* zlTextScan::nextToken(const char* pos, char* dest, int destLength)
 {
-    while (*pos != '\0' && isSeparator(*pos))
-        ++pos;
-    int copied = 0;
-    while (*pos != '\0' && !isSeparator(*pos)) {
-        if (copied < destLength - 1)
-            dest[copied++] = *pos;
-        ++pos;
-    }
+    int length = 0;
+    const char* start = tokenAt(pos, length);
+    const int copied = destLength > 0 ? qMin(length, destLength - 1) : 0;
+    for (int k = 0; k < copied; ++k)
+        dest[k] = start[k];
     if (destLength > 0)
         dest[copied] = '\0';
-    return pos;
+    return start + length;
 }
 
-const char* zlTextScan::nextInt(const char* pos, int& value)
+const char* zlTextScan::nextInt(const char* pos, zlTextFields& fields, const char* field, int& value, int low,
+                                int high)
 {
-    char buffer[kNumberBuffer];
-    pos = nextToken(pos, buffer, kNumberBuffer);
-    bool ok = false;
-    value = QString::fromLatin1(buffer).toInt(&ok, 10);
-    if (!ok)
-        value = 0;
-    return pos;
+    value = 0;
+    if (!pos)
+        return nullptr;
+    int length = 0;
+    const char* start = tokenAt(pos, length);
+    return fields.toInt(start, length, field, value, low, high) ? start + length : nullptr;
 }
 
-const char* zlTextScan::nextFloat(const char* pos, float& value)
+const char* zlTextScan::nextFloat(const char* pos, zlTextFields& fields, const char* field, float& value)
 {
-    char buffer[kNumberBuffer];
-    pos = nextToken(pos, buffer, kNumberBuffer);
-    // Numbers in files are in the C locale whatever the user's locale: "1.000" is one.
-    bool ok = false;
-    value = QLocale::c().toFloat(QString::fromLatin1(buffer), &ok);
-    if (!ok)
-        value = 0.0f;
-    return pos;
+    value = 0.0f;
+    if (!pos)
+        return nullptr;
+    int length = 0;
+    const char* start = tokenAt(pos, length);
+    return fields.toFloat(start, length, field, value) ? start + length : nullptr;
 }
 
-const char* zlTextScan::nextV3d(const char* pos, zlV3d& value)
+const char* zlTextScan::nextV3d(const char* pos, zlTextFields& fields, const char* field, zlV3d& value)
 {
-    pos = nextFloat(pos, value.x);
-    pos = nextFloat(pos, value.y);
-    pos = nextFloat(pos, value.z);
-    return pos;
+    pos = nextFloat(pos, fields, field, value.x);
+    pos = nextFloat(pos, fields, field, value.y);
+    return nextFloat(pos, fields, field, value.z);
 }

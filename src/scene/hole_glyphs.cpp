@@ -161,7 +161,7 @@ bool zlNetScene::loadFastenerLibrary(const QString& projectPath)
     const bool opened = local == openedLibrary.file;
     QByteArray text = opened ? openedLibrary.text : QByteArray();
     const bool read = opened ? openedLibrary.read : zlReadTextInput(targetOf(local), &text, nullptr);
-    if (read && fastenerLibrary.loadText(text))
+    if (read && fastenerLibrary.loadText(text, local))
         return true;
     return fastenerLibrary.load(QStringLiteral(":/fixlib.dat"));
 }

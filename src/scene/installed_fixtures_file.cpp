@@ -9,6 +9,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "foundation/text_scan.h"
 #include "scene/net_scene.h"
 
@@ -63,23 +64,44 @@ bool zlNetScene::readFixtures(const QString& fileName, int* installed)
     if (!stage)
         return false;
 
+    // Every number is checked as it is read: a refusal names the file, the line and the field.
+    zlTextFields fields(fileName, text);
+    auto refused = [&]() {
+        zlSetErrorFileName(fileName);
+        zlSetErrorReason(fields.why());
+        return false;
+    };
     char token[31];
     const char* position = zlTextScan::nextToken(text.constData(), token, sizeof token);
-    if (std::strcmp(token, "numFixtures") != 0)
-        return false;
+    if (std::strcmp(token, "numFixtures") != 0) {
+        fields.refuseFile(text.isEmpty() ? QStringLiteral("it is empty")
+                                         : QStringLiteral("it does not start with numFixtures"));
+        return refused();
+    }
+    // Every record takes more than one byte of the text.
     int count = 0;
-    position = zlTextScan::nextInt(position, count);
+    position = zlTextScan::nextInt(position, fields, "numFixtures", count, 0, text.size());
+    if (!position || !fields.endsWithLineEnd())
+        return refused();
     if (holes.isEmpty() && count != 0)
         return false;
 
     bool replaced = false;
     for (int i = 0; i < count; ++i) {
         const int code = zlReadTermTypeCode(position);
-        if (!isInstalledKind(code))
-            return false;
+        if (!isInstalledKind(code)) {
+            char next[2];
+            const char* after = zlTextScan::nextToken(position, next, sizeof next);
+            fields.refuseAt(
+                after,
+                next[0] == '\0'
+                    ? QStringLiteral("the file ends before record %1 of %2").arg(i + 1).arg(count)
+                    : QStringLiteral("record %1 of %2 is no fixture of a stage").arg(i + 1).arg(count));
+            return refused();
+        }
         std::unique_ptr<zlThroughConnectionTerm> term(zlCreateTerm(code));
-        if (!term || !term->readText(position, &position))
-            return false;
+        if (!term || !term->readText(fields, position, &position))
+            return refused();
         term->index = i;
         // The file names holes by their place in the fastener map.
         if (!remapReadHoleIndex(term.get()))

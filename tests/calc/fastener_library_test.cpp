@@ -201,7 +201,7 @@ TEST(FastenerLibrary, BadFiles)
         {"numFixtures=2\r\n" + drillWithColour + fastenerBlock("B"), false, 1},
         {"numFixtures=2\r\n" + fastenerBlock("A") + clampBlock, false, 1},
         {"numFixtures=0\r\n" + fastenerBlock("A"), true, 0},
-        {"numFixtures=-4\r\n", true, 0},
+        {"numFixtures=-4\r\n", false, 0}, // a count below 0 is refused
         {"NumFixtures=1\r\n" + fastenerBlock("A"), false, 0},
         {"", false, 0},
         {"numFixtures=1\r\ntype=fastener\r\n", false, 0},

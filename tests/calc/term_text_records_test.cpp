@@ -1,6 +1,7 @@
 // Text records of fixture terms: the blocks of each kind, round trips and the type peek.
 #include "calc/fixture_terms.h"
 #include "calc/term_text_records.h"
+#include "foundation/text_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@ std::unique_ptr<zlThroughConnectionTerm> readBlock(const QByteArray& text, bool&
     if (!term)
         return term;
     const char* next = nullptr;
-    ok = term->readText(start, &next);
+    zlTextFields fields(QStringLiteral("terms.txt"), padded);
+    ok = term->readText(fields, start, &next);
     if (ok && rest)
         *rest = QByteArray(next);
     return term;
@@ -259,11 +261,11 @@ TEST(TermText, NumbersRoundedSnappedAndCut)
         float forceN;
     };
     const Case cases[] = {
-        {"normal=0.6, 0, 0.8", "force=600.004, 0, 800.004", 1000.0f}, // 1000.0056 snaps
-        {"normal=0, 0, 1", "force=0, 0, 1000.02", 1000.02f},          // too far to snap
-        {"normal=0, 0, 1", "force=0, 0, -2.5", -2.5f},                // half stays
-        {"normal=0, 0, 1", "force=0, 0, 2.995", 3.0f},                // snaps up
-        {"normal=0, 0, 1", "force=0, 0, 2.50000000000000e+02", 2.5f}, // cut to 15 characters
+        {"normal=0.6, 0, 0.8", "force=600.004, 0, 800.004", 1000.0f},   // 1000.0056 snaps
+        {"normal=0, 0, 1", "force=0, 0, 1000.02", 1000.02f},            // too far to snap
+        {"normal=0, 0, 1", "force=0, 0, -2.5", -2.5f},                  // half stays
+        {"normal=0, 0, 1", "force=0, 0, 2.995", 3.0f},                  // snaps up
+        {"normal=0, 0, 1", "force=0, 0, 2.50000000000000e+02", 250.0f}, // read whole, not cut
     };
     for (const Case& c : cases) {
         const QByteArray text =

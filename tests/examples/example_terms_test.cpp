@@ -3,6 +3,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/term_text_records.h"
 #include "examples/example_project.h"
+#include "foundation/text_fields.h"
 
 #include "test_files.h"
 
@@ -26,7 +27,8 @@ std::vector<zlFastenerTerm> readBlocks(const QByteArray& file, int expectedCount
         EXPECT_EQ(zlReadTermTypeCode(p), zlTermFastener) << k;
         zlFastenerTerm term;
         const char* next = nullptr;
-        EXPECT_TRUE(term.readText(p, &next)) << k;
+        zlTextFields fields(QStringLiteral("fixtures.dat"), text);
+        EXPECT_TRUE(term.readText(fields, p, &next)) << k;
         if (!next)
             break;
         QBuffer out;

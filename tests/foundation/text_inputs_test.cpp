@@ -91,14 +91,15 @@ TEST(TextInputs, TheLineBoundCountsLinesOfEveryEnding)
         const char* text;
         int size;
         int longLine; // 0: read whole
-        const char* kept;
+        int zeroLine; // the line of a zero byte, which refuses the text
     } cases[] = {
-        {"abcd\r\nefgh\r\n", 12, 0, "abcd\r\nefgh\r\n"}, // lines at the bound
-        {"abcd\r\nefghi\r\n", 13, 2, ""},                // CR LF ends one line
-        {"ab\ncd\nefghi", 11, 3, ""},                    // LF, the last line without an end
-        {"ab\rcd\r\refghi", 12, 4, ""},                  // CR alone, an empty line between
-        {"abcd\0efghijk", 12, 0, "abcd"},                // nothing after a zero byte counts
-        {"abcdefghijklmnop", 16, 1, ""},                 // past the bound across a whole block
+        {"abcd\r\nefgh\r\n", 12, 0, 0},     // lines at the bound
+        {"abcd\r\nefghi\r\n", 13, 2, 0},    // CR LF ends one line
+        {"ab\ncd\nefghi", 11, 3, 0},        // LF, the last line without an end
+        {"ab\rcd\r\refghi", 12, 4, 0},      // CR alone, an empty line between
+        {"abcd\0efghijk", 12, 0, 1},        // a zero byte in a line
+        {"ab\r\ncd\r\n\0\0\0\0", 12, 0, 3}, // zeros after the last line end
+        {"abcdefghijklmnop", 16, 1, 0},     // past the bound across a whole block
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -106,10 +107,16 @@ TEST(TextInputs, TheLineBoundCountsLinesOfEveryEnding)
         zlWriteFileBytes(name, QByteArray(c.text, c.size));
         QByteArray text;
         QString why;
-        EXPECT_EQ(zlReadTextInput(zlOutsidePath(name), &text, &why), c.longLine == 0);
-        if (c.longLine == 0) {
-            EXPECT_EQ(text, QByteArray(c.kept));
+        const bool whole = c.longLine == 0 && c.zeroLine == 0;
+        EXPECT_EQ(zlReadTextInput(zlOutsidePath(name), &text, &why), whole);
+        if (whole) {
+            EXPECT_EQ(text, QByteArray(c.text, c.size));
             EXPECT_TRUE(why.isEmpty());
+        } else if (c.zeroLine > 0) {
+            EXPECT_TRUE(text.isEmpty());
+            EXPECT_EQ(
+                why,
+                QStringLiteral("line %1 of %2 holds a zero byte: it is no text").arg(c.zeroLine).arg(name));
         } else {
             EXPECT_EQ(why, QStringLiteral("line %1 of %2 is longer than 4 bytes").arg(c.longLine).arg(name));
         }

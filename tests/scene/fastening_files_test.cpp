@@ -88,8 +88,7 @@ TEST(LoadFastenings, InstallsListedHolesInFileOrderAndComputesAfterEach)
 TEST(LoadFastenings, SkipsWordsAndIndicesOutsideTheList)
 {
     FastScene s;
-    // Bytes after a zero byte are not read.
-    EXPECT_TRUE(s.scene.loadFastenings(s.list(QByteArray("abc 8 -1 2", 10) + QByteArray("\0 4", 3))));
+    EXPECT_TRUE(s.scene.loadFastenings(s.list(QByteArray("abc 8 -1 2\r\n"))));
     EXPECT_EQ(s.installed(), QStringList({"2:F4"}));
     EXPECT_EQ(s.host.calculateCalls, 1);
     // Each skipped entry gets a line that names the list and the entry.

@@ -167,26 +167,58 @@ TEST_F(InstalledFixtures, FixtureOfAMissingHoleIsDroppedSilently)
     EXPECT_TRUE(programLog.lines().isEmpty());
 }
 
+// Each refusal names the file, the line and the field at fault; the records read before stay,
+// except where the text ends inside a line, which is seen before any record is read.
 TEST_F(InstalledFixtures, RefusedRecordsEndTheReadKeepingEarlierTerms)
 {
+    const QByteArray probe = "type=PROBE\r\nname=P\r\n"; // lines 7 and 8
     const struct {
         const char* what;
         QByteArray bad;
+        const char* words; // after "line N of <file>"
+        int kept;
     } cases[] = {
-        {"a hole record", baseRecord("HOLE", "H")},
-        {"an unknown type", baseRecord("SCREW", "S")},
-        {"no type key", "name=X\r\nnormal=0, 0, 1\r\n"},
-        {"a cut record", "type=PROBE\r\nname=P\r\nnormal=0, 0, 1\r\n"},
-        {"fewer records than counted", ""},
+        {"a hole record", baseRecord("HOLE", "H"), "7 of F: record 2 of 2 is no fixture of a stage", 1},
+        {"an unknown type", baseRecord("SCREW", "S"), "7 of F: record 2 of 2 is no fixture of a stage", 1},
+        {"no type key", "name=X\r\nnormal=0, 0, 1\r\n", "7 of F: record 2 of 2 is no fixture of a stage", 1},
+        {"a cut record", probe + "normal=0, 0, 1\r\n",
+         "10 of F: the file ends inside a record, before its key pivotPosition", 1},
+        {"fewer records than counted", "", "7 of F: the file ends before record 2 of 2", 1},
+        {"a position of nan", probe + "normal=0, 0, 1\r\npivotPosition=nan, nan, nan\r\nnumParts=0\r\n",
+         "10 of F, field pivotPosition: \"nan\" is not a finite number", 1},
+        {"a normal of inf", probe + "normal=0, inf, 1\r\npivotPosition=0, 0, 0\r\nnumParts=0\r\n",
+         "9 of F, field normal: \"inf\" is not a finite number", 1},
+        {"a position beyond a float", probe + "normal=0, 0, 1\r\npivotPosition=1e999, 0, 0\r\nnumParts=0\r\n",
+         "10 of F, field pivotPosition: \"1e999\" is beyond the range of a float", 1},
+        {"a count of junk", probe + "normal=0, 0, 1\r\npivotPosition=0, 0, 0\r\nnumParts=#x\r\n",
+         "11 of F, field numParts: \"#x\" is not a whole number", 1},
+        {"a text cut inside a line", probe + "normal=0, 0, 1\r\npivotPosition=0, 0",
+         "10 of F: it has no line end: the file ends inside it", 0},
     };
     for (const auto& c : cases) {
         zlNetScene fresh;
         fresh.holes.append(new zlHoleTerm);
         fresh.addStage(QStringLiteral("S"));
-        EXPECT_FALSE(fresh.readFixtures(write(fileOf(2, baseRecord("PROBE", "Before") + c.bad)))) << c.what;
-        ASSERT_EQ(fresh.fixtureCount(), 1) << c.what;
-        EXPECT_EQ(fresh.fixture(0)->name, QStringLiteral("Before")) << c.what;
+        const QString path = write(fileOf(2, baseRecord("PROBE", "Before") + c.bad));
+        EXPECT_FALSE(fresh.readFixtures(path)) << c.what;
+        EXPECT_EQ(zlErrorFileName(), path) << c.what;
+        EXPECT_EQ(zlErrorReason(),
+                  "line " + QString::fromLatin1(c.words).replace(QStringLiteral(" F"), " " + path))
+            << c.what;
+        ASSERT_EQ(fresh.fixtureCount(), c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(fresh.fixture(0)->name, QStringLiteral("Before")) << c.what;
+        }
     }
+    // A count past what the file can hold is refused before anything is read.
+    zlNetScene fresh;
+    fresh.holes.append(new zlHoleTerm);
+    fresh.addStage(QStringLiteral("S"));
+    const QString path = write(fileOf(2147483647, baseRecord("PROBE", "Before")));
+    EXPECT_FALSE(fresh.readFixtures(path));
+    EXPECT_EQ(zlErrorReason(), "line 1 of " + path + ", field numFixtures: 2147483647 is not within 0 to " +
+                                   QString::number(zlReadFileBytes(path).size()));
+    EXPECT_EQ(fresh.fixtureCount(), 0);
 }
 
 TEST_F(InstalledFixtures, UnreadableFiles)
@@ -195,10 +227,14 @@ TEST_F(InstalledFixtures, UnreadableFiles)
     const QString missing = dir.filePath(QStringLiteral("none.dat"));
     EXPECT_FALSE(scene.readFixtures(missing));
     EXPECT_EQ(zlErrorFileName(), missing);
-    zlSetErrorFileName(QString());
-    EXPECT_FALSE(scene.readFixtures(write("numFixture=0\r\n")));
-    EXPECT_FALSE(scene.readFixtures(write("")));
-    EXPECT_EQ(zlErrorFileName(), QString());
+    // What the file holds is refused with its name and words.
+    const QString wrongKey = write("numFixture=0\r\n");
+    EXPECT_FALSE(scene.readFixtures(wrongKey));
+    EXPECT_EQ(zlErrorFileName(), wrongKey);
+    EXPECT_EQ(zlErrorReason(), wrongKey + ": it does not start with numFixtures");
+    const QString emptied = write("");
+    EXPECT_FALSE(scene.readFixtures(emptied));
+    EXPECT_EQ(zlErrorReason(), emptied + ": it is empty");
     EXPECT_FALSE(scene.writeFixtures(zlOutsidePath(dir.filePath(QStringLiteral("no/such/folder/out.dat")))));
     EXPECT_EQ(zlErrorFileName(), dir.filePath(QStringLiteral("no/such/folder/out.dat")));
 

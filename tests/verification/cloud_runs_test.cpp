@@ -400,7 +400,7 @@ TEST(SlavesList, LinesSetsAndInstallation)
     EXPECT_EQ(lines, QStringList{"kept"});
 
     t.fill(1);
-    t.slaves(QByteArray("No fasteners\r\n3,5;5 word 7 8\r\n\r\n5 6\n") + QByteArray(1, '\0') + " 9");
+    t.slaves(QByteArray("No fasteners\r\n3,5;5 word 7 8\r\n\r\n5 6\n"));
     zlReadSlavesList(t.out(""), lines, sets, t.scene);
     EXPECT_EQ(sets, 3);
     EXPECT_EQ(lines, (QStringList{"3,5;5 word 7 8", "5 6"}));

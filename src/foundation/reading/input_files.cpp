@@ -29,15 +29,15 @@ QString tooLarge()
 class LineWatch
 {
   public:
-    // False once a line has grown longer than the bound; the bytes up to the first zero byte count.
+    // False once a line has grown longer than the bound or holds a zero byte, which no text holds.
     bool take(const char* bytes, qint64 size, qint64& used)
     {
         used = 0;
         for (; used < size; ++used) {
             const char c = bytes[used];
             if (c == '\0') {
-                m_ended = true;
-                return true;
+                m_zero = true;
+                return false;
             }
             if (c == '\n' || c == '\r') {
                 if (!(c == '\n' && m_afterReturn))
@@ -52,8 +52,8 @@ class LineWatch
         }
         return true;
     }
-    // Whether the text ended at a zero byte: nothing after it counts.
-    bool ended() const { return m_ended; }
+    // Whether the read stopped at a zero byte, not at a line too long.
+    bool zero() const { return m_zero; }
     // The number of the line being read, from 1.
     qint64 line() const { return m_line + 1; }
 
@@ -61,7 +61,7 @@ class LineWatch
     qint64 m_line = 0;
     qint64 m_length = 0;
     bool m_afterReturn = false;
-    bool m_ended = false;
+    bool m_zero = false;
 };
 
 // The mode asked for, for reading only.
@@ -202,10 +202,13 @@ bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why)
     return readBounded(file, text, why, [&](const char* block, qint64 size, QString& reason) -> qint64 {
         qint64 used = 0;
         if (!lines.take(block, size, used)) {
-            reason = QStringLiteral("line %1 of %2 is longer than %3 bytes")
-                         .arg(lines.line())
-                         .arg(name)
-                         .arg(lineLimit);
+            reason = lines.zero() ? QStringLiteral("line %1 of %2 holds a zero byte: it is no text")
+                                        .arg(lines.line())
+                                        .arg(name)
+                                  : QStringLiteral("line %1 of %2 is longer than %3 bytes")
+                                        .arg(lines.line())
+                                        .arg(name)
+                                        .arg(lineLimit);
             return -1;
         }
         return used;

@@ -6,7 +6,7 @@
 
 class zlFileTarget;
 
-// The non-empty lines of the file up to its first zero byte, cut at every carriage return and
-// line feed, read as a text input (zlReadTextInput: a regular file, within its bounds, a file of a
-// project through its folder); false, with why when asked for, when it cannot be read so.
+// The non-empty lines of the file, cut at every carriage return and line feed, read as a text
+// input (zlReadTextInput: a regular file, within its bounds, no zero byte, a file of a project
+// through its folder); false, with why when asked for, when it cannot be read so.
 bool zlReadTextLines(const zlFileTarget& file, QStringList& lines, QString* why = nullptr);

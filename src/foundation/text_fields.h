@@ -1,0 +1,74 @@
+// The fields of a text input read as numbers, checked: a number is finite and within the range of
+// its type and of its field, and a record ends inside the text, or the read is refused with the
+// file, the line and the field in words.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <climits>
+
+// One line of a text: its bytes [start, start + length) without the line end, its number from 1.
+struct zlTextLine {
+    int start = 0;
+    int length = 0;
+    qint64 number = 0;
+};
+
+// A reader holds one for the text it took from a file: every number it reads goes through it, and
+// the first refusal is kept with its words. The conversions answer false when they refuse (the
+// value is then 0), and their answer must be used.
+class zlTextFields
+{
+  public:
+    // fileName names the file in the words; text is the file's text from its first byte (the
+    // positions given to the calls below point into it). The text is shared, not copied.
+    zlTextFields(const QString& fileName, const QByteArray& text);
+
+    // The token [token, token + length) of the text read as a base-10 integer within [low, high],
+    // as a float, as a double. Refused: no token, a token that is no number of the kind ("3.5" or
+    // "abc" for an integer), one that is not finite ("nan", "inf"), one beyond the range of its
+    // type ("1e999", "1e39" for a float, "2147483648" for an integer) or outside [low, high].
+    // A number too small for its type (1e-50 for a float) reads as the nearest value it has.
+    [[nodiscard]] bool toInt(const char* token, int length, const char* field, int& value, int low = INT_MIN,
+                             int high = INT_MAX);
+    [[nodiscard]] bool toFloat(const char* token, int length, const char* field, float& value);
+    [[nodiscard]] bool toDouble(const char* token, int length, const char* field, double& value);
+
+    // The same for a piece the reader cut out of the given line itself (Latin-1 text).
+    [[nodiscard]] bool toInt(const QString& piece, qint64 line, const char* field, int& value,
+                             int low = INT_MIN, int high = INT_MAX);
+    [[nodiscard]] bool toFloat(const QString& piece, qint64 line, const char* field, float& value);
+    [[nodiscard]] bool toDouble(const QString& piece, qint64 line, const char* field, double& value);
+
+    // Refuses the text for what the words say ("the file ends inside the quadrangle 7"), at the
+    // line of the position in the text or at the given line; always false.
+    bool refuseAt(const char* position, const QString& words);
+    bool refuseLine(qint64 line, const QString& words);
+    // Refuses the file as a whole ("it is empty"); always false.
+    bool refuseFile(const QString& words);
+    // False, refused, when the text does not end with a line end (CR LF, LF or CR): the file ends
+    // inside its last line. An empty text ends whole.
+    [[nodiscard]] bool endsWithLineEnd();
+
+    // The lines of the text, cut at CR LF, LF and CR; empty ones left out when asked.
+    QVector<zlTextLine> lines(bool skipEmpty) const;
+    // The number of the line that holds the position, from 1 (CR LF, LF and CR end a line).
+    qint64 lineAt(const char* position) const;
+
+    const QString& fileName() const { return m_fileName; }
+    bool refused() const { return !m_why.isEmpty(); }
+    // The first refusal in words, e.g. `line 5 of F, field X: "nan" is not a finite number`;
+    // empty while nothing was refused.
+    const QString& why() const { return m_why; }
+
+  private:
+    bool refuseField(qint64 line, const char* field, const QString& words);
+    // A float (single) or a double of the piece, refused as the conversions above say.
+    bool toReal(const QString& piece, qint64 line, const char* field, bool single, double& value);
+
+    QString m_fileName;
+    QByteArray m_text;
+    QString m_why;
+};

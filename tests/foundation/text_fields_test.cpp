@@ -1,0 +1,116 @@
+// The checked fields of a text: line numbers of every line ending, the words of each refusal, the
+// first refusal kept, bounds of counts, a text that ends inside its last line.
+#include "foundation/text_fields.h"
+
+#include "qt_print.h"
+
+#include <gtest/gtest.h>
+
+TEST(TextFields, LinesAndLineNumbersOfEveryEnding)
+{
+    // CR LF, LF and CR each end one line; an empty line between counts.
+    const QByteArray text("a\r\nbb\n\rccc\r\r\ndd");
+    const zlTextFields fields(QStringLiteral("f"), text);
+    const QVector<zlTextLine> all = fields.lines(false);
+    ASSERT_EQ(all.size(), 6);
+    const int starts[] = {0, 3, 6, 7, 11, 13};
+    const int lengths[] = {1, 2, 0, 3, 0, 2};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(all[k].start, starts[k]) << k;
+        EXPECT_EQ(all[k].length, lengths[k]) << k;
+        EXPECT_EQ(all[k].number, k + 1) << k;
+        EXPECT_EQ(fields.lineAt(text.constData() + starts[k]), k + 1) << k;
+    }
+    const QVector<zlTextLine> kept = fields.lines(true);
+    ASSERT_EQ(kept.size(), 4);
+    EXPECT_EQ(kept[2].number, 4);
+    EXPECT_EQ(kept[3].number, 6);
+    // Nothing after the last line end is a line.
+    EXPECT_EQ(zlTextFields(QStringLiteral("f"), QByteArray("x\r\n")).lines(false).size(), 1);
+    EXPECT_TRUE(zlTextFields(QStringLiteral("f"), QByteArray()).lines(false).isEmpty());
+}
+
+TEST(TextFields, RefusalsSayTheFileTheLineAndTheField)
+{
+    const QByteArray text("NumNodes = 3\r\n1 10 nan 0\r\n2 1e999 0 0\r\n");
+    zlTextFields fields(QStringLiteral("/p/net.txt"), text);
+    const int at = text.indexOf("nan");
+    float value = -1.0f;
+    EXPECT_FALSE(fields.toFloat(text.constData() + at, 3, "Y", value));
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_EQ(fields.why(), QStringLiteral("line 2 of /p/net.txt, field Y: \"nan\" is not a finite number"));
+    // The first refusal is kept.
+    const int later = text.indexOf("1e999");
+    EXPECT_FALSE(fields.toFloat(text.constData() + later, 5, "X", value));
+    EXPECT_EQ(fields.why(), QStringLiteral("line 2 of /p/net.txt, field Y: \"nan\" is not a finite number"));
+    EXPECT_TRUE(fields.refused());
+
+    zlTextFields second(QStringLiteral("/p/net.txt"), text);
+    EXPECT_FALSE(second.toFloat(text.constData() + later, 5, "X", value));
+    EXPECT_EQ(second.why(),
+              QStringLiteral("line 3 of /p/net.txt, field X: \"1e999\" is beyond the range of a float"));
+    double twofold = -1.0;
+    zlTextFields third(QStringLiteral("g"), text);
+    EXPECT_FALSE(third.toDouble(QStringLiteral("1e999"), 7, "gap", twofold));
+    EXPECT_EQ(third.why(),
+              QStringLiteral("line 7 of g, field gap: \"1e999\" is beyond the range of a double"));
+    EXPECT_TRUE(zlTextFields(QStringLiteral("g"), text).toDouble(QStringLiteral("1e39"), 1, "gap", twofold));
+    EXPECT_EQ(twofold, 1e39);
+}
+
+TEST(TextFields, CountsWithinWhatTheFileCanHold)
+{
+    const struct {
+        const char* piece;
+        int low;
+        int high;
+        int value;
+        const char* words; // null: taken
+    } cases[] = {
+        {"12", 0, 12, 12, nullptr},
+        {"0", 0, 12, 0, nullptr},
+        {"13", 0, 12, 0, "13 is not within 0 to 12"},
+        {"-1", 0, 12, 0, "-1 is not within 0 to 12"},
+        {"2147483647", 0, 40, 0, "2147483647 is not within 0 to 40"},
+        {"99999999999999999999", 0, 40, 0,
+         "\"99999999999999999999\" is beyond the range of a 32-bit integer"},
+        {" 7 ", 0, 40, 7, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.piece);
+        zlTextFields fields(QStringLiteral("f"), QByteArray());
+        int value = -1;
+        EXPECT_EQ(fields.toInt(QString::fromLatin1(c.piece), 4, "NumNodes", value, c.low, c.high), !c.words);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(fields.why(),
+                  c.words ? QStringLiteral("line 4 of f, field NumNodes: ") + c.words : QString());
+    }
+}
+
+TEST(TextFields, ATextEndsWithALineEndOrInsideItsLastLine)
+{
+    const struct {
+        const char* text;
+        const char* words; // null: whole
+    } cases[] = {
+        {"", nullptr},
+        {"1 2 0.5\r\n", nullptr},
+        {"1 2 0.5\n", nullptr},
+        {"1 2 0.5\r", nullptr},
+        {"1 2 0.5\r\n3 4 0.2", "line 2 of f: it has no line end: the file ends inside it"},
+        {"1 2", "line 1 of f: it has no line end: the file ends inside it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        zlTextFields fields(QStringLiteral("f"), QByteArray(c.text));
+        EXPECT_EQ(fields.endsWithLineEnd(), !c.words);
+        EXPECT_EQ(fields.why(), c.words ? QString::fromLatin1(c.words) : QString());
+    }
+    zlTextFields file(QStringLiteral("f"), QByteArray());
+    EXPECT_FALSE(file.refuseFile(QStringLiteral("it is empty")));
+    EXPECT_EQ(file.why(), QStringLiteral("f: it is empty"));
+    const QByteArray text("a\nb\nc");
+    zlTextFields at(QStringLiteral("f"), text);
+    EXPECT_FALSE(at.refuseAt(text.constData() + 4, QStringLiteral("the file ends inside the quadrangle 7")));
+    EXPECT_EQ(at.why(), QStringLiteral("line 3 of f: the file ends inside the quadrangle 7"));
+}
