@@ -806,7 +806,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // A gap file alone, after clearBestFit, into both point lists.
     int readBestFitGapFile(const zlFileTarget& file);
     // The GAP column of a gap file onto the loaded best-fit points in order; -2 when there are
-    // none (before the file is opened); rows beyond the points are an error at the first.
+    // none (before the file is opened); rows beyond the points are an error at the first, fewer
+    // rows than points an error at the line after the last (the file ends early).
     int readBestFitGapValues(const zlFileTarget& file);
     // Initial gaps of the pairs between the best-fit parts from the best-fit points,
     // interpolated over the best-fit quadrangles; copies the net gap files into "BestFit/".
@@ -911,10 +912,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool runCfem();
     // Runs the program of the "OutsideSolverPath" setting on the deck in the deck's folder,
     // then reads its listing and writes the result files. 0, or the failing code (100, 101,
-    // 103, 104; 1 when a result file is not written completely), shown in the error log.
+    // 103, 104; 1 when a result file is not written completely), shown in the error log (104
+    // with the reader's words: the listing and why it was not read).
     int runOutsideSolver(const QString& deckPath);
     // Translations and rotations of the exchange model's result grids from the listing: 0, or
-    // 104 when it cannot be opened.
+    // 104 (none kept) when it cannot be read as a text or a value of a result grid is not a
+    // finite float; the reason, naming the listing, goes to zlSetErrorReason.
     int readF06(const QString& path, QVector<zlV3d>& translations, QVector<zlV3d>& rotations,
                 zlSearchForm form = zlSEARCH_INDEXED) const;
     // "outCFEM.dat", "outGAP.dat" and the result path's file; false, with the file's name
@@ -988,10 +991,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // number of counted values at most limit.
     int gapHistogram(QVector<float> values, QVector<int>& counts, float limit) const;
     // The contents of a gap sample file of this scene; empty when the name does not end in
-    // "bin", the file cannot be read, is cut short, or a count does not match. A sample of a
-    // project's folder (a cloud's, ownFileTarget) is the program's own: it is read through the
-    // folder, no link followed on its way; one the user chose outside (zlOutsidePath) by its name.
-    // Only a regular file is read, never a pipe waited on.
+    // "bin", the file cannot be read, is cut short, holds bytes past its last record, or a count
+    // does not match. A sample of a project's folder (a cloud's, ownFileTarget) is the program's
+    // own: it is read through the folder, no link followed on its way; one the user chose outside
+    // (zlOutsidePath) by its name. Only a regular file is read, never a pipe waited on.
     QVector<QVector<float>> gapSampleList(const zlFileTarget& file) const;
     // Applies a gap sample file; false (with a box when asked) when it is not one of this scene.
     bool readGapFile(const zlFileTarget& file, bool showMessage);
