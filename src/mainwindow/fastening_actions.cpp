@@ -7,6 +7,7 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/write_failure_text.h"
@@ -78,8 +79,12 @@ int readFixtureFile(zlNetScene& scene, const QString& fileName, QString* why)
     if (!opensAsInput(scene.targetOf(fileName), why))
         return zlFASTENING_UNREADABLE;
     int installed = 0;
-    if (!scene.readFixtures(fileName, &installed))
+    zlSetErrorFileName(fileName); // the reader's refusal, if any, is the reason from here on
+    if (!scene.readFixtures(fileName, &installed)) {
+        if (why)
+            *why = zlErrorReason();
         return zlFASTENING_BAD_FIXTURE_FILE;
+    }
     return installed > 0 ? zlFASTENING_LOADED : zlFASTENING_NONE_READ;
 }
 
@@ -149,7 +154,8 @@ bool zlTellFasteningLoad(int status, const QString& fileName, const QString& why
                    .arg(shownName(fileName));
         break;
     case zlFASTENING_BAD_FIXTURE_FILE:
-        text = QStringLiteral("Cannot read the fixtures of ") + shownName(fileName);
+        text = QStringLiteral("Cannot read the fixtures of ") + shownName(fileName) +
+               (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         break;
     case zlFASTENING_ENTRIES_SKIPPED:
         text = QStringLiteral("Entries of %1 that are no hole of the project were skipped: %2 (the holes "
@@ -282,14 +288,11 @@ bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName)
     // The user's choice, read by its name: only a regular file, never a pipe waited on.
     QByteArray bytes;
     QString why;
-    if (!zlReadInputFile(zlOutsidePath(fileName), bytes, &why)) {
+    if (!zlReadTextInput(zlOutsidePath(fileName), &bytes, &why)) {
         host->message(zlMESSAGE_WARNING, errorTitle,
                       QStringLiteral("Cannot read ") + shownName(fileName) + QStringLiteral(": ") + why);
         return false;
     }
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
     const QStringList t =
         QString::fromLatin1(bytes).split(QRegularExpression(QStringLiteral("[=\n\r]")), Qt::SkipEmptyParts);
 

@@ -37,7 +37,8 @@ void zlRefreshAfterLoading(zlNetScene& scene, zlLoadedResults results);
 // Installs the fastenings of the file: a hole list when the name holds ".slv" (anywhere, case
 // matters), computed after every fastener, else a fixture file; then the refresh, whatever the
 // outcome. why, when asked for, gets why a file that does not open (zlFASTENING_UNREADABLE) was
-// not read ("it is a pipe, not a regular file"), or the entries a hole list passed over
+// not read ("it is a pipe, not a regular file"), why a fixture file was refused
+// (zlFASTENING_BAD_FIXTURE_FILE, the file, line and field), or the entries a hole list passed over
 // (zlFASTENING_ENTRIES_SKIPPED).
 int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName, QString* why = nullptr);
 // The same for a new order: a fixture file first replaces every term of the current stage.

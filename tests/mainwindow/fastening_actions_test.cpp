@@ -383,7 +383,12 @@ TEST_F(FasteningActions, DialogLoadsThatInstallNothingSaySo)
         {"empty.slv", "", true, {"Load fastenings / No fastener read from empty.slv"}},
         {"none.dat", "numFixtures=0\r\n", false, {"Load fastenings / No fixture read from none.dat"}},
         {"none.dat", "numFixtures=0\r\n", true, {"Load fastenings / No fixture read from none.dat"}},
-        {"broken.dat", "numHoles=3\r\n", false, {"Load fastenings / Cannot read the fixtures of broken.dat"}},
+        // %1 the file written: the box says why its fixtures were not read.
+        {"broken.dat",
+         "numHoles=3\r\n",
+         false,
+         {"Load fastenings / Cannot read the fixtures of broken.dat: %1: it does not start with "
+          "numFixtures"}},
         {"part.slv",
          "1 x 9",
          false,
@@ -394,9 +399,13 @@ TEST_F(FasteningActions, DialogLoadsThatInstallNothingSaySo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         p.host.messages.clear();
-        p.host.fileAnswers << write(c.file, c.bytes);
+        const QString written = write(c.file, c.bytes);
+        p.host.fileAnswers << written;
         zlLoadFasteningsByDialog(scene(), c.forOrder);
-        EXPECT_EQ(messages(), c.boxes);
+        QStringList boxes;
+        for (const QString& box : c.boxes)
+            boxes << QString(box).replace("%1", written);
+        EXPECT_EQ(messages(), boxes);
     }
     EXPECT_EQ(holeFixtures(), QStringList({"-", "ExampleFastener", "-"}));
 }
@@ -592,12 +601,12 @@ TEST_F(FasteningActions, CommandFiles)
          {},
          true,
          false},
-        {"text after a NUL byte is not read",
+        {"a zero byte refuses the file",
          QByteArray("partName=Plate0\r\n") + '\0' + "fixtName=ExampleFastener\r\nHole00\r\nHole01\r\n",
          {},
          3.2f,
          {"-", "-", "-"},
-         {"Error / Wrong file format"},
+         {"Error / Cannot read command.dat: line 2 of %1 holds a zero byte: it is no text"},
          {},
          false,
          false},
@@ -622,7 +631,7 @@ TEST_F(FasteningActions, CommandFiles)
         for (const zlHoleTerm* h : s.holes)
             fixtures << (h->perforationStructure ? h->perforationStructure->name : QStringLiteral("-"));
         for (const auto& m : fresh.host.messages)
-            boxes << m.title + " / " + m.text;
+            boxes << QString(m.title + " / " + m.text).replace(file, "%1");
         QStringList lines = fresh.log().mid(before.size()).split("\r\n");
         lines.removeAll(QString());
         EXPECT_EQ(fixtures, c.fixtures);

@@ -71,7 +71,7 @@ TEST(Program, ExitCodes)
 
 // A file given as the command file that holds no command (a project file, a fastening file, a
 // binary matrix) ends the run with 2 and one line that names it and says what a command file
-// holds; what follows it is not run.
+// holds, or why it is no text; what follows it is not run.
 TEST(Program, AFileThatIsNoCommandFileFailsTheRun)
 {
     QTemporaryDir home;
@@ -88,9 +88,14 @@ TEST(Program, AFileThatIsNoCommandFileFailsTheRun)
         const zlProgramRun run =
             zlRunProgram({"-open=" + file, "-open=cmd.txt"}, home.path(), {"XDG_RUNTIME_DIR"});
         EXPECT_EQ(run.code, 2);
-        EXPECT_EQ(run.errors.toStdString(), "Not a command file: " + file.toStdString() +
-                                                " (a command file holds lines -load=<project>, "
-                                                "-install=<fastening file> or -save=<output file>)\n");
+        // A binary file holds zero bytes, which no text holds: it is refused as every text input.
+        const std::string said = QString(name).endsWith(".bnr")
+                                     ? "Cannot open command file " + file.toStdString() + " (line 1 of " +
+                                           file.toStdString() + " holds a zero byte: it is no text)\n"
+                                     : "Not a command file: " + file.toStdString() +
+                                           " (a command file holds lines -load=<project>, "
+                                           "-install=<fastening file> or -save=<output file>)\n";
+        EXPECT_EQ(run.errors.toStdString(), said);
         EXPECT_FALSE(QFile::exists(home.path() + "/out.dat"));
     }
 }
@@ -382,6 +387,10 @@ TEST(Program, SpoiledBatchInputsAreRefused)
          "Cannot open command file /dev/zero (it is a device, not a regular file)", false},
         {"command file of 2 GiB", "", "huge.txt", 2,
          "Cannot open command file " + path + "huge.txt (it is larger than 268435456 bytes)", false},
+        {"a zero byte in a command line", load + QByteArray("-save=out\0.dat\n", 15), "cmd.txt", 2,
+         "Cannot open command file " + path + "cmd.txt (line 2 of " + path +
+             "cmd.txt holds a zero byte: it is no text)",
+         false},
         {"empty command file", "", "cmd.txt", 2,
          "The command file " + path +
              "cmd.txt is empty (a command file holds lines -load=<project>, -install=<fastening file> or "
