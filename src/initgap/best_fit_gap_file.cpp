@@ -265,5 +265,9 @@ int zlNetScene::readBestFitGapValues(const zlFileTarget& file)
             bestFitPoints[next++].value = value;
         }
     }
+    // A file of fewer rows than the loaded points (cut, emptied, or of another pattern) ends early:
+    // its values would leave the other points as they were.
+    if (next < bestFitPoints.size())
+        return lines.size() + 1;
     return 0;
 }

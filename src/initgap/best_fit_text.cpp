@@ -3,6 +3,7 @@
 
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 
 #include <QRegularExpression>
 
@@ -12,7 +13,7 @@
 bool zlBestFitText::read(const zlFileTarget& file)
 {
     QByteArray bytes;
-    if (!zlReadInputFile(file, bytes, nullptr))
+    if (!zlReadTextInput(file, &bytes, nullptr))
         return false;
     setText(bytes);
     return true;
@@ -60,18 +61,17 @@ int zlBestFitIntOrZero(const QString& token)
     return ok ? value : 0;
 }
 
+// The numbers are taken as every text input takes them: finite and within their type's range.
 bool zlBestFitInt(const QString& token, int& value)
 {
-    bool ok = false;
-    value = token.toInt(&ok, 10);
-    return ok;
+    zlTextFields check{QString(), QByteArray()};
+    return check.toInt(token, 0, "", value);
 }
 
 bool zlBestFitFloat(const QString& token, float& value)
 {
-    bool ok = false;
-    value = token.toFloat(&ok);
-    return ok;
+    zlTextFields check{QString(), QByteArray()};
+    return check.toFloat(token, 0, "", value);
 }
 
 int zlBestFitTruncatedCount(const QString& token)

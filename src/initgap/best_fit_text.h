@@ -40,9 +40,9 @@ class zlBestFitText
 QStringList zlBestFitTokens(const QString& line);
 // A decimal integer; 0 for a token that is not one.
 int zlBestFitIntOrZero(const QString& token);
-// A decimal integer; false for a token that is not one.
+// A decimal integer; false for a token that is not one or lies beyond a 32-bit integer.
 bool zlBestFitInt(const QString& token, int& value);
-// A float; false for a token that does not parse.
+// A float; false for a token that does not parse or is not finite ("nan", "inf", "1e999").
 bool zlBestFitFloat(const QString& token, float& value);
 // A count read as a float and truncated toward zero (0 for a token that is not a number); large
 // values are held at the largest int.

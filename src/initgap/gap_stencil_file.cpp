@@ -7,6 +7,7 @@
 #include "foundation/point_location.h"
 #include "foundation/quad_coords.h"
 #include "foundation/reading/input_files.h"
+#include "initgap/best_fit_text.h"
 #include "scene/net_scene.h"
 
 #include <QRegularExpression>
@@ -39,20 +40,6 @@ bool isBlank(const QString& line)
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
             return false;
     return true;
-}
-
-bool toInt(const QString& text, int& value)
-{
-    bool ok = false;
-    value = text.toInt(&ok);
-    return ok;
-}
-
-bool toFloat(const QString& text, float& value)
-{
-    bool ok = false;
-    value = text.toFloat(&ok);
-    return ok;
 }
 
 // Stops the progress display of a slot on every way out once it was started.
@@ -123,7 +110,7 @@ float zlNetScene::stencilGapAt(const zlV3d& p) const
 int zlNetScene::readGapStencil(const zlFileTarget& file)
 {
     QByteArray bytes;
-    if (!zlReadInputFile(file, bytes, nullptr))
+    if (!zlReadTextInput(file, &bytes, nullptr))
         return -1;
     zlProgramLog().writeLine(QStringLiteral("Reading gap stencil from ") + file.path() +
                              QStringLiteral("\r\n"));
@@ -143,23 +130,20 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
         L = 1;
     if (hasKey(line(L), "method")) {
         const QStringList t = tokens(line(L));
-        if (t.size() < 3)
+        if (t.size() < 3 || !zlBestFitInt(t.at(2), method))
             return L + 1;
-        method = t.at(2).toInt();
     }
     ++L;
     if (hasKey(line(L), "numSlots")) {
         const QStringList t = tokens(line(L));
-        if (t.size() < 3)
+        if (t.size() < 3 || !zlBestFitInt(t.at(2), slotCount))
             return L + 1;
-        slotCount = t.at(2).toInt();
     }
     ++L;
     if (hasKey(line(L), "numPoints")) {
         const QStringList t = tokens(line(L));
-        if (t.size() < 3)
+        if (t.size() < 3 || !zlBestFitInt(t.at(2), pointCount))
             return L + 1;
-        pointCount = t.at(2).toInt();
         if (pointCount > linesLeft(L))
             return L + 1;
         for (int i = 0; i < pointCount; ++i) {
@@ -170,15 +154,20 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
                 return L + 1;
             zlStencilPoint sp;
             const int parts = project.partCount;
-            if (!toInt(pt.at(2), sp.pivotPart) || !toInt(pt.at(3), sp.slotPart) || sp.pivotPart < 0 ||
-                sp.pivotPart >= parts || sp.slotPart < 0 || sp.slotPart >= parts ||
+            if (!zlBestFitInt(pt.at(2), sp.pivotPart) || !zlBestFitInt(pt.at(3), sp.slotPart) ||
+                sp.pivotPart < 0 || sp.pivotPart >= parts || sp.slotPart < 0 || sp.slotPart >= parts ||
                 sp.pivotPart == sp.slotPart)
                 return L + 1;
-            if (!toFloat(pt.at(4), sp.x) || !toFloat(pt.at(5), sp.y) || !toFloat(pt.at(6), sp.z))
+            if (!zlBestFitFloat(pt.at(4), sp.x) || !zlBestFitFloat(pt.at(5), sp.y) ||
+                !zlBestFitFloat(pt.at(6), sp.z))
                 return L + 1;
             sp.node = nearestNodeOnPart(zlV3d(sp.x, sp.y, sp.z), sp.pivotPart);
             float nx = 0.0f, ny = 0.0f, nz = 0.0f;
-            if (pt.size() >= 10 && toFloat(pt.at(7), nx) && toFloat(pt.at(8), ny) && toFloat(pt.at(9), nz)) {
+            // A normal that is written must read; a point without one takes its node's.
+            if (pt.size() >= 10 && !(zlBestFitFloat(pt.at(7), nx) && zlBestFitFloat(pt.at(8), ny) &&
+                                     zlBestFitFloat(pt.at(9), nz)))
+                return L + 1;
+            if (pt.size() >= 10) {
                 sp.nx = nx;
                 sp.ny = ny;
                 sp.nz = nz;
@@ -192,8 +181,9 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
             stencilPoints.append(sp);
         }
     }
+    // A file that gives neither a stencil point nor a slot is no stencil: nothing of it is read.
     if (slotCount <= 0)
-        return 0;
+        return stencilPoints.isEmpty() ? -3 : 0;
 
     zlStgPointSet* current = nullptr;
     for (int s = 0; s < slotCount; ++s) {
@@ -211,7 +201,7 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
                 return L + 1;
             for (int k = 2; k < t.size(); ++k) {
                 int part = 0;
-                if (!toInt(t.at(k), part))
+                if (!zlBestFitInt(t.at(k), part))
                     return L + 1;
                 slotParts.append(part);
             }
@@ -247,7 +237,7 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
         const QString nodesLine = line(L);
         const QStringList nt = tokens(nodesLine);
         int k = 0;
-        if (!hasKey(nodesLine, "numStencilNodes") || nt.size() < 4 || !toInt(nt.at(2), k) || k < 0)
+        if (!hasKey(nodesLine, "numStencilNodes") || nt.size() < 4 || !zlBestFitInt(nt.at(2), k) || k < 0)
             return L + 1;
         const bool withNodes = hasKey(nodesLine, "nodeID");
         if (k > linesLeft(L) || (withNodes && k < 1))
@@ -267,9 +257,9 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
                 int n = 0;
                 int id = 0;
                 zlStgPoint p;
-                if (!toInt(t.at(0), n) || !toInt(t.at(1), id) || !toFloat(t.at(2), p.x) ||
-                    !toFloat(t.at(3), p.y) || !toFloat(t.at(4), p.z) || !toFloat(t.at(5), p.value) || n < 1 ||
-                    n > k)
+                if (!zlBestFitInt(t.at(0), n) || !zlBestFitInt(t.at(1), id) ||
+                    !zlBestFitFloat(t.at(2), p.x) || !zlBestFitFloat(t.at(3), p.y) ||
+                    !zlBestFitFloat(t.at(4), p.z) || !zlBestFitFloat(t.at(5), p.value) || n < 1 || n > k)
                     return L + 1;
                 p.node = nearestNodeOnPart(p.position(), current->partA);
                 p.name = QStringList(t.mid(6)).join(QLatin1Char(' ')).simplified();
@@ -290,7 +280,7 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
         const QString quadLine = line(L);
         const QStringList qt = tokens(quadLine);
         int q = 0;
-        if (!hasKey(quadLine, "NumQuadrangles") || qt.size() != 3 || !toInt(qt.at(2), q) || q < 1 ||
+        if (!hasKey(quadLine, "NumQuadrangles") || qt.size() != 3 || !zlBestFitInt(qt.at(2), q) || q < 1 ||
             q > linesLeft(L))
             return L + 1;
         numQuadrangles = q;
@@ -302,7 +292,7 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
             zlStgQuadrangle quad;
             for (int c = 0; c < 4; ++c) {
                 int corner = 0;
-                if (!toInt(t.at(c), corner) || corner < 1 || corner > k)
+                if (!zlBestFitInt(t.at(c), corner) || corner < 1 || corner > k)
                     return L + 1;
                 quad.corners[static_cast<size_t>(c)] = corner;
             }

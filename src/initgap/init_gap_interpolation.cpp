@@ -494,7 +494,13 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
         QByteArray text;
         for (const QString& line : lines) {
             if (line.contains(QLatin1String("SubAreaId"))) {
-                subArea = line.split(blanks, Qt::SkipEmptyParts).value(2).toInt();
+                bool okS = false;
+                subArea = line.split(blanks, Qt::SkipEmptyParts).value(2).toInt(&okS);
+                if (!okS) {
+                    zlSetErrorFileName(source);
+                    zlSetErrorReason(QStringLiteral("the line \"%1\" names no sub-area").arg(line.trimmed()));
+                    return false;
+                }
                 text += line.toLatin1() + "\r\n";
                 continue;
             }
@@ -512,12 +518,14 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
             bool okG = false;
             const int a = tokens.at(0).toInt(&okA);
             const int b = tokens.at(1).toInt(&okB);
-            tokens.last().toFloat(&okG);
+            // A gap that is not finite is damage, not a gap.
+            const float written = tokens.last().toFloat(&okG);
+            okG = okG && std::isfinite(written);
             if (!okA || !okB || !okG) {
                 // The set's temporary files are removed, every target stays as it was.
                 zlSetErrorFileName(source);
-                zlSetErrorReason(
-                    QStringLiteral("the row \"%1\" is not two node ids and a gap").arg(line.trimmed()));
+                zlSetErrorReason(QStringLiteral("the row \"%1\" is not two node ids and a finite gap")
+                                     .arg(line.trimmed()));
                 return false;
             }
             float gap = 0.0f;

@@ -28,6 +28,7 @@ int zlRunWindowLoop(zlWinMain& window);
 bool zlSetRuntimeFolder();
 
 // Builds the application and the window, works through the arguments and returns the exit code
-// (0 every command succeeded, 1 a command failed, 2 a command file could not be opened). Without
-// arguments and with a user (not a batch run) the window stays open until the user closes it.
+// (0 every command succeeded, 1 a command failed, 2 a command file could not be read, was empty or
+// held no command). Without arguments and with a user (not a batch run) the window stays open until
+// the user closes it.
 int zlApplicationMain(int argc, char** argv);

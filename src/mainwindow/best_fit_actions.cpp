@@ -60,7 +60,9 @@ bool readMeasurements(zlNetScene& scene, const QString& path, const QString& lin
         critical(kReadError, openFailure);
     else if (scene.bestFitPoints.isEmpty())
         critical(kReadError, QStringLiteral("Cannot read Best Fit Data"));
-    if (b != 0 || scene.bestFitPoints.isEmpty()) {
+    else if (scene.bestFitMeasurements.isEmpty())
+        critical(kReadError, QStringLiteral("No measurement read from ") + zlShownFileName(path));
+    if (b != 0 || scene.bestFitPoints.isEmpty() || scene.bestFitMeasurements.isEmpty()) {
         scene.clearBestFit();
         return false;
     }

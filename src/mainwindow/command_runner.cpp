@@ -2,10 +2,12 @@
 #include "mainwindow/command_runner.h"
 
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QIODevice>
+#include <QList>
 
 #include <cstdio>
 
@@ -55,36 +57,61 @@ bool blankOrComment(const QByteArray& line)
     return text.isEmpty() || text.startsWith('#') || text.startsWith(';');
 }
 
-// Works through one command file; false when it cannot be opened or is none: a file with words
-// but no command line (a project file, a fastening file, any other text or bytes), whose lines
-// would otherwise pass by silently.
+// The lines of a command file as they are taken: each up to and with its line feed, the last one
+// also without.
+QList<QByteArray> commandLines(const QByteArray& text)
+{
+    QList<QByteArray> lines;
+    int start = 0;
+    while (start < text.size()) {
+        const int end = text.indexOf('\n', start);
+        const int next = end < 0 ? text.size() : end + 1;
+        lines << text.mid(start, next - start);
+        start = next;
+    }
+    return lines;
+}
+
+// Works through one command file; false when it cannot be read or is none: empty, or a file with
+// words but no command line (a project file, a fastening file, any other text or bytes), whose
+// lines would otherwise pass by silently. The file is read whole before any of its commands runs,
+// as every text input is: a regular file only, its lines and size bounded.
 bool runCommandFile(Run& run)
 {
     const QString fileName = run.currentName;
-    std::unique_ptr<QIODevice> file = run.sink.openCommandFile(fileName);
-    if (!file) {
-        run.sink.report(QStringLiteral("Cannot open command file ") + fileName);
+    QByteArray text;
+    QString why;
+    // outside: the command file named on the command line.
+    if (fileName.isEmpty() || !zlReadTextInput(zlOutsidePath(fileName), &text, &why)) {
+        run.sink.report(QStringLiteral("Cannot open command file ") + fileName +
+                        (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
         return false;
     }
-    int lineNumber = 0;
+    if (text.trimmed().isEmpty()) {
+        run.sink.report(QStringLiteral("The command file %1 is empty (a command file holds lines %2)")
+                            .arg(fileName, QLatin1String(kCommandLines)));
+        return false;
+    }
+    const QList<QByteArray> lines = commandLines(text);
     bool commandSeen = false;
     bool otherSeen = false;
-    while (!file->atEnd()) {
-        QByteArray bytes = file->readLine();
-        ++lineNumber;
-        // Judged with the bytes after a NUL: a line of binary bytes is no blank line.
-        const bool blank = blankOrComment(bytes);
-        const int nul = bytes.indexOf('\0');
-        if (nul >= 0)
-            bytes.truncate(nul);
-        const QStringList parts = QFile::decodeName(bytes).split(QLatin1Char('='));
+    for (const QByteArray& line : lines) {
+        const QString key = QFile::decodeName(line).split(QLatin1Char('=')).at(0);
+        if (key.startsWith(QLatin1Char('-')))
+            commandSeen = true;
+        else if (!blankOrComment(line))
+            otherSeen = true;
+    }
+    if (otherSeen && !commandSeen) {
+        run.sink.report(QStringLiteral("Not a command file: %1 (a command file holds lines %2)")
+                            .arg(fileName, QLatin1String(kCommandLines)));
+        return false;
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList parts = QFile::decodeName(lines.at(i)).split(QLatin1Char('='));
         if (parts.size() == 2)
             run.currentName = parts.at(1).trimmed();
         const QString& key = parts.at(0);
-        if (key.startsWith(QLatin1Char('-')))
-            commandSeen = true;
-        else if (!blank)
-            otherSeen = true;
         zlCommandKey command;
         if (commandOfKey(key, command)) {
             if (!run.sink.runCommand(command, run.currentName))
@@ -92,30 +119,15 @@ bool runCommandFile(Run& run)
         } else if (key.startsWith(QLatin1Char('-'))) {
             run.sink.report(QStringLiteral("Unknown command %1 at line %2 of %3")
                                 .arg(shownKey(key))
-                                .arg(lineNumber)
+                                .arg(i + 1)
                                 .arg(fileName));
             run.failed = true;
         }
-    }
-    if (otherSeen && !commandSeen) {
-        run.sink.report(QStringLiteral("Not a command file: %1 (a command file holds lines %2)")
-                            .arg(fileName, QLatin1String(kCommandLines)));
-        return false;
     }
     return true;
 }
 
 } // namespace
-
-std::unique_ptr<QIODevice> zlCommandSink::openCommandFile(const QString& name)
-{
-    if (name.isEmpty())
-        return nullptr;
-    auto file = std::make_unique<QFile>(name);
-    if (!file->open(QIODevice::ReadOnly))
-        return nullptr;
-    return file;
-}
 
 void zlCommandSink::report(const QString& text)
 {

@@ -5,10 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-class QIODevice;
-
 // The commands of a command-file line.
 enum zlCommandKey { zlCOMMAND_LOAD = 0, zlCOMMAND_INSTALL = 1, zlCOMMAND_SAVE = 2 };
 
@@ -16,7 +12,8 @@ enum zlCommandKey { zlCOMMAND_LOAD = 0, zlCOMMAND_INSTALL = 1, zlCOMMAND_SAVE = 
 enum zlRunResult {
     zlRUN_OK = 0,             // every command succeeded
     zlRUN_COMMAND_FAILED = 1, // at least one command failed or was unknown; the run went on
-    zlRUN_NO_COMMAND_FILE = 2 // a command file could not be opened or was none; the run ended there
+    zlRUN_NO_COMMAND_FILE = 2 // a command file could not be read whole, was empty or was none; the run
+                              // ended there, before any line of it ran
 };
 
 // What the runner acts on: the window in the program, a recorder in tests.
@@ -24,8 +21,6 @@ class zlCommandSink
 {
   public:
     virtual ~zlCommandSink() = default;
-    // Opens a command file for reading; null when it cannot be opened. The default opens the file.
-    virtual std::unique_ptr<QIODevice> openCommandFile(const QString& name);
     // Runs one command with its file name; true when it succeeded.
     virtual bool runCommand(zlCommandKey key, const QString& fileName) = 0;
     // Reports a failure of the run itself; the default writes the text to the program log and
@@ -35,5 +30,7 @@ class zlCommandSink
 
 // Works through the arguments (the process arguments after the program name) and returns the
 // exit code of the run. The file name that a command uses is the value of the last argument or
-// line that had exactly one "=", carried from one to the next.
+// line that had exactly one "=", carried from one to the next. A command file is read as every
+// text input is (a regular file only, nothing waited on, its lines and size bounded) and whole
+// before any of its lines runs.
 int zlRunCommandLine(const QStringList& arguments, zlCommandSink& sink);

@@ -7,6 +7,7 @@
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/write_failure_text.h"
@@ -52,8 +53,20 @@ int loadHoleList(zlNetScene& scene, const QString& fileName, QString* why)
     // outside: the hole list the user chose, in a dialog or on the command line.
     if (!opensAsInput(zlOutsidePath(fileName), why))
         return zlFASTENING_UNREADABLE;
-    if (scene.loadFastenings(fileName))
-        return zlFASTENING_LOADED;
+    int installed = 0;
+    QStringList skipped;
+    if (scene.loadFastenings(fileName, &installed, &skipped)) {
+        if (installed == 0)
+            return zlFASTENING_NONE_READ;
+        if (skipped.isEmpty())
+            return zlFASTENING_LOADED;
+        // The words name the first few; the program log has each one.
+        const int shown = 10;
+        if (why)
+            *why = skipped.mid(0, shown).join(QStringLiteral(", ")) +
+                   (skipped.size() > shown ? QStringLiteral(", ...") : QString());
+        return zlFASTENING_ENTRIES_SKIPPED;
+    }
     // The loader fails after an open file only for the default-fastener table (its warning box
     // is shown then) or a default fastener missing from the library.
     return scene.checkDefaultFastenerTable() ? zlFASTENING_NOT_IN_LIBRARY : zlFASTENING_NO_DEFAULTS;
@@ -67,7 +80,14 @@ int readFixtureFile(zlNetScene& scene, const QString& fileName, QString* why)
     // whatever the folder's name leads to now, so that the status speaks of the file that is read.
     if (!opensAsInput(scene.targetOf(fileName), why))
         return zlFASTENING_UNREADABLE;
-    return scene.readFixtures(fileName) ? zlFASTENING_LOADED : zlFASTENING_BAD_FIXTURE_FILE;
+    int installed = 0;
+    zlSetErrorFileName(fileName); // the reader's refusal, if any, is the reason from here on
+    if (!scene.readFixtures(fileName, &installed)) {
+        if (why)
+            *why = zlErrorReason();
+        return zlFASTENING_BAD_FIXTURE_FILE;
+    }
+    return installed > 0 ? zlFASTENING_LOADED : zlFASTENING_NONE_READ;
 }
 
 // Whether the fixture is a rivet, fastener or drill.
@@ -123,6 +143,41 @@ int zlLoadFasteningFileForOrder(zlNetScene& scene, const QString& fileName, QStr
     return status;
 }
 
+bool zlTellFasteningLoad(int status, const QString& fileName, const QString& why)
+{
+    QString text;
+    switch (status) {
+    case zlFASTENING_LOADED:
+    case zlFASTENING_NO_DEFAULTS: // the default-fastener warning has been shown
+        return status == zlFASTENING_LOADED;
+    case zlFASTENING_UNREADABLE:
+        text = QStringLiteral("Cannot read ") + shownName(fileName) +
+               (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+        break;
+    case zlFASTENING_NOT_IN_LIBRARY:
+        text = QStringLiteral("A default fastener of a hole in %1 is not in the fastening library")
+                   .arg(shownName(fileName));
+        break;
+    case zlFASTENING_BAD_FIXTURE_FILE:
+        text = QStringLiteral("Cannot read the fixtures of ") + shownName(fileName) +
+               (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+        break;
+    case zlFASTENING_ENTRIES_SKIPPED:
+        text = QStringLiteral("Entries of %1 that are no hole of the project were skipped: %2 (the holes "
+                              "it names are filled)")
+                   .arg(shownName(fileName), why);
+        break;
+    default:
+        text = (zlIsHoleListName(fileName) ? QStringLiteral("No fastener read from ")
+                                           : QStringLiteral("No fixture read from ")) +
+               shownName(fileName);
+        break;
+    }
+    zlCurrentHost()->message(status == zlFASTENING_ENTRIES_SKIPPED ? zlMESSAGE_WARNING : zlMESSAGE_CRITICAL,
+                             QStringLiteral("Load fastenings"), text);
+    return false;
+}
+
 void zlLoadFasteningsByDialog(zlNetScene& scene, bool forOrder)
 {
     zlHost* host = zlCurrentHost();
@@ -130,10 +185,10 @@ void zlLoadFasteningsByDialog(zlNetScene& scene, bool forOrder)
                                             QStringLiteral("fixture format(*.dat *.slv);;All Files (*)"));
     if (name.isEmpty())
         return;
-    if (forOrder)
-        zlLoadFasteningFileForOrder(scene, name);
-    else
-        zlLoadFasteningFile(scene, name);
+    QString why;
+    zlTellFasteningLoad(forOrder ? zlLoadFasteningFileForOrder(scene, name, &why)
+                                 : zlLoadFasteningFile(scene, name, &why),
+                        name, why);
 }
 
 QByteArray zlHoleListText(const zlNetScene& scene)
@@ -234,19 +289,20 @@ bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName)
 {
     if (fileName.isEmpty())
         return false;
+    zlHost* host = zlCurrentHost();
+    const QString errorTitle = QStringLiteral("Error");
     // The user's choice, read by its name: only a regular file, never a pipe waited on.
     QByteArray bytes;
+    QString why;
     // outside: the command file the user chose.
-    if (!zlReadInputFile(zlOutsidePath(fileName), bytes, nullptr))
+    if (!zlReadTextInput(zlOutsidePath(fileName), &bytes, &why)) {
+        host->message(zlMESSAGE_WARNING, errorTitle,
+                      QStringLiteral("Cannot read ") + shownName(fileName) + QStringLiteral(": ") + why);
         return false;
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
+    }
     const QStringList t =
         QString::fromLatin1(bytes).split(QRegularExpression(QStringLiteral("[=\n\r]")), Qt::SkipEmptyParts);
 
-    zlHost* host = zlCurrentHost();
-    const QString errorTitle = QStringLiteral("Error");
     if (t.size() < 5) {
         host->message(zlMESSAGE_WARNING, errorTitle, QStringLiteral("Wrong file format"));
         return false;
@@ -287,14 +343,18 @@ bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName)
 
     bool logged = false;
     const int handled = scene.runFastCommand(nullptr, part, holeNames, fixtureName, reaming, logged);
-    if (handled >= 1) {
-        QString text = QString::number(handled) + QStringLiteral(" fixture elements are ") +
-                       (reaming ? QStringLiteral("reamed") : QStringLiteral("installed"));
-        if (logged)
-            text += QStringLiteral("\r\nCheck some warnings in log file");
-        host->message(zlMESSAGE_INFO, QStringLiteral("Run fastening command"), text);
-        zlRefreshAfterLoading(scene, zlLOADED_NOT_COMPUTED);
+    const QString done = reaming ? QStringLiteral("reamed") : QStringLiteral("installed");
+    const QString warnings = logged ? QStringLiteral("\r\nCheck some warnings in log file") : QString();
+    if (handled == 0) {
+        // A file that changed nothing says so: every hole of it was passed over.
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Run fastening command"),
+                      QStringLiteral("No fixture element of %1 is %2").arg(shownName(fileName), done) +
+                          warnings);
+        return true;
     }
+    host->message(zlMESSAGE_INFO, QStringLiteral("Run fastening command"),
+                  QString::number(handled) + QStringLiteral(" fixture elements are ") + done + warnings);
+    zlRefreshAfterLoading(scene, zlLOADED_NOT_COMPUTED);
     return true;
 }
 

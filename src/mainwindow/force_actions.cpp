@@ -11,6 +11,8 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
+#include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
 #include "scene/result_kinds.h"
@@ -53,16 +55,24 @@ float floatOrZero(const QStringList& fields, int k)
     return readFloat(fields, k, value) ? value : 0.0f;
 }
 
-// The lines of the file the user chose, read by its name; false when it cannot be opened (only a
-// regular file is, never a pipe waited on).
-bool readLines(const QString& fileName, QStringList& lines)
+// The lines of the file the user chose, read by its name as a text input; false, with why, when
+// it cannot be read (only a regular file is, never a pipe waited on; a zero byte refuses it) or
+// holds a number that is not finite.
+bool readLines(const QString& fileName, QStringList& lines, QString& why)
 {
     QByteArray bytes;
     // outside: the forces file the user chose.
-    if (!zlReadInputFile(zlOutsidePath(fileName), bytes, nullptr))
+    if (!zlReadTextInput(zlOutsidePath(fileName), &bytes, &why))
         return false;
     lines = zlForceFileLines(bytes);
-    return true;
+    return zlForceNumbersFinite(fileName, bytes, why);
+}
+
+// The warning of a force file that cannot be read, with why.
+void cannotRead(const QString& text, const QString& why)
+{
+    zlCurrentHost()->message(zlMESSAGE_WARNING, kLoadTitle,
+                             text + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
 }
 
 // Pushes one force change of the listed current-stage fixtures.
@@ -103,12 +113,18 @@ bool readByPosition(const QString& line, QVector<int>& indices, QVector<float>& 
 }
 
 // The file's lines after the question whether the fixture forces are to be replaced; false when
-// the file cannot be opened (warning) or the answer is not Yes.
+// the file cannot be read or holds no line (warning) or the answer is not Yes.
 bool readLinesAndConfirm(const QString& fileName, QStringList& lines)
 {
     zlHost* host = zlCurrentHost();
-    if (!readLines(fileName, lines)) {
-        host->message(zlMESSAGE_WARNING, kLoadTitle, QStringLiteral("Can't read froces from this file"));
+    QString why;
+    if (!readLines(fileName, lines, why)) {
+        cannotRead(QStringLiteral("Can't read froces from this file"), why);
+        return false;
+    }
+    if (lines.isEmpty()) {
+        host->message(zlMESSAGE_WARNING, kLoadTitle,
+                      QStringLiteral("No force read from ") + zlShownFileName(fileName));
         return false;
     }
     return host->question(kLoadTitle,
@@ -121,9 +137,28 @@ bool readLinesAndConfirm(const QString& fileName, QStringList& lines)
 
 QStringList zlForceFileLines(const QByteArray& bytes)
 {
-    const int end = bytes.indexOf('\0');
-    const QString text = QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
-    return text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    return QString::fromLatin1(bytes).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+}
+
+bool zlForceNumbersFinite(const QString& fileName, const QByteArray& text, QString& why)
+{
+    zlTextFields fields(fileName, text);
+    for (const zlTextLine& line : fields.lines(true)) {
+        const QStringList words =
+            zlForceLineFields(QString::fromLatin1(text.constData() + line.start, line.length));
+        for (int k = 0; k < words.size(); ++k) {
+            // A word that is no number reads 0 and is left to the loaders; one the conversion takes
+            // for a value that is not finite ("nan", "inf", "1e999") is refused, with the words of
+            // every text input.
+            float value = 0.0f;
+            if (!std::isfinite(words.at(k).toFloat()) &&
+                !fields.toFloat(words.at(k), line.number, QByteArray::number(k + 1).constData(), value)) {
+                why = fields.why();
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 QStringList zlForceLineFields(const QString& line)
@@ -177,8 +212,9 @@ bool zlLoadForceResults(zlNetScene& scene, const QString& fileName)
 {
     zlHost* host = zlCurrentHost();
     QStringList lines;
-    if (!readLines(fileName, lines)) {
-        host->message(zlMESSAGE_WARNING, kLoadTitle, QStringLiteral("Can't read forces from this file"));
+    QString why;
+    if (!readLines(fileName, lines, why)) {
+        cannotRead(QStringLiteral("Can't read forces from this file"), why);
         return false;
     }
     const QString failure = QStringLiteral("Can't read force results from this file");

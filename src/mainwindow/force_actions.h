@@ -12,9 +12,12 @@
 class QUndoStack;
 class zlNetScene;
 
-// The lines of a force file: the text up to the first NUL, split at CR and LF, empty lines
-// dropped.
+// The lines of a force file's text, split at CR and LF, empty lines dropped.
 QStringList zlForceFileLines(const QByteArray& bytes);
+// Whether every field of the lines of a force file's text that is written as a number is a finite
+// float: nan, inf or 1e999 in a force file is damage, not a word of a header. False, with why
+// naming the file, the line (counted in the text, empty lines too) and the field, otherwise.
+bool zlForceNumbersFinite(const QString& fileName, const QByteArray& text, QString& why);
 // The fields of a line: split at blanks and tabs, empty fields dropped.
 QStringList zlForceLineFields(const QString& line);
 // A force as installed in a fixture: the nearest whole number, halves away from zero.

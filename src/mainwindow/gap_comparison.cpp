@@ -64,6 +64,9 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
     zlHost* host = zlCurrentHost();
     const QStringList files1 = zlGapSampleFiles(scene.ownFileTarget(first), zlSAMPLES_NO_FOLDER);
     const QStringList files2 = zlGapSampleFiles(scene.ownFileTarget(second), zlSAMPLES_NO_FOLDER);
+    const QString title = QStringLiteral("Compare gaps");
+    if (zlNoSampleRead(files1, title, first) || zlNoSampleRead(files2, title, second))
+        return zlGAP_COMPARISON_UNREADABLE;
     const bool reference = files2.size() == 1;
     if (!reference && files1.size() != files2.size()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
@@ -73,9 +76,8 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
     const QString crlf = QStringLiteral("\r\n");
     // The log's lines that could not be written reach the user, whatever ends the comparison.
     const zlWriteFailureBox failures(
-        QStringLiteral("Compare gaps"),
-        QStringLiteral("The comparison of %1 and %2 is not written whole into %3")
-            .arg(first, second, logFile));
+        title, QStringLiteral("The comparison of %1 and %2 is not written whole into %3")
+                   .arg(first, second, logFile));
     zlWriteTextFile(
         QStringLiteral("New comparison:") + crlf + first + crlf + second + crlf +
             QStringLiteral("FileName  L2_norm  Linf_norm  DeltaMax  DeltaMin  Max1  Max2  Min1  Min2") + crlf,

@@ -30,7 +30,8 @@ QString zlGapComparisonNumbers(const zlGapComparisonStats& stats);
 enum zlGapComparisonStatus {
     zlGAP_COMPARISON_DONE = 0,
     zlGAP_COMPARISON_COUNTS_DIFFER = 1, // warning shown, nothing written
-    zlGAP_COMPARISON_UNREADABLE = 2,    // a sample did not read: header and lines so far, no summary
+    zlGAP_COMPARISON_UNREADABLE = 2,    // a folder held no sample or a sample did not read (a box
+                                        // said so): header and lines so far, no summary
     zlGAP_COMPARISON_UNWRITTEN = 3      // compared, but a line of the log was not written (a box said so)
 };
 

@@ -272,6 +272,9 @@ void zlWinMain::onActionSaveCloudOfGaps()
     const QString output = host->openFolderName(QStringLiteral("Choose output folder"), start);
     if (output.isEmpty())
         return;
+    const QStringList files = zlGapSampleFiles(s->ownFileTarget(input), zlSAMPLES_NO_FOLDER);
+    if (zlNoSampleRead(files, QStringLiteral("Save cloud of current gaps"), input))
+        return;
     // The output folder is the user's choice, made where missing; what the run writes in it is the
     // program's own, reached through the folder held (a project's through the project's folder).
     zlWriteFailures failures;
@@ -288,7 +291,6 @@ void zlWinMain::onActionSaveCloudOfGaps()
         showSaveError(failures);
         return;
     }
-    const QStringList files = zlGapSampleFiles(s->ownFileTarget(input), zlSAMPLES_NO_FOLDER);
     const int n = files.size();
     zlProgressScope progress;
     // Each sample is loaded as the initial gaps; the project's own come back on every way out, and

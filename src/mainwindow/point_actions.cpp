@@ -6,6 +6,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -14,26 +15,39 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-QVector<zlXyzPoint> zlReadXyzPoints(const QByteArray& bytes)
+bool zlReadXyzPoints(const QString& fileName, const QByteArray& text, QVector<zlXyzPoint>& points,
+                     QString& why)
 {
-    const int zero = bytes.indexOf('\0');
-    const QString text = QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
-    static const QRegularExpression records(QStringLiteral("[=,\r\n]"));
+    points.clear();
+    zlTextFields fields(fileName, text);
+    static const QRegularExpression records(QStringLiteral("[=,]"));
     static const QRegularExpression blanks(QStringLiteral("[ \t]"));
-    QVector<zlXyzPoint> points;
-    for (const QString& record : text.split(records, Qt::SkipEmptyParts)) {
-        const QStringList words = record.split(blanks, Qt::SkipEmptyParts);
-        if (words.size() < 3)
-            break;
-        const int first = words.size() == 4 ? 1 : 0;
-        zlXyzPoint p;
-        if (first == 1)
-            p.name = words.at(0);
-        p.position =
-            zlV3d(words.at(first).toFloat(), words.at(first + 1).toFloat(), words.at(first + 2).toFloat());
-        points.append(p);
+    for (const zlTextLine& line : fields.lines(true)) {
+        const QString lineText = QString::fromLatin1(text.constData() + line.start, line.length);
+        for (const QString& record : lineText.split(records, Qt::SkipEmptyParts)) {
+            const QStringList words = record.split(blanks, Qt::SkipEmptyParts);
+            if (words.isEmpty())
+                continue;
+            zlXyzPoint p;
+            const int first = words.size() == 4 ? 1 : 0;
+            if (words.size() < 3)
+                fields.refuseLine(line.number,
+                                  QStringLiteral("a point has three coordinates, its name before "
+                                                 "them where it has one"));
+            else if (fields.toFloat(words.at(first), line.number, "X", p.position.x) &&
+                     fields.toFloat(words.at(first + 1), line.number, "Y", p.position.y) &&
+                     fields.toFloat(words.at(first + 2), line.number, "Z", p.position.z)) {
+                if (first == 1)
+                    p.name = words.at(0);
+                points.append(p);
+                continue;
+            }
+            why = fields.why();
+            points.clear();
+            return false;
+        }
     }
-    return points;
+    return true;
 }
 
 void zlWinMain::onActionLoadPoints()
@@ -65,10 +79,19 @@ void zlWinMain::onActionLoadPoints()
     model.locatedPositions.clear();
     // The user's choice, read by its name: only a regular file, never a pipe waited on.
     QByteArray bytes;
+    QString why;
+    QVector<zlXyzPoint> points;
     // outside: the points file the user chose.
-    if (!zlReadInputFile(zlOutsidePath(name), bytes, nullptr))
+    if (!zlReadTextInput(zlOutsidePath(name), &bytes, &why) || !zlReadXyzPoints(name, bytes, points, why)) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Read CFEM"),
+                      QStringLiteral("Cannot read ") + zlShownFileName(name) + QStringLiteral(": ") + why);
         return;
-    const QVector<zlXyzPoint> points = zlReadXyzPoints(bytes);
+    }
+    if (points.isEmpty()) {
+        host->message(zlMESSAGE_WARNING, QStringLiteral("Read CFEM"),
+                      QStringLiteral("No point read from ") + zlShownFileName(name));
+        return;
+    }
     for (const zlXyzPoint& p : points) {
         if (!p.name.isEmpty())
             model.addPointName(p.name);

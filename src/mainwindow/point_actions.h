@@ -12,6 +12,9 @@ struct zlXyzPoint {
     zlV3d position;
 };
 
-// The points up to the first record of fewer than three words; the text ends at its first zero
-// byte. A word that is no number reads 0.
-QVector<zlXyzPoint> zlReadXyzPoints(const QByteArray& bytes);
+// The points of the text of the file, one for each record: of three words a point, of four a name
+// and a point, of five or more a point in its first three. False, with why naming the file, the
+// line and the field, at a record of fewer than three words or a coordinate that is no finite
+// float (nothing of the file is taken then).
+bool zlReadXyzPoints(const QString& fileName, const QByteArray& text, QVector<zlXyzPoint>& points,
+                     QString& why);

@@ -168,6 +168,9 @@ void zlResetGapWithStencilByDialog(zlNetScene& scene, const QString& projectFold
         } else if (r == -1) {
             text += crlf + QStringLiteral("Can't open file : ") + crlf + zlShownFileName(file) + crlf;
             host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error reading stg file"), text);
+        } else if (r == -3) {
+            text = QStringLiteral("No stencil read from ") + zlShownFileName(file);
+            host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error reading stg file"), text);
         } else if (r < -1) {
             text = QStringLiteral("No master points in stencil template");
             host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error reading stg file"), text);

@@ -441,22 +441,40 @@ void zlWinMain::onTriggeredCameraLoad(bool)
     if (chosen.isEmpty())
         return;
     // The user's choice, by its name: only a regular file, never a pipe waited on.
+    const QString name = cameraFileName(chosen);
+    const QString title = QStringLiteral("Load camera");
     QFile file;
+    QString why;
     // outside: the camera file the user chose.
-    if (!zlOpenInputFile(file, zlOutsidePath(cameraFileName(chosen)), QIODevice::ReadOnly, nullptr))
+    if (!zlOpenInputFile(file, zlOutsidePath(name), QIODevice::ReadOnly, &why)) {
+        zlCurrentHost()->message(zlMESSAGE_WARNING, title,
+                                 QStringLiteral("Cannot read ") + zlShownFileName(name) +
+                                     QStringLiteral(": ") + why);
         return;
+    }
+    // A camera file is the camera's bytes and nothing else: a shorter or longer file, or one with a
+    // value that is no finite number, leaves the view as it was.
+    const QString notACamera =
+        zlShownFileName(name) + QStringLiteral(" is no camera file: a camera file holds %1 "
+                                               "bytes, finite numbers among them")
+                                    .arg(zlCamera::fileSize);
+    if (file.size() != zlCamera::fileSize) {
+        zlCurrentHost()->message(zlMESSAGE_WARNING, title, notACamera);
+        return;
+    }
     if (file.fileTime(QFileDevice::FileModificationTime).date() < kCameraFormatDate &&
         !zlCurrentHost()->question(
-            QStringLiteral("Load camera"),
+            title,
             QStringLiteral("This camera may be out of date. In this version of ZELT it "
                            "may not work properly. Do you want to load it?"),
             false))
         return;
-    // A file too short for a camera leaves the view as it was.
     const bool loaded = m_view->camera.read(file);
     file.close();
-    if (!loaded)
+    if (!loaded) {
+        zlCurrentHost()->message(zlMESSAGE_WARNING, title, notACamera);
         return;
+    }
     m_perspective = m_view->camera.perspective != 0;
     m_viewToolBar->actProjection->setChecked(m_perspective);
     m_view->update();

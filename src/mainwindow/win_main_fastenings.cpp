@@ -7,16 +7,6 @@
 #include "scene/net_scene.h"
 #include "script/command_stack.h"
 
-namespace
-{
-
-QString shownName(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-} // namespace
-
 bool zlWinMain::onActionLoadFastenings(const QString& fileName)
 {
     const QString title = QStringLiteral("Load fastenings");
@@ -27,26 +17,8 @@ bool zlWinMain::onActionLoadFastenings(const QString& fileName)
         return false;
     }
     QString why;
-    switch (zlLoadFasteningFile(*s, fileName, &why)) {
-    case zlFASTENING_LOADED:
-        return true;
-    case zlFASTENING_UNREADABLE:
-        host->message(zlMESSAGE_CRITICAL, title,
-                      QStringLiteral("Cannot read ") + shownName(fileName) +
-                          (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
-        return false;
-    case zlFASTENING_NOT_IN_LIBRARY:
-        host->message(zlMESSAGE_CRITICAL, title,
-                      QStringLiteral("A default fastener of a hole in %1 is not in the fastening library")
-                          .arg(shownName(fileName)));
-        return false;
-    case zlFASTENING_BAD_FIXTURE_FILE:
-        host->message(zlMESSAGE_CRITICAL, title,
-                      QStringLiteral("Cannot read the fixtures of ") + shownName(fileName));
-        return false;
-    default: // the default-fastener warning has been shown
-        return false;
-    }
+    const int status = zlLoadFasteningFile(*s, fileName, &why);
+    return zlTellFasteningLoad(status, fileName, why);
 }
 
 bool zlWinMain::onActionSaveData(const QString& fileName)

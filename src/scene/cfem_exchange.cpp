@@ -11,6 +11,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "foundation/write_failure_text.h"
 #include "initgap/stg_point_set.h"
 #include "scene/net_scene.h"
@@ -25,12 +26,16 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <cmath>
+
 #include <sys/stat.h>
 
 namespace
 {
 
 const char* const kEol = "\r\n";
+// The fields of a displacement line of the listing after the grid id and its type.
+const char* const kF06Fields[6] = {"T1", "T2", "T3", "R1", "R2", "R3"};
 
 QStringList splitEntries(const QByteArray& text)
 {
@@ -268,8 +273,13 @@ int zlNetScene::runOutsideSolver(const QString& deckPath)
     const QString listing = deckPath.left(deckPath.lastIndexOf(QLatin1Char('.'))) + QLatin1String(".f06");
     QVector<zlV3d> translations;
     QVector<zlV3d> rotations;
-    if (readF06(listing, translations, rotations) != 0)
-        return fail(104);
+    zlSetErrorFileName(listing); // the reader's reason, if any, from here on
+    if (readF06(listing, translations, rotations) != 0) {
+        const QString reason = zlErrorReason();
+        zlCurrentHost()->errorLog(zlCalcErrorText(104) +
+                                  (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+        return 104;
+    }
     if (!writeCfemResults(translations, rotations)) {
         const QString reason = zlWriteFailureReason(zlErrorFileName());
         zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + zlErrorFileName() +
@@ -284,12 +294,23 @@ int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVect
 {
     translations.clear();
     rotations.clear();
-    // The listing the outside program left in the exchange folder, reached through the project's.
-    QFile file;
-    if (!zlOpenInputFile(file, targetOf(path), QIODevice::ReadOnly, nullptr))
+    // The listing the outside program left in the exchange folder, reached through the project's,
+    // read bounded as every text input (a zero byte refuses it).
+    QByteArray bytes;
+    QString why;
+    if (!zlReadTextInput(targetOf(path), &bytes, &why)) {
+        zlSetErrorFileName(path);
+        // The words of a refused text name the file already; those of a failed open do not.
+        zlSetErrorReason(why.contains(path) ? why : path + QStringLiteral(": ") + why);
         return zlCalcErrorNastranResults;
-    static const QRegularExpression lineEnds(QStringLiteral("[\r\n]"));
-    const QStringList lines = QString::fromLatin1(file.readAll()).split(lineEnds, Qt::SkipEmptyParts);
+    }
+    zlTextFields fields(path, bytes);
+    QStringList lines;
+    QVector<qint64> lineNumbers;
+    for (const zlTextLine& line : fields.lines(true)) {
+        lines << QString::fromLatin1(bytes.constData() + line.start, line.length);
+        lineNumbers << line.number;
+    }
     const std::vector<int> none;
     const std::vector<int>& grids = cfemModel ? cfemModel->resultNodeIds : none;
     translations.fill(zlV3d(), int(grids.size()));
@@ -330,8 +351,22 @@ int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVect
         if (found < 0)
             continue;
         const QStringList f = splitFields(lines.at(found));
-        translations[int(k)] = zlV3d(f.at(2).toFloat(), f.at(3).toFloat(), f.at(4).toFloat());
-        rotations[int(k)] = zlV3d(f.at(5).toFloat(), f.at(6).toFloat(), f.at(7).toFloat());
+        // A field that is no number reads 0; one the conversion takes for a value that is not
+        // finite ("nan", "inf", "1e999") refuses the listing, with the words of every text input.
+        float v[6];
+        for (int c = 0; c < 6; ++c) {
+            v[c] = f.at(2 + c).toFloat();
+            if (!std::isfinite(v[c]) &&
+                !fields.toFloat(f.at(2 + c), lineNumbers.at(found), kF06Fields[c], v[c])) {
+                translations.clear();
+                rotations.clear();
+                zlSetErrorFileName(path);
+                zlSetErrorReason(fields.why());
+                return zlCalcErrorNastranResults;
+            }
+        }
+        translations[int(k)] = zlV3d(v[0], v[1], v[2]);
+        rotations[int(k)] = zlV3d(v[3], v[4], v[5]);
     }
     return 0;
 }

@@ -10,8 +10,12 @@
 
 #include <QRegularExpression>
 
-bool zlNetScene::loadFastenings(const QString& fileName)
+bool zlNetScene::loadFastenings(const QString& fileName, int* installed, QStringList* skipped)
 {
+    if (installed)
+        *installed = 0;
+    if (skipped)
+        skipped->clear();
     // Read bounded, as every text input: the text up to its first zero byte.
     QByteArray bytes;
     QString why;
@@ -27,11 +31,14 @@ bool zlNetScene::loadFastenings(const QString& fileName)
     for (const QString& part : parts) {
         bool ok = false;
         const int d = part.toInt(&ok, 10);
-        if (ok)
+        if (ok) {
             indices.append(d);
-        else
-            zlProgramLog().writeLine(QStringLiteral("Hole list ") + fileName + QStringLiteral(": \"") + part +
-                                     QStringLiteral("\" is not a hole number and is skipped"));
+            continue;
+        }
+        if (skipped)
+            skipped->append(part);
+        zlProgramLog().writeLine(QStringLiteral("Hole list ") + fileName + QStringLiteral(": \"") + part +
+                                 QStringLiteral("\" is not a hole number and is skipped"));
     }
 
     zlHost* host = zlCurrentHost();
@@ -47,6 +54,8 @@ bool zlNetScene::loadFastenings(const QString& fileName)
     for (int d : indices) {
         zlHoleTerm* h = hole(d);
         if (!h) {
+            if (skipped)
+                skipped->append(QString::number(d));
             zlProgramLog().writeLine(QStringLiteral("Hole list ") + fileName +
                                      QStringLiteral(": there is no hole ") + QString::number(d) +
                                      QStringLiteral("; it is skipped"));
@@ -60,7 +69,8 @@ bool zlNetScene::loadFastenings(const QString& fileName)
         const zlFixtureTerm* entry = fastenerLibrary.findByName(h->defaultFastenerName());
         if (!entry)
             return false;
-        installFixtureInHole(*entry, d);
+        if (installFixtureInHole(*entry, d) && installed)
+            ++*installed;
         host->calculate();
     }
     return true;

@@ -213,6 +213,9 @@ QVector<QVector<float>> zlNetScene::gapSampleList(const zlFileTarget& file) cons
             return {};
         sample.append(values);
     }
+    // Bytes past the last record are no part of a sample of this project.
+    if (reader.remaining() != 0)
+        return {};
     return sample;
 }
 
@@ -258,6 +261,8 @@ bool zlNetScene::loadStatisticFromBin(const zlFileTarget& input, int)
             return false;
         sample.append(values);
     }
+    if (reader.remaining() != 0)
+        return false;
     file.close();
     setInitialGaps(sample);
     zlCurrentHost()->projectChanged();

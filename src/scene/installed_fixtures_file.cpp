@@ -48,8 +48,10 @@ bool zlNetScene::writeFixtures(const zlFileTarget& target) const
     return written;
 }
 
-bool zlNetScene::readFixtures(const QString& fileName)
+bool zlNetScene::readFixtures(const QString& fileName, int* installed)
 {
+    if (installed)
+        *installed = 0;
     // Read bounded, as every text input: a pipe, device, huge file or endless line stops it at once.
     QByteArray text;
     QString why;
@@ -117,8 +119,11 @@ bool zlNetScene::readFixtures(const QString& fileName)
             continue;
         zlThroughConnectionTerm* added = term.get();
         stage->adoptTerm(std::move(term));
-        if (!added->isInHole())
+        if (!added->isInHole()) {
+            if (installed)
+                ++*installed;
             continue;
+        }
 
         auto* fixture = static_cast<zlFixtureTerm*>(added);
         zlHoleTerm* target = hole(fixture->holeIndex);
@@ -131,6 +136,8 @@ bool zlNetScene::readFixtures(const QString& fileName)
         if (target) {
             target->perforationStructure = fixture;
             fixture->subAreaIndex = target->subAreaIndex;
+            if (installed)
+                ++*installed;
         } else {
             // A fixture of a hole the project does not have is dropped.
             if (stiffness > 0.0f)

@@ -466,8 +466,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Appends the terms of the file to the current stage and links rivets, fasteners and
     // drills into their holes; a fixture of a missing hole is dropped, one in a filled hole
     // replaces the fixture there. False on any failure (terms read before stay); false without
-    // a current stage.
-    bool readFixtures(const QString& fileName);
+    // a current stage. installed, when given, gets the number of terms the file added to the
+    // stage (those dropped not counted).
+    bool readFixtures(const QString& fileName, int* installed = nullptr);
     // The scales and one block of rows per part of every sub-area, each hole written once, in
     // hole order (arrangeHolesForMap first), with the holes deleted at open after the holes of
     // their sub-area. 0, or 1 when the file cannot be written.
@@ -817,7 +818,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // A gap file alone, after clearBestFit, into both point lists.
     int readBestFitGapFile(const zlFileTarget& file);
     // The GAP column of a gap file onto the loaded best-fit points in order; -2 when there are
-    // none (before the file is opened); rows beyond the points are an error at the first.
+    // none (before the file is opened); rows beyond the points are an error at the first, fewer
+    // rows than points an error at the line after the last (the file ends early).
     int readBestFitGapValues(const zlFileTarget& file);
     // Initial gaps of the pairs between the best-fit parts from the best-fit points,
     // interpolated over the best-fit quadrangles; copies the net gap files into "BestFit/".
@@ -846,7 +848,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // --- Gap stencil files (initgap/gap_stencil_file.cpp) ---
     // A gap stencil text file: 0 read (also after Cancel at the rewrite question), the 1-based
     // number of the offending line after a format error, -1 cannot be opened (only a regular file
-    // is, a file of the project through its folder), -2 a slot without master point.
+    // is, a file of the project through its folder), -2 a slot without master point, -3 neither a
+    // stencil point nor a slot (an empty file, say).
     int readGapStencil(const zlFileTarget& file);
     // Gap at p interpolated in the stencil quadrangles of the slot read last.
     float stencilGapAt(const zlV3d& p) const;
@@ -921,10 +924,12 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool runCfem();
     // Runs the program of the "OutsideSolverPath" setting on the deck in the deck's folder,
     // then reads its listing and writes the result files. 0, or the failing code (100, 101,
-    // 103, 104; 1 when a result file is not written completely), shown in the error log.
+    // 103, 104; 1 when a result file is not written completely), shown in the error log (104
+    // with the reader's words: the listing and why it was not read).
     int runOutsideSolver(const QString& deckPath);
     // Translations and rotations of the exchange model's result grids from the listing: 0, or
-    // 104 when it cannot be opened.
+    // 104 (none kept) when it cannot be read as a text or a value of a result grid is not a
+    // finite float; the reason, naming the listing, goes to zlSetErrorReason.
     int readF06(const QString& path, QVector<zlV3d>& translations, QVector<zlV3d>& rotations,
                 zlSearchForm form = zlSEARCH_INDEXED) const;
     // "outCFEM.dat", "outGAP.dat" and the result path's file; false, with the file's name
@@ -967,8 +972,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // their default fasteners in file order, replacing a fixture already there and computing
     // after each one. False when the file cannot be read, the default-fastener table stays
     // incomplete after its dialog (nothing installed), or a default fastener is not in the
-    // library (the holes before it stay filled).
-    bool loadFastenings(const QString& fileName);
+    // library (the holes before it stay filled). installed, when given, gets the number of
+    // fasteners installed, skipped the entries passed over (a word that is no hole number, a
+    // number of no hole), each as the file gave it, in file order.
+    bool loadFastenings(const QString& fileName, int* installed = nullptr, QStringList* skipped = nullptr);
     // Installs the library entry into (or removes the fixtures from) every hole of the part
     // with one of the names; the number of holes changed. Problems are logged (logged then
     // true); a missing entry gives 0 without a line. The first argument is not used.
@@ -996,10 +1003,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // number of counted values at most limit.
     int gapHistogram(QVector<float> values, QVector<int>& counts, float limit) const;
     // The contents of a gap sample file of this scene; empty when the name does not end in
-    // "bin", the file cannot be read, is cut short, or a count does not match. A sample of a
-    // project's folder (a cloud's, ownFileTarget) is the program's own: it is read through the
-    // folder, no link followed on its way; one the user chose outside (zlOutsidePath) by its name.
-    // Only a regular file is read, never a pipe waited on.
+    // "bin", the file cannot be read, is cut short, holds bytes past its last record, or a count
+    // does not match. A sample of a project's folder (a cloud's, ownFileTarget) is the program's
+    // own: it is read through the folder, no link followed on its way; one the user chose outside
+    // (zlOutsidePath) by its name. Only a regular file is read, never a pipe waited on.
     QVector<QVector<float>> gapSampleList(const zlFileTarget& file) const;
     // Applies a gap sample file; false (with a box when asked) when it is not one of this scene.
     bool readGapFile(const zlFileTarget& file, bool showMessage);

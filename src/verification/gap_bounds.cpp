@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -110,17 +111,24 @@ bool readFieldLines(const zlFileTarget& file, QVector<QStringList>& lines, QStri
     return true;
 }
 
-bool number(const QString& field, float& value)
+// A field that reads as a finite float. One the conversion takes for a value that is not finite
+// ("nan", "inf", "1e999") is damage: it is no number, and the program log names the file with it.
+bool number(const QString& field, float& value, const QString& file)
 {
     bool ok = false;
     value = field.toFloat(&ok);
-    return ok;
+    if (std::isfinite(value))
+        return ok;
+    zlProgramLog().writeLine(
+        QStringLiteral("%1: \"%2\" is not a finite number; it is not taken").arg(file, field));
+    value = 0.0f;
+    return false;
 }
 
-bool firstThreeNumbers(const QStringList& fields, zlV3d& p)
+bool firstThreeNumbers(const QStringList& fields, zlV3d& p, const QString& file)
 {
-    return fields.size() >= 3 && number(fields.at(0), p.x) && number(fields.at(1), p.y) &&
-           number(fields.at(2), p.z);
+    return fields.size() >= 3 && number(fields.at(0), p.x, file) && number(fields.at(1), p.y, file) &&
+           number(fields.at(2), p.z, file);
 }
 
 // A set of complex-node own indices with the insertion order kept. The indexed form answers
@@ -198,7 +206,7 @@ void readBoundsFile(const QString& path, zlNetScene& scene)
         if (!inBlock) {
             for (const QString& field : fields) {
                 float v = 0.0f;
-                if (number(field, v))
+                if (number(field, v, path))
                     bounds.append(v);
             }
             continue;
@@ -206,7 +214,7 @@ void readBoundsFile(const QString& path, zlNetScene& scene)
         if (fields.size() < 3)
             continue;
         zlV3d corner;
-        if (!firstThreeNumbers(fields, corner))
+        if (!firstThreeNumbers(fields, corner, path))
             break;
         scene.gapQuadCorners.append(corner);
         if (++corners == 4)
@@ -240,10 +248,10 @@ void readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, Q
             continue;
         }
         zlMarkerBall ball;
-        if (!firstThreeNumbers(fields, ball.centre))
+        if (!firstThreeNumbers(fields, ball.centre, path))
             continue;
         float radius = 0.0f;
-        if (fields.size() >= 4 && number(fields.at(3), radius)) {
+        if (fields.size() >= 4 && number(fields.at(3), radius, path)) {
             ball.radius = radius;
             ball.kind = -1;
         } else {

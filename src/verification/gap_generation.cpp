@@ -41,18 +41,6 @@ const zlCalcNet* activeNetOf(const zlNetScene& scene)
     return scene.netSet ? scene.netSet->activeNet() : nullptr;
 }
 
-// The bytes of a file up to its first zero byte; false when it cannot be read as an input (only a
-// regular file, never a pipe waited on, within the size bound).
-bool readListFile(const zlFileTarget& file, QByteArray& bytes)
-{
-    if (!zlReadInputFile(file, bytes, nullptr))
-        return false;
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    return true;
-}
-
 // Seeds the generator from the clock, asks for a parameter list file and reads it; false when no
 // file is chosen or it cannot be read.
 bool askParameterList(const char* caption, bool splitAtCarriageReturn, zlGapParameterList& list)
@@ -60,12 +48,31 @@ bool askParameterList(const char* caption, bool splitAtCarriageReturn, zlGapPara
     zlSeedRandom();
     const QString path =
         zlCurrentHost()->openFileName(QLatin1String(caption), zlGapTestFolder(), QLatin1String(kListFilter));
-    QByteArray bytes;
-    // The list is the file the user chose, read by its name.
-    // outside: the parameter list the user chose.
-    if (path.isEmpty() || !readListFile(zlOutsidePath(path), bytes))
+    if (path.isEmpty())
         return false;
+    QByteArray bytes;
+    QString why;
+    // The list is the file the user chose, read by its name as a text input: only a regular file,
+    // never a pipe waited on, within the bounds, no zero byte.
+    // outside: the parameter list the user chose.
+    if (!zlReadTextInput(zlOutsidePath(path), &bytes, &why)) {
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QLatin1String(caption),
+                                 QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + why);
+        return false;
+    }
     list = zlReadGapParameterList(bytes, splitAtCarriageReturn);
+    if (!list.refusedValue.isEmpty()) {
+        zlCurrentHost()->message(
+            zlMESSAGE_WARNING, QLatin1String(caption),
+            QStringLiteral("Cannot read %1: %2 is not a finite number. Nothing is generated.")
+                .arg(path, list.refusedValue));
+        return false;
+    }
+    if (list.runs.isEmpty() && list.refusedRuns == 0) {
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QLatin1String(caption),
+                                 QStringLiteral("No run read from ") + path);
+        return false;
+    }
     if (list.refusedRuns > 0) {
         zlCurrentHost()->message(
             zlMESSAGE_WARNING, QLatin1String(caption),
@@ -288,26 +295,29 @@ QString zlVerifySeriesFolderName(float g, float a, int numTests)
 zlGapParameterList zlReadGapParameterList(const QByteArray& bytes, bool splitAtCarriageReturn)
 {
     zlGapParameterList list;
-    QByteArray text = bytes;
-    const int zero = text.indexOf('\0');
-    if (zero >= 0)
-        text.truncate(zero);
-    const QString all = QString::fromLatin1(text);
+    const QString all = QString::fromLatin1(bytes);
     const QStringList lines = splitAtCarriageReturn ? all.split(QRegularExpression(QStringLiteral("[\r\n]")))
                                                     : all.split(QLatin1Char('\n'));
     const QRegularExpression separators(QStringLiteral("[= ;,\t]"));
     QVector<float> amplitudes, alphas;
     bool grid = false;
+    // A value the conversion takes for one that is not finite refuses the list.
+    auto number = [&list](const QString& token, float& v) {
+        bool ok = false;
+        v = token.trimmed().toFloat(&ok);
+        if (!std::isfinite(v) && list.refusedValue.isEmpty())
+            list.refusedValue = QLatin1Char('"') + token.trimmed() + QLatin1Char('"');
+        return ok && std::isfinite(v);
+    };
     for (const QString& line : lines) {
         if (line.trimmed().isEmpty())
             continue;
         const QStringList tokens = line.split(separators, Qt::SkipEmptyParts);
-        auto numbersAfterFirst = [&tokens](QVector<float>& values) {
+        auto numbersAfterFirst = [&tokens, &number](QVector<float>& values) {
             values.clear();
             for (int t = 1; t < tokens.size(); ++t) {
-                bool ok = false;
-                const float v = tokens.at(t).trimmed().toFloat(&ok);
-                if (ok)
+                float v = 0.0f;
+                if (number(tokens.at(t), v))
                     values.append(v);
             }
         };
@@ -325,16 +335,16 @@ zlGapParameterList zlReadGapParameterList(const QByteArray& bytes, bool splitAtC
         } else {
             grid = false;
             if (tokens.size() >= 2) {
-                bool ok = false;
-                float v = tokens.at(0).trimmed().toFloat(&ok);
-                if (ok)
+                float v = 0.0f;
+                if (number(tokens.at(0), v))
                     amplitudes.append(v);
-                v = tokens.at(1).trimmed().toFloat(&ok);
-                if (ok)
+                if (number(tokens.at(1), v))
                     alphas.append(v);
             }
         }
     }
+    if (!list.refusedValue.isEmpty())
+        return list;
     if (grid) {
         const qint64 asked = static_cast<qint64>(amplitudes.size()) * alphas.size();
         if (asked > zlMostGapRuns) {
@@ -479,6 +489,9 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     const std::shared_ptr<zlProjectFolder> cloud = holdChosenCloud(scene, source);
     if (!cloud)
         return false;
+    const QStringList samples = zlGapSampleFiles(cloud->file(QString()), zlSAMPLES_NO_FOLDER);
+    if (zlNoSampleRead(samples, QStringLiteral("Modulate gaps"), source))
+        return false;
     const zlCloudFolder out = zlMakeNewCloudFolder(
         cloud,
         QStringLiteral("Mod ") + zlFileSafeName(scene.partName(params.upPart)) + QLatin1Char('_') +
@@ -486,7 +499,6 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
         -1, QStringLiteral("Modulate gaps"));
     if (!out.made())
         return false;
-    const QStringList samples = zlGapSampleFiles(cloud->file(QString()), zlSAMPLES_NO_FOLDER);
     const int n = samples.size();
     const zlRunGuard inProgress(true);
     // The gaps come back; the run writes the modulated cloud only.
@@ -568,6 +580,8 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
     if (!cloud)
         return false;
     const QStringList samples = zlGapSampleFiles(cloud->file(QString()), zlSAMPLES_NO_FOLDER);
+    if (zlNoSampleRead(samples, QStringLiteral("Modulate gaps"), source))
+        return false;
     const int n = samples.size();
     const zlRunGuard inProgress(true);
     // The gaps come back; the run writes the modulated cloud only.

@@ -87,11 +87,14 @@ struct zlGapParameterList {
     int numTests = 0;
     // The runs of a grid beyond zlMostGapRuns that was refused (no runs then); 0 otherwise.
     qint64 refusedRuns = 0;
+    // A value that reads as a number but is not a finite one ("nan", "inf", "1e999"), which refuses
+    // the list (no runs then), in quotes; empty otherwise.
+    QString refusedValue;
 };
 // The most runs a parameter list may ask for: each run generates a whole cloud.
 constexpr int zlMostGapRuns = 10000;
-// Reads a parameter list: the bytes up to the first zero, split into lines at LF (and at CR
-// too when asked); blank lines dropped. Grid lines ("alpha", "G") give every combination,
+// Reads a parameter list: the text split into lines at LF (and at CR too when asked); blank lines
+// dropped. Grid lines ("alpha", "G") give every combination,
 // other lines (amplitude, alpha) pairs up to the shorter list. A grid of more than zlMostGapRuns
 // combinations is refused before any run is made.
 zlGapParameterList zlReadGapParameterList(const QByteArray& bytes, bool splitAtCarriageReturn);

@@ -38,6 +38,14 @@ QStringList zlGapSampleFiles(const zlFileTarget& folder, zlSampleEntries entries
     return samples;
 }
 
+bool zlNoSampleRead(const QStringList& samples, const QString& title, const QString& folder)
+{
+    if (!samples.isEmpty())
+        return false;
+    zlCurrentHost()->message(zlMESSAGE_WARNING, title, QStringLiteral("No gap sample read from ") + folder);
+    return true;
+}
+
 void zlReadSlavesList(const QString& folder, QStringList& lines, int& setCount, zlNetScene& scene,
                       bool undoable)
 {

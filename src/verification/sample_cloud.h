@@ -28,6 +28,9 @@ enum zlSampleEntries {
 // lists nothing), an outside one the user chose by its name. Empty when the folder holds none or
 // cannot be held.
 QStringList zlGapSampleFiles(const zlFileTarget& folder, zlSampleEntries entries);
+// Whether the cloud gave no sample; when it gave none, a box of the title says "No gap sample read
+// from <folder>", so that a run over an empty cloud never ends without a word.
+bool zlNoSampleRead(const QStringList& samples, const QString& title, const QString& folder);
 
 // Reads "__slavesList.txt" of the folder: its non-empty lines (cut at CR and LF) replace lines
 // and setCount becomes 1 + the number of sets. A first line containing "no" or "No" removes

@@ -297,7 +297,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
             return false;
         }
     const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_NO_FOLDER);
-    if (samples.isEmpty())
+    if (zlNoSampleRead(samples, kVerificationTitle, folder))
         return false;
 
     // Every sample starts without fixtures and fills the listed holes outside the undo stack;

@@ -4,10 +4,12 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 
 #include <QByteArray>
 #include <QFile>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -41,11 +43,13 @@ int32_t readWholeFile(const zlFileTarget& input, QByteArray& bytes)
     return zlStlOk;
 }
 
-zlV3d vectorAt(const char* p)
+// The vector of three floats at p; false when one is not finite.
+bool vectorAt(const char* p, zlV3d& out)
 {
     float v[3];
     zlDecodeFloats(p, v, 3);
-    return zlV3d(v[0], v[1], v[2]);
+    out = zlV3d(v[0], v[1], v[2]);
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
 bool startsWith(const char* p, const char* end, const char* text)
@@ -108,10 +112,12 @@ int32_t zlStlMesh::parseBinary(const char* data, int64_t size)
     for (uint32_t i = 0; i < n; ++i, p += 50) {
         facets.emplace_back();
         zlStlFacet& f = facets.back();
-        f.normal = vectorAt(p);
-        f.corners[0] = vectorAt(p + 12);
-        f.corners[1] = vectorAt(p + 24);
-        f.corners[2] = vectorAt(p + 36);
+        // A value that is not finite is damage, not geometry: the model is refused.
+        if (!vectorAt(p, f.normal) || !vectorAt(p + 12, f.corners[0]) || !vectorAt(p + 24, f.corners[1]) ||
+            !vectorAt(p + 36, f.corners[2])) {
+            clear();
+            return zlStlBadFormat;
+        }
         zlDecodeUInt16s(p + 48, &f.attribute, 1);
         f.vertexNormals[0] = f.vertexNormals[1] = f.vertexNormals[2] = f.normal;
     }
@@ -135,7 +141,10 @@ const char* zlStlParseVector(const char* p, const char* end, float* out)
         const char* start = p;
         while (p < end && *p != ' ' && *p != '\n' && !(k == 2 && *p == '\r'))
             ++p;
-        out[k] = QByteArray::fromRawData(start, static_cast<int>(p - start)).toFloat();
+        // Numbers are taken as every text input takes them: finite and within a float's range.
+        zlTextFields check{QString(), QByteArray()};
+        if (!check.toFloat(QString::fromLatin1(start, static_cast<int>(p - start)), 0, "", out[k]))
+            return nullptr;
     }
     return nextLine(p, end);
 }
@@ -169,9 +178,13 @@ int32_t zlStlMesh::parseText(const char* data, int64_t size)
         zlStlFacet& f = facets[static_cast<size_t>(i)];
         float v[3];
         p = zlStlParseVector(p + 14, end, v);
+        if (!p) {
+            formatError = true;
+            break;
+        }
         f.normal = zlV3d(v[0], v[1], v[2]);
         p = nextLine(p, end); // outer loop
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < 3 && p; ++c) {
             p = skipBlanks(p, end);
             while (p < end && *p != ' ' && *p != '\n')
                 ++p; // the word "vertex"
@@ -179,6 +192,10 @@ int32_t zlStlMesh::parseText(const char* data, int64_t size)
                 ++p;
             p = zlStlParseVector(p, end, v);
             f.corners[c] = zlV3d(v[0], v[1], v[2]);
+        }
+        if (!p) {
+            formatError = true;
+            break;
         }
         p = nextLine(nextLine(p, end), end); // end loop, end facet
         ++i;

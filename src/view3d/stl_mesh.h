@@ -49,5 +49,5 @@ class zlStlMesh
 
 // Reads the three blank-separated numbers of one text line starting at position (the third
 // ends at a blank or carriage return) and returns the position after the line's line feed;
-// never reads at or past end.
+// never reads at or past end. Null when one of them is missing or is no finite float.
 const char* zlStlParseVector(const char* position, const char* end, float* out);

@@ -345,11 +345,12 @@ TEST(BestFitGapValues, FillsTheLoadedPointsInOrder)
     EXPECT_EQ(t.scene.bestFitPoints[0].x, 0.0f);
     EXPECT_EQ(t.scene.bestFitPoints[0].name, QStringLiteral(" P1"));
 
-    // Two rows: the entries after them keep their values.
+    // Two rows for five points: the file ends early, at the line after its last; the entry read
+    // keeps its new value, the entries after it keep theirs.
     ASSERT_EQ(t.scene.readBestFitGapValues(zlOutsidePath(t.write(
                   QStringLiteral("two.bfg"),
                   zlCrlf({QStringLiteral("1 0 0 0 0 7"), QStringLiteral("2 0 0 0 0 8 P2 nodeIDs")})))),
-              0);
+              3);
     EXPECT_EQ(t.scene.bestFitPoints[0].value, 7.0f);
     EXPECT_EQ(t.scene.bestFitPoints[1].value, 1.5f) << "a row naming nodeID is passed over";
     EXPECT_EQ(t.scene.bestFitPoints[2].value, 0.0f);

@@ -189,6 +189,31 @@ TEST_F(BestFitRoundTrip, PatternAndMeasurements)
     EXPECT_EQ(zlReadFileBytes(measured), before);
 }
 
+// A measurement file that gives no measurement (empty, or its part lines alone) is told and
+// leaves no best-fit data and no gap file.
+TEST_F(BestFitRoundTrip, MeasurementsOfNoPointAreTold)
+{
+    const struct {
+        const char* file;
+        QStringList lines;
+    } rows[] = {{"BestFit/empty_meas.bfm", {}}, {"BestFit/parts_meas.bfm", {"part_ID = 0", "part_ID = 1"}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        p.host.messages.clear();
+        rebuilds = 0;
+        const QString measured = write(row.file, row.lines);
+        if (row.lines.isEmpty())
+            zlWriteFileBytes(measured, QByteArray());
+        p.host.fileAnswers << p.path("BestFit/plate_left_lower.bfp") << measured;
+        zlReadBestFitPatternByDialog(*p.scene, p.path(QString()), counter());
+        EXPECT_EQ(messages(), QStringList({"Error reading gap file / No measurement read from " +
+                                           QFileInfo(measured).fileName()}));
+        EXPECT_FALSE(p.scene->bestFitLoaded);
+        EXPECT_EQ(rebuilds, 0);
+        EXPECT_FALSE(QFileInfo::exists(QString(measured).replace("_meas.bfm", "_meas.bfg")));
+    }
+}
+
 // The two lookup files beside the pattern and the source listing that names their points; the
 // source's name.
 QString BestFitRoundTrip::writeLookupFiles()

@@ -90,10 +90,13 @@ TEST_F(FasteningActions, HoleListsInstallDefaultFastenersAndComputeEach)
 {
     ASSERT_EQ(scene().holes.size(), 3);
     EXPECT_EQ(holeFixtures(), QStringList({"-", "-", "-"}));
-    // Indices at any of the separators; 3 (= the hole count) and -1 are skipped, words ignored.
+    // Indices at any of the separators; 3 (= the hole count), -1 and the word are skipped, and
+    // the load says which.
     const QString list = write("holes.slv", "2;0,\t3 -1 x\r\n1");
     scene().calculationNeeded = false;
-    EXPECT_EQ(zlLoadFasteningFile(scene(), list), zlFASTENING_LOADED);
+    QString skipped;
+    EXPECT_EQ(zlLoadFasteningFile(scene(), list, &skipped), zlFASTENING_ENTRIES_SKIPPED);
+    EXPECT_EQ(skipped, "x, 3, -1");
     EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "ExampleFastener", "ExampleFastener"}));
     EXPECT_EQ(p.host.calculateCalls, 3);
     EXPECT_EQ(p.host.treeRebuilds, QList<int>({zlTREE_STAGE, zlTREE_FASTENER}));
@@ -366,6 +369,47 @@ TEST_F(FasteningActions, FixtureFilesSavedLoadedAndLoadedForANewOrder)
     EXPECT_EQ(p.host.treeRebuilds.size(), 2);
 }
 
+// A load from the dialog says what the file gave when it installed nothing, as the "-install" line
+// does: a file of no fixture is no fixture file read.
+TEST_F(FasteningActions, DialogLoadsThatInstallNothingSaySo)
+{
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        bool forOrder;
+        QStringList boxes;
+    } cases[] = {
+        {"words.slv", "Hole00 Hole01\r\n", false, {"Load fastenings / No fastener read from words.slv"}},
+        {"empty.slv", "", true, {"Load fastenings / No fastener read from empty.slv"}},
+        {"none.dat", "numFixtures=0\r\n", false, {"Load fastenings / No fixture read from none.dat"}},
+        {"none.dat", "numFixtures=0\r\n", true, {"Load fastenings / No fixture read from none.dat"}},
+        // %1 the file written: the box says why its fixtures were not read.
+        {"broken.dat",
+         "numHoles=3\r\n",
+         false,
+         {"Load fastenings / Cannot read the fixtures of broken.dat: %1: it does not start with "
+          "numFixtures"}},
+        {"part.slv",
+         "1 x 9",
+         false,
+         {"Load fastenings / Entries of part.slv that are no hole of the project were skipped: x, 9 (the "
+          "holes it names are filled)"}},
+        {"one.slv", "1", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        p.host.messages.clear();
+        const QString written = write(c.file, c.bytes);
+        p.host.fileAnswers << written;
+        zlLoadFasteningsByDialog(scene(), c.forOrder);
+        QStringList boxes;
+        for (const QString& box : c.boxes)
+            boxes << QString(box).replace("%1", written);
+        EXPECT_EQ(messages(), boxes);
+    }
+    EXPECT_EQ(holeFixtures(), QStringList({"-", "ExampleFastener", "-"}));
+}
+
 // A fixture file named in the project's folder is looked at and read through the folder the scene
 // holds, whatever the folder's name leads to at the load: another user renamed the shared folder
 // away (nothing at its name), or put a link to the user's other copy of the project there.
@@ -513,7 +557,8 @@ TEST_F(FasteningActions, CommandFiles)
          {},
          3.2f,
          {"-", "-", "-"},
-         {},
+         {"Run fastening command / No fixture element of command.dat is installed\r\nCheck some warnings in "
+          "log file"},
          {"Cannot find a hole with name Hole77 for the part Plate0",
           "Cannot find a hole with name Hole88 for the part Plate0"},
          true,
@@ -541,7 +586,8 @@ TEST_F(FasteningActions, CommandFiles)
          {},
          4.0f,
          {"-", "-", "-"},
-         {},
+         {"Run fastening command / No fixture element of command.dat is installed\r\nCheck some warnings in "
+          "log file"},
          {"Cannot install fixture because its diameter is larger than the diameter of the hole Hole00",
           "Cannot install fixture because its diameter is larger than the diameter of the hole Hole01"},
          true,
@@ -551,16 +597,16 @@ TEST_F(FasteningActions, CommandFiles)
          {},
          3.2f,
          {"-", "-", "-"},
-         {},
+         {"Run fastening command / No fixture element of command.dat is installed"},
          {},
          true,
          false},
-        {"text after a NUL byte is not read",
+        {"a zero byte refuses the file",
          QByteArray("partName=Plate0\r\n") + '\0' + "fixtName=ExampleFastener\r\nHole00\r\nHole01\r\n",
          {},
          3.2f,
          {"-", "-", "-"},
-         {"Error / Wrong file format"},
+         {"Error / Cannot read command.dat: line 2 of %1 holds a zero byte: it is no text"},
          {},
          false,
          false},
@@ -585,7 +631,7 @@ TEST_F(FasteningActions, CommandFiles)
         for (const zlHoleTerm* h : s.holes)
             fixtures << (h->perforationStructure ? h->perforationStructure->name : QStringLiteral("-"));
         for (const auto& m : fresh.host.messages)
-            boxes << m.title + " / " + m.text;
+            boxes << QString(m.title + " / " + m.text).replace(file, "%1");
         QStringList lines = fresh.log().mid(before.size()).split("\r\n");
         lines.removeAll(QString());
         EXPECT_EQ(fixtures, c.fixtures);
@@ -613,18 +659,23 @@ TEST_F(FasteningActions, CommandFilesOfOneDialogRunUntilOneEndsTheRun)
             {"Run fastening command / 2 fixture elements are installed\r\nCheck some warnings in log file",
              "Error / Wrong file format"}));
 
-    // A file that cannot be opened ends the run silently: one not there, or a pipe (never waited
-    // on).
+    // A file that cannot be opened ends the run, saying why: one not there, or a pipe (never
+    // waited on).
     ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, p.path("pipe.dat")));
-    for (const char* unopened : {"missing.dat", "pipe.dat"}) {
-        SCOPED_TRACE(unopened);
+    const struct {
+        const char* file;
+        const char* said;
+    } unopened[] = {{"missing.dat", "Error / Cannot read missing.dat: no such file"},
+                    {"pipe.dat", "Error / Cannot read pipe.dat: it is a pipe, not a regular file"}};
+    for (const auto& u : unopened) {
+        SCOPED_TRACE(u.file);
         p.host.messages.clear();
-        p.host.fileListAnswers << QStringList({p.path(unopened), last});
+        p.host.fileListAnswers << QStringList({p.path(u.file), last});
         ::alarm(60); // a run that waits on the pipe is ended here, and the test with it
         zlRunFastCommandsByDialog(scene());
         ::alarm(0);
         EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "-", "-"}));
-        EXPECT_TRUE(p.host.messages.isEmpty());
+        EXPECT_EQ(messages(), QStringList({u.said}));
     }
 }
 

@@ -119,8 +119,8 @@ class ForceActions : public ::testing::Test
 
 TEST(ForceFileText, LinesFieldsAndRounding)
 {
-    EXPECT_EQ(zlForceFileLines(QByteArray("1 2\r\n\r\n3\n\n4\r5\0 6\r\n", 18)),
-              QStringList({"1 2", "3", "4", "5"}));
+    EXPECT_EQ(zlForceFileLines(QByteArray("1 2\r\n\r\n3\n\n4\r5 6\r\n")),
+              QStringList({"1 2", "3", "4", "5 6"}));
     EXPECT_EQ(zlForceFileLines(QByteArray()), QStringList());
     EXPECT_EQ(zlForceLineFields(QStringLiteral(" \t1\t\t2  x ")), QStringList({"1", "2", "x"}));
     const struct {
@@ -130,6 +130,30 @@ TEST(ForceFileText, LinesFieldsAndRounding)
                     {-2.5f, -3.0f}, {2.4f, 2.0f},     {-0.4f, -0.0f}};
     for (const auto& r : rounding)
         EXPECT_EQ(zlRoundForce(r.in), r.out) << r.in;
+}
+
+// A field written as a number must be a finite float; words of a header are no numbers and pass.
+TEST(ForceFileText, NumbersThatAreNotFiniteRefuseTheFile)
+{
+    const struct {
+        QStringList lines;
+        QString why;
+    } cases[] = {
+        {{"hole mean max", "2 10 20", "0 30.5 -1.5e3"}, ""},
+        {{"info nano x", "2 10 20"}, ""},
+        {{"hole mean max", "1 nan 3"}, "line 2 of f.txt, field 2: \"nan\" is not a finite number"},
+        {{"1 2 inf"}, "line 1 of f.txt, field 3: \"inf\" is not a finite number"},
+        {{"-inf 2"}, "line 1 of f.txt, field 1: \"-inf\" is not a finite number"},
+        {{"1 2", "1e999 2"}, "line 2 of f.txt, field 1: \"1e999\" is beyond the range of a float"},
+        // Lines are counted as the file has them, empty ones too.
+        {{"1 2", "", "", "3 nan"}, "line 4 of f.txt, field 2: \"nan\" is not a finite number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.join('|').toStdString());
+        QString why;
+        EXPECT_EQ(zlForceNumbersFinite("f.txt", c.lines.join("\r\n").toLatin1(), why), c.why.isEmpty());
+        EXPECT_EQ(why, c.why);
+    }
 }
 
 TEST(ForceFileText, ParseForceLineColumnsHeadersAndErrors)
@@ -291,7 +315,8 @@ TEST_F(ForceActions, FixtureForcesUndoAndAnswers)
     const int questions = p->host.questions.size();
     EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, p->path("missing.txt")));
     EXPECT_EQ(p->host.questions.size(), questions);
-    EXPECT_EQ(messages(), QStringList({"Load forces from file / Can't read froces from this file"}));
+    EXPECT_EQ(messages(),
+              QStringList({"Load forces from file / Can't read froces from this file: no such file"}));
 }
 
 // A force file that cannot be opened, not there or a pipe (never waited on), gives each loader's
@@ -314,19 +339,49 @@ TEST_F(ForceActions, UnopenedForceFilesWarn)
          [this](const QString& f) { return zlLoadForcesByDiameter(scene(), &stack, f); },
          "Load forces from file / Can't read froces from this file"},
     };
+    // Damaged files are refused as they are read, saying where.
+    zlWriteFileBytes(p->path("nan.txt"), "1 nan 3\r\n4 5 6\r\n");
+    zlWriteFileBytes(p->path("nul.txt"), QByteArray("1 2 \0 3\r\n4 5 6\r\n", 16));
+    const struct {
+        const char* file;
+        QString why;
+    } files[] = {
+        {"missing.txt", "no such file"},
+        {"pipe.txt", "it is a pipe, not a regular file"},
+        {"nan.txt", "line 1 of " + p->path("nan.txt") + ", field 2: \"nan\" is not a finite number"},
+        {"nul.txt", "line 1 of " + p->path("nul.txt") + " holds a zero byte: it is no text"},
+    };
     for (const auto& loader : loaders) {
-        for (const char* file : {"missing.txt", "pipe.txt"}) {
-            SCOPED_TRACE(std::string(loader.name) + ", " + file);
+        for (const auto& file : files) {
+            SCOPED_TRACE(std::string(loader.name) + ", " + file.file);
             p->host.messages.clear();
             ::alarm(60); // a load that waits on the pipe is ended here, and the test with it
-            EXPECT_FALSE(loader.load(p->path(file)));
+            EXPECT_FALSE(loader.load(p->path(file.file)));
             ::alarm(0);
-            EXPECT_EQ(messages(), QStringList({loader.message}));
+            EXPECT_EQ(messages(), QStringList({loader.message + ": " + file.why}));
             EXPECT_TRUE(p->host.questions.isEmpty());
             EXPECT_EQ(forces(), before);
             EXPECT_EQ(stack.count(), 0);
         }
     }
+}
+
+// An empty force file gives no force, and each loader says so before asking anything.
+TEST_F(ForceActions, EmptyForceFilesAreTold)
+{
+    open(3);
+    const QVector<float> before = forces();
+    const QString empty = write("");
+    EXPECT_FALSE(zlLoadForceResults(scene(), empty));
+    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, empty));
+    EXPECT_FALSE(zlLoadForcesByDiameter(scene(), &stack, empty));
+    const QString name = QFileInfo(empty).fileName();
+    EXPECT_EQ(messages(), QStringList({"Load force from file / Can't read force results from this file",
+                                       "Load forces from file / No force read from " + name,
+                                       "Load forces from file / No force read from " + name}));
+    EXPECT_TRUE(p->host.questions.isEmpty());
+    EXPECT_EQ(forces(), before);
+    EXPECT_EQ(stack.count(), 0);
 }
 
 TEST_F(ForceActions, ForcesByDiameter)

@@ -122,6 +122,7 @@ TEST_F(GapComparison, DifferentCountsAndUnreadableSamples)
     zlWriteFileBytes(p.path("four/b.bin"), QByteArray("junk"));
     QFile::remove(p.path("four/d.bin"));
     p.host.progressCalls.clear();
+    p.host.messages.clear();
     EXPECT_EQ(compare("three", "four"), zlGAP_COMPARISON_UNREADABLE);
     EXPECT_EQ(logText(), header("three", "four") + "a.bin  0  0  0    0  0.5  0.5  0.5  0.5\r\n");
     EXPECT_EQ(p.host.progressCalls.last().first, int(zlPROGRESS_STOP));
@@ -136,6 +137,22 @@ TEST_F(GapComparison, DifferentCountsAndUnreadableSamples)
     ASSERT_EQ(p.host.messages.size(), 3);
     EXPECT_EQ(p.host.messages.at(2).text, "The gaps are not compared: " + p.path("three/a.bin") +
                                               " cannot be read as a gap sample of the project");
+}
+
+// A folder that holds no sample compares nothing and says so, whichever of the two it is.
+TEST_F(GapComparison, AFolderOfNoSampleIsTold)
+{
+    sample("one", "s1.bin", 0.5f);
+    QDir().mkpath(p.path("empty"));
+    for (const auto& pair : {std::make_pair("empty", "one"), std::make_pair("one", "empty")}) {
+        SCOPED_TRACE(pair.first);
+        p.host.messages.clear();
+        EXPECT_EQ(compare(pair.first, pair.second), zlGAP_COMPARISON_UNREADABLE);
+        ASSERT_EQ(p.host.messages.size(), 1);
+        EXPECT_EQ(p.host.messages.at(0).title + " / " + p.host.messages.at(0).text,
+                  "Compare gaps / No gap sample read from " + p.path("empty"));
+    }
+    EXPECT_FALSE(QFile::exists(log));
 }
 
 // A log that cannot be written (a folder stands at its name): the comparison says so in a box

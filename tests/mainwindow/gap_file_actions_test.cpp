@@ -404,12 +404,14 @@ TEST_F(GapFileActions, CloudOfComputedGaps)
 {
     // Without fasteners nothing moves: every computed gap is the sample's initial gap.
     open(1, false);
+    // A folder of no sample is told, and nothing is made.
     QDir().mkpath(at("empty"));
     host->folderAnswers << at("empty") << at("out0/deep");
     bar().actSaveCloudOfGaps->trigger();
-    EXPECT_EQ(host->progressCalls, (QList<QPair<int, int>>{{zlPROGRESS_START, 0}, {zlPROGRESS_STOP, 0}}));
-    EXPECT_TRUE(QFileInfo(at("out0/deep")).isDir());
-    EXPECT_TRUE(filesIn(at("out0/deep")).isEmpty());
+    EXPECT_EQ(messages(),
+              QStringList({"Save cloud of current gaps / No gap sample read from " + at("empty")}));
+    EXPECT_TRUE(host->progressCalls.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(at("out0")));
 
     sample("in", "a.bin", 0.25f);
     sample("in", "B.bin", 0.5f);

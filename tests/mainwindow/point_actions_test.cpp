@@ -24,29 +24,62 @@
 namespace
 {
 
-TEST(XyzPoints, RecordsWordsAndTheEnd)
+// Records cut at "=", ",", CR and LF, words at blanks; a record that is no point of three finite
+// coordinates refuses the file with its line and field.
+TEST(XyzPoints, RecordsWordsAndRefusals)
 {
     struct Case {
         const char* name;
         QByteArray text;
         QStringList names; // "-" for an unnamed point
         QVector<zlV3d> points;
+        QString why; // empty: read
     };
     const Case cases[] = {
-        {"blanks and tabs", "1 2 3\n4\t5  6\r\n\n7 8 9", {"-", "-", "-"}, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
-        {"commas start records of one word", "1,2,3\n4 5 6\n", {}, {}},
+        {"blanks and tabs",
+         "1 2 3\n4\t5  6\r\n\n7 8 9",
+         {"-", "-", "-"},
+         {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}},
+         ""},
         {"named and unnamed",
          "P1 0 0 1\n5 0 1\nP3 1 2 3",
          {"P1", "-", "P3"},
-         {{0, 0, 1}, {5, 0, 1}, {1, 2, 3}}},
-        {"five words: the first three", "1 2 3 4 5\n", {"-"}, {{1, 2, 3}}},
-        {"'=' separates records", "A 1 2 3=4 5 6", {"A", "-"}, {{1, 2, 3}, {4, 5, 6}}},
-        {"a short record ends the reading", "1 2 3\n4 5\n7 8 9\n", {"-"}, {{1, 2, 3}}},
-        {"no number reads 0", "x y z\n", {"-"}, {{0, 0, 0}}},
-        {"zero byte ends the text", QByteArray("1 2 3\n\0 4 5 6\n", 14), {"-"}, {{1, 2, 3}}}};
+         {{0, 0, 1}, {5, 0, 1}, {1, 2, 3}},
+         ""},
+        {"five words: the first three", "1 2 3 4 5\n", {"-"}, {{1, 2, 3}}, ""},
+        {"'=' separates records", "A 1 2 3=4 5 6", {"A", "-"}, {{1, 2, 3}, {4, 5, 6}}, ""},
+        {"empty", "", {}, {}, ""},
+        {"commas start records of one word",
+         "1,2,3\n4 5 6\n",
+         {},
+         {},
+         "line 1 of p.xyz: a point has three coordinates, its name before them where it has one"},
+        {"a short record",
+         "1 2 3\n4 5\n7 8 9\n",
+         {},
+         {},
+         "line 2 of p.xyz: a point has three coordinates, its name before them where it has one"},
+        {"cut at half",
+         QByteArray("P1 0 0 1\nP2 5 0 1\n").left(13),
+         {},
+         {},
+         "line 2 of p.xyz: a point has three coordinates, its name before them where it has one"},
+        {"no number", "x y z\n", {}, {}, "line 1 of p.xyz, field X: \"x\" is not a number"},
+        {"nan", "1 2 3\nP 1 nan 3\n", {}, {}, "line 2 of p.xyz, field Y: \"nan\" is not a finite number"},
+        {"inf", "1 2 inf\n", {}, {}, "line 1 of p.xyz, field Z: \"inf\" is not a finite number"},
+        {"1e999",
+         "1e999 2 3\n",
+         {},
+         {},
+         "line 1 of p.xyz, field X: \"1e999\" is beyond the range of a float"},
+        {"junk", "~!@ #$% ^&*\n", {}, {}, "line 1 of p.xyz, field X: \"~!@\" is not a number"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QVector<zlXyzPoint> read = zlReadXyzPoints(c.text);
+        QVector<zlXyzPoint> read;
+        QString why;
+        EXPECT_EQ(zlReadXyzPoints("p.xyz", c.text, read, why), c.why.isEmpty());
+        EXPECT_EQ(why, c.why);
         ASSERT_EQ(read.size(), c.points.size());
         for (int i = 0; i < read.size(); ++i) {
             EXPECT_EQ(read[i].name.isEmpty() ? QString("-") : read[i].name, c.names.at(i));
@@ -129,18 +162,34 @@ TEST_F(PointActions, WithoutModelOrFileNothingHappens)
     EXPECT_EQ(scene().cfemModel, nullptr);
     EXPECT_FALSE(QFileInfo::exists(projectDir + "/projections.dat"));
 
-    // A file not there, or a pipe (never waited on), is not read.
+    // A file not there, or a pipe (never waited on), is not read, and a file of no point gives
+    // none: each says so.
     squareModel();
     ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, temp.filePath("pipe.xyz")));
-    for (const char* file : {"missing.xyz", "pipe.xyz"}) {
-        SCOPED_TRACE(file);
+    write("empty.xyz", "");
+    const QString nul = write("nul.xyz", QByteArray("1 2 3\n4 \0 6\n", 12));
+    const QString nan = write("nan.xyz", "1 2 3\n4 nan 6\n");
+    const struct {
+        const char* file;
+        QString said;
+    } rows[] = {{"missing.xyz", "Read CFEM / Cannot read missing.xyz: no such file"},
+                {"pipe.xyz", "Read CFEM / Cannot read pipe.xyz: it is a pipe, not a regular file"},
+                {"empty.xyz", "Read CFEM / No point read from empty.xyz"},
+                {"nul.xyz",
+                 "Read CFEM / Cannot read nul.xyz: line 2 of " + nul + " holds a zero byte: it is no text"},
+                {"nan.xyz", "Read CFEM / Cannot read nan.xyz: line 2 of " + nan +
+                                ", field Y: \"nan\" is not a finite number"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        host->messages.clear();
         scene().cfemModel->inputPoints.push_back(zlV3d(4, 4, 4));
-        host->fileAnswers.enqueue(temp.filePath(file));
+        host->fileAnswers.enqueue(temp.filePath(row.file));
         ::alarm(60); // a read that waits on the pipe is ended here, and the test with it
         QMetaObject::invokeMethod(window.get(), "onActionLoadPoints");
         ::alarm(0);
         EXPECT_TRUE(scene().cfemModel->inputPoints.empty()) << "emptied before the open";
-        EXPECT_TRUE(host->messages.isEmpty());
+        ASSERT_EQ(host->messages.size(), 1);
+        EXPECT_EQ(host->messages.at(0).title + " / " + host->messages.at(0).text, row.said);
         EXPECT_FALSE(QFileInfo::exists(projectDir + "/projections.dat"));
     }
 }

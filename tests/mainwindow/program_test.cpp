@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -42,14 +43,14 @@ TEST(Program, ExitCodes)
 
     const zlProgramRun missing = zlRunProgram({"-open=no_such_commands.txt", "-open=cmd.txt"}, home.path());
     EXPECT_EQ(missing.code, 2);
-    EXPECT_TRUE(missing.errors.contains("Cannot open command file no_such_commands.txt"))
+    EXPECT_TRUE(missing.errors.contains("Cannot open command file no_such_commands.txt (no such file)\n"))
         << missing.errors.toStdString();
     // The same line is in the program log of the run, in the temporary folder.
     bool logged = false;
     for (const QFileInfo& log : QDir(home.path() + "/zelt").entryInfoList({"zelt_simulator_*.log"})) {
         QFile f(log.filePath());
         if (f.open(QIODevice::ReadOnly) &&
-            f.readAll().contains("Cannot open command file no_such_commands.txt\r\n"))
+            f.readAll().contains("Cannot open command file no_such_commands.txt (no such file)\r\n"))
             logged = true;
     }
     EXPECT_TRUE(logged);
@@ -70,7 +71,7 @@ TEST(Program, ExitCodes)
 
 // A file given as the command file that holds no command (a project file, a fastening file, a
 // binary matrix) ends the run with 2 and one line that names it and says what a command file
-// holds; what follows it is not run.
+// holds, or why it is no text; what follows it is not run.
 TEST(Program, AFileThatIsNoCommandFileFailsTheRun)
 {
     QTemporaryDir home;
@@ -87,9 +88,14 @@ TEST(Program, AFileThatIsNoCommandFileFailsTheRun)
         const zlProgramRun run =
             zlRunProgram({"-open=" + file, "-open=cmd.txt"}, home.path(), {"XDG_RUNTIME_DIR"});
         EXPECT_EQ(run.code, 2);
-        EXPECT_EQ(run.errors.toStdString(), "Not a command file: " + file.toStdString() +
-                                                " (a command file holds lines -load=<project>, "
-                                                "-install=<fastening file> or -save=<output file>)\n");
+        // A binary file holds zero bytes, which no text holds: it is refused as every text input.
+        const std::string said = QString(name).endsWith(".bnr")
+                                     ? "Cannot open command file " + file.toStdString() + " (line 1 of " +
+                                           file.toStdString() + " holds a zero byte: it is no text)\n"
+                                     : "Not a command file: " + file.toStdString() +
+                                           " (a command file holds lines -load=<project>, "
+                                           "-install=<fastening file> or -save=<output file>)\n";
+        EXPECT_EQ(run.errors.toStdString(), said);
         EXPECT_FALSE(QFile::exists(home.path() + "/out.dat"));
     }
 }
@@ -363,4 +369,80 @@ TEST(Program, AReceivedProjectsNamesReachTheTerminalEscaped)
     EXPECT_TRUE(run.errors.contains("Error opening project: Read error: initial gap file " + folder +
                                     "/\\x1b]2;OWNED\\x07\\x1b[2K\\x1b[1A<b></b>gap.dat<!-- (no such file)\n"))
         << run.errors.toStdString();
+}
+
+// Batch runs on a 10 x 10 example whose inputs were spoiled: a command file that is no regular
+// file, or holds a zero byte, or nothing, or a line past every bound, is refused at once with 2 and
+// nothing of it runs; a fastening file that gives no fastener fails its "-install" line with 1 and
+// says so. A run never ends with 0 on results it was not asked for.
+TEST(Program, SpoiledBatchInputsAreRefused)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    zlExampleOptions options;
+    options.gridSize = 10;
+    options.installFasteners = false;
+    const QString projectDir = home.path() + "/project";
+    ASSERT_TRUE(zlWriteExampleProject(options, projectDir));
+    const QByteArray load = "-load=" + QFile::encodeName(zlExampleProjectPath(options, projectDir)) + "\n";
+    const QByteArray save = "-save=" + QFile::encodeName(home.path()) + "/out.dat\n";
+    // 4 KB of printable junk, the same on every run.
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk += char('!' + (i * 37) % 90);
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(home.path() + "/" + name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write("junk.slv", junk));
+    ASSERT_TRUE(write("none.dat", "numFixtures=0\r\n"));
+    ASSERT_TRUE(::mkfifo(QFile::encodeName(home.path() + "/pipe.txt").constData(), 0600) == 0);
+    {
+        // Two gigabytes of one line before the commands, as a sparse file: nothing of it is on the
+        // disk, and nothing of it is read.
+        QFile huge(home.path() + "/huge.txt");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64(2) << 30));
+        ASSERT_TRUE(huge.seek(qint64(2) << 30));
+        ASSERT_TRUE(huge.write("\n" + load + save) > 0);
+    }
+    const QString path = home.path() + "/";
+    const struct {
+        const char* what;
+        QByteArray commands; // written to cmd.txt
+        QString open;        // the file named by -open
+        int code;
+        QString said; // a line standard error holds
+        bool saved;   // whether the tables were written
+    } rows[] = {
+        {"hole list of junk", load + "-install=" + QFile::encodeName(path) + "junk.slv\n" + save, "cmd.txt",
+         1, "Load fastenings: No fastener read from junk.slv", true},
+        {"fixture file of no fixture", load + "-install=" + QFile::encodeName(path) + "none.dat\n" + save,
+         "cmd.txt", 1, "Load fastenings: No fixture read from none.dat", true},
+        {"command file that is a pipe", "", "pipe.txt", 2,
+         "Cannot open command file " + path + "pipe.txt (it is a pipe, not a regular file)", false},
+        {"command file that is a device", "", "/dev/zero", 2,
+         "Cannot open command file /dev/zero (it is a device, not a regular file)", false},
+        {"command file of 2 GiB", "", "huge.txt", 2,
+         "Cannot open command file " + path + "huge.txt (it is larger than 268435456 bytes)", false},
+        {"a zero byte in a command line", load + QByteArray("-save=out\0.dat\n", 15), "cmd.txt", 2,
+         "Cannot open command file " + path + "cmd.txt (line 2 of " + path +
+             "cmd.txt holds a zero byte: it is no text)",
+         false},
+        {"empty command file", "", "cmd.txt", 2,
+         "The command file " + path +
+             "cmd.txt is empty (a command file holds lines -load=<project>, -install=<fastening file> or "
+             "-save=<output file>)",
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(path + "out.dat");
+        ASSERT_TRUE(write("cmd.txt", row.commands));
+        const QString open = row.open.startsWith('/') ? row.open : path + row.open;
+        const zlProgramRun run = zlRunProgram({"-open=" + open}, home.path());
+        EXPECT_EQ(run.code, row.code) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.split('\n').contains(row.said)) << run.errors.toStdString();
+        EXPECT_EQ(QFile::exists(path + "out.dat"), row.saved);
+    }
 }

@@ -175,4 +175,18 @@ TEST_F(StencilActions, FailingStencilReadsAccumulateTheirBlocks)
     EXPECT_EQ(rebuilds, 0);
 }
 
+// A stencil file that gives nothing (empty, or its head lines alone) is told by its name.
+TEST_F(StencilActions, AStencilOfNothingIsTold)
+{
+    zlWriteFileBytes(p.path("empty.stg"), "");
+    zlWriteFileBytes(p.path("head.stg"),
+                     "method = 0\r\nnumSlots = 0\r\nnumPoints = 0 : pivotPart slotPart\r\n");
+    p.host.fileListAnswers.enqueue({p.path("empty.stg"), p.path("head.stg")});
+    int rebuilds = 0;
+    zlResetGapWithStencilByDialog(*p.scene, p.path(QString()), [&rebuilds] { ++rebuilds; });
+    EXPECT_EQ(messages(), QStringList({"Error reading stg file / No stencil read from empty.stg",
+                                       "Error reading stg file / No stencil read from head.stg"}));
+    EXPECT_EQ(rebuilds, 0);
+}
+
 } // namespace

@@ -22,6 +22,7 @@
 #include "odd_inputs.h"
 #include "qt_print.h"
 #include "scripted_host.h"
+#include "test_files.h"
 #include "test_scene.h"
 #include "window_fixture.h"
 
@@ -45,6 +46,7 @@
 #include <QUndoStack>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -704,23 +706,42 @@ TEST_F(WinDisplay, LoadingACameraFileAsksForOldFilesAndSetsTheProjection)
     EXPECT_DOUBLE_EQ(view->camera.eye.x, 1.0);
     EXPECT_EQ(host->fileDialogs.last().title, "Load camera");
 
-    // A missing file, a file too short for a camera and a pipe (never waited on) leave the view as
-    // it was.
-    QFile shortFile(dir + "/short.cam");
-    ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
-    shortFile.write(QByteArray(40, '\1'));
-    shortFile.close();
+    // A missing file, a pipe (never waited on), a file too short or too long for a camera, one of a
+    // value that is no finite number, and an empty one leave the view as it was, and say why.
+    const QByteArray camera = zlReadFileBytes(dir + "/new.CAM");
+    ASSERT_EQ(camera.size(), zlCamera::fileSize);
+    QByteArray nan = camera;
+    const double notANumber = std::nan("");
+    std::memcpy(nan.data() + 8, &notANumber, 8); // the eye's y (little-endian hosts)
+    zlWriteFileBytes(dir + "/short.cam", camera.left(camera.size() / 2));
+    zlWriteFileBytes(dir + "/long.cam", camera + "junk");
+    zlWriteFileBytes(dir + "/nan.cam", nan);
+    zlWriteFileBytes(dir + "/empty.cam", QByteArray());
     view->camera.lookAt(zlVec3d(9, 9, 9), zlVec3d(0, 0, 0), zlVec3d(0, 0, 1));
     view->camera.perspective = 0;
     ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, dir + "/pipe.cam"));
-    for (const char* name : {"/missing.cam", "/short.cam", "/pipe.cam"}) {
-        SCOPED_TRACE(name);
-        host->fileAnswers.enqueue(dir + name);
+    const QString notACamera = " is no camera file: a camera file holds 97 bytes, finite numbers among them";
+    const struct {
+        const char* name;
+        QString said;
+    } rows[] = {{"missing.cam", "Cannot read missing.cam: no such file"},
+                {"pipe.cam", "Cannot read pipe.cam: it is a pipe, not a regular file"},
+                {"short.cam", "short.cam" + notACamera},
+                {"long.cam", "long.cam" + notACamera},
+                {"nan.cam", "nan.cam" + notACamera},
+                {"empty.cam", "empty.cam" + notACamera}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host->messages.clear();
+        host->fileAnswers.enqueue(dir + "/" + row.name);
         ::alarm(60); // a load that waits on the pipe is ended here, and the test with it
         window->onTriggeredCameraLoad(false);
         ::alarm(0);
         EXPECT_DOUBLE_EQ(view->camera.eye.x, 9.0);
         EXPECT_TRUE(window->perspective());
+        ASSERT_EQ(host->messages.size(), 1);
+        EXPECT_EQ(host->messages.at(0).title + " / " + host->messages.at(0).text,
+                  "Load camera / " + row.said);
     }
 }
 

@@ -115,19 +115,36 @@ TEST_F(WinFastenings, InstallLinesThatFailSayWhy)
     zlWriteFileBytes(path("stop.slv"), "0");
     zlWriteFileBytes(path("broken.dat"), "numFixtures=1\r\ntype=WHEEL\r\n");
     zlWriteFileBytes(path("good.slv"), "0");
+    // Files that give no fixture: junk, empty, numbers that are no hole numbers, no hole of the
+    // project, a fixture file of none.
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk += char('!' + (i * 37) % 90);
+    zlWriteFileBytes(path("junk.slv"), junk);
+    zlWriteFileBytes(path("empty.slv"), "");
+    zlWriteFileBytes(path("numbers.slv"), "nan inf 1e999 0.5\r\n");
+    zlWriteFileBytes(path("other.slv"), "7 -1\r\n");
+    zlWriteFileBytes(path("none.dat"), "numFixtures=0\r\n");
     // A pipe where the file should be is not waited on, and the box says what it is.
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("fix.dat")).constData(), 0644), 0);
     window->scene()->hole(0)->setDefaultFastenerName("NoSuchFastener");
     const struct {
         const char* file;
         bool ok;
-        const char* said;
+        QString said;
     } cases[] = {
         {"missing.slv", false, "Load fastenings / Cannot read missing.slv: no such file"},
         {"fix.dat", false, "Load fastenings / Cannot read fix.dat: it is a pipe, not a regular file"},
         {"stop.slv", false,
          "Load fastenings / A default fastener of a hole in stop.slv is not in the fastening library"},
-        {"broken.dat", false, "Load fastenings / Cannot read the fixtures of broken.dat"},
+        {"broken.dat", false,
+         "Load fastenings / Cannot read the fixtures of broken.dat: line 2 of " + path("broken.dat") +
+             ": record 1 of 1 is no fixture of a stage"},
+        {"junk.slv", false, "Load fastenings / No fastener read from junk.slv"},
+        {"empty.slv", false, "Load fastenings / No fastener read from empty.slv"},
+        {"numbers.slv", false, "Load fastenings / No fastener read from numbers.slv"},
+        {"other.slv", false, "Load fastenings / No fastener read from other.slv"},
+        {"none.dat", false, "Load fastenings / No fixture read from none.dat"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

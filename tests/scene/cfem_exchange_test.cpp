@@ -5,6 +5,7 @@
 #include "fem/bdf_model.h"
 #include "fem/cfem_model.h"
 #include "foundation/app_settings.h"
+#include "foundation/message_tables.h"
 #include "initgap/stg_point_set.h"
 #include "qt_print.h"
 #include "square_shell_deck.h"
@@ -194,6 +195,32 @@ TEST(CfemExchange, ListingReadBack)
     EXPECT_EQ(r, QVector<zlV3d>({zlV3d(-4, -5, -6), zlV3d(), zlV3d(6, 0, 0)}));
     EXPECT_EQ(s.scene.readF06(s.cfem + "/none.f06", t, r), 104);
     EXPECT_TRUE(t.isEmpty() && r.isEmpty());
+    // A value that is not finite, or beyond a float, refuses the listing with its line and field; a
+    // zero byte refuses it as a text. A word reads 0, as the scan has it.
+    const struct {
+        const char* what;
+        QByteArray line; // of grid 101, the fourth of the listing
+        QString why;     // %1 the listing
+    } spoiled[] = {
+        {"nan", " 101      G 9 8 nan 6 0 0\n", "line 4 of %1, field T3: \"nan\" is not a finite number"},
+        {"inf", " 101      G 9 8 7 -inf 0 0\n", "line 4 of %1, field R1: \"-inf\" is not a finite number"},
+        {"1e999", " 101      G 1e999 8 7 6 0 0\n",
+         "line 4 of %1, field T1: \"1e999\" is beyond the range of a float"},
+        {"zero byte", QByteArray(" 101      G 9 8 7 6 0 \0\n", 24),
+         "line 4 of %1 holds a zero byte: it is no text"},
+    };
+    for (const auto& c : spoiled) {
+        SCOPED_TRACE(c.what);
+        const QString listing = s.cfem + "/spoiled.f06";
+        zlWriteFileBytes(listing, " 102      G -1 -2 -3 -4 -5 -6\n\n  7      G 1 2 3 4 5\n" + c.line);
+        zlSetErrorFileName(QString());
+        EXPECT_EQ(s.scene.readF06(listing, t, r), 104);
+        EXPECT_TRUE(t.isEmpty() && r.isEmpty());
+        EXPECT_EQ(zlErrorReason(), c.why.arg(listing));
+    }
+    zlWriteFileBytes(s.cfem + "/word.f06", " 101      G 9 x 7 6 0 0\n");
+    EXPECT_EQ(s.scene.readF06(s.cfem + "/word.f06", t, r), 0);
+    EXPECT_EQ(t.value(2), zlV3d(9, 0, 7));
 }
 
 TEST(CfemExchange, GapsComeFromTheFirstPointSet)
@@ -252,7 +279,9 @@ TEST(CfemExchange, FailuresOfTheRunAreReported)
         {"not startable", 2, "", 100, "Nastran couldn't be started "},
         {"error exit", 3, "exit", 103, "Nastran returns general error"},
         {"crash", 3, "crash", 103, "Nastran returns general error"},
-        {"no listing", 3, "nolisting", 104, "Cannot  read Nastran results"},
+        // %1 the exchange folder: the log names the listing the run left out and why.
+        {"no listing", 3, "nolisting", 104,
+         "Cannot  read Nastran results: %1/master_contact.f06: no such file"},
     };
     for (const Case& c : cases) {
         CfemScene s;
@@ -265,7 +294,7 @@ TEST(CfemExchange, FailuresOfTheRunAreReported)
         else if (c.setting == 2)
             zlAppSettings()->setValue("OutsideSolverPath", s.cfem + "/points.txt");
         EXPECT_FALSE(s.scene.runCfem()) << c.label;
-        EXPECT_EQ(s.host.errorLogs, QList<QString>({c.text})) << c.label;
+        EXPECT_EQ(s.host.errorLogs, QList<QString>({QString(c.text).replace("%1", s.cfem)})) << c.label;
         EXPECT_TRUE(s.host.messages.isEmpty()) << c.label;
         EXPECT_EQ(s.scene.runOutsideSolver(s.cfem + "/master_contact.bdf"), c.code) << c.label;
         EXPECT_FALSE(QFile::exists(s.cfem + "/out.txt")) << c.label;

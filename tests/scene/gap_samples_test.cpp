@@ -111,6 +111,10 @@ TEST(GapSampleList, AcceptsOnlyFilesOfThisScene)
         {"short.bin", good.left(good.size() - 1), false},            // cut inside the last value
         {"trailing.bin", good.left(good.size() - 4), false},         // last value missing
         {"huge.bin", sampleBytes({{1.0f}}, 3) + QByteArray::fromHex("ffffff7f"), false},
+        // Bytes past the last record: a sample of another scene, or junk appended.
+        {"longer.bin", good + QByteArray(4, '\0'), false},
+        {"junk.bin", good + "junk", false},
+        {"empty.bin", QByteArray(), false},
     };
     for (const Case& c : cases) {
         const QString path = s.write(QString::fromLatin1(c.name), c.bytes);

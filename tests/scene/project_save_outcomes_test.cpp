@@ -73,6 +73,16 @@ std::function<QString(zlNetScene&)> folderInTheWay(const std::function<QString(z
     };
 }
 
+// Appends a row to the first initial-gap file of the scene; returns the file.
+std::function<QString(zlNetScene&)> gapRowAppended(const QByteArray& row)
+{
+    return [row](zlNetScene& s) {
+        const QString gap = s.project.initialGapFiles[0];
+        zlWriteFileBytes(gap, zlReadFileBytes(gap) + row);
+        return gap;
+    };
+}
+
 class SaveOutcomes : public ::testing::Test
 {
   protected:
@@ -177,13 +187,11 @@ TEST_F(SaveOutcomes, FailedSaveNamesTheFileAndWhy)
          },
          0, QStringLiteral("the initial-gap file %1 could not be read: no such file"),
          "An error occurred during writing gap fields for all nets"},
-        {"an initial-gap file with a broken row",
-         [](zlNetScene& s) {
-             const QString gap = s.project.initialGapFiles[0];
-             zlWriteFileBytes(gap, zlReadFileBytes(gap) + "12 x 0.5\r\n");
-             return gap;
-         },
-         0, QStringLiteral("the row \"12 x 0.5\" is not two node ids and a gap"),
+        {"an initial-gap file with a broken row", gapRowAppended("12 x 0.5\r\n"), 0,
+         QStringLiteral("the row \"12 x 0.5\" is not two node ids and a finite gap"),
+         "An error occurred during writing gap fields for all nets"},
+        {"an initial-gap file with a gap that is not finite", gapRowAppended("12 13 nan\r\n"), 0,
+         QStringLiteral("the row \"12 13 nan\" is not two node ids and a finite gap"),
          "An error occurred during writing gap fields for all nets"},
         {"a folder in the way of the stage file",
          [](zlNetScene& s) {

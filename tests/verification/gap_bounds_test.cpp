@@ -125,6 +125,34 @@ TEST(VerifyGapBounds, FilesTable)
     }
 }
 
+// A value that is not finite ("nan", "inf", "1e999") in the bounds or the trial points is no
+// number: it is not taken, and the program log names the file and the value.
+TEST(VerifyGapBounds, ValuesThatAreNotFiniteAreNotTaken)
+{
+    zlLogCapture log;
+    GridScene t;
+    t.grid();
+    t.files("0.1 nan 0.3 1e999\r\ngapQuadCorners\r\n-1,inf,0\r\n11,-1,0\r\n11,11,0\r\n-1,11,0\r\n",
+            "21 21 0\r\n19 19 0 nan\r\n5 -inf 0\r\n");
+    t.scene.verifyGapBounds();
+    EXPECT_EQ(t.scene.gapClassBounds, QVector<float>({0.1f, 0.3f}));
+    EXPECT_TRUE(t.scene.gapQuadCorners.isEmpty()) << "the block ends at the corner that is not finite";
+    // The point of a radius that is not finite is a plain point; the one of no finite centre is
+    // left out.
+    ASSERT_EQ(t.scene.subAreaMarkerBalls.size(), 2);
+    EXPECT_EQ(t.scene.subAreaMarkerBalls[1].centre, zlV3d(19, 19, 0));
+    EXPECT_EQ(t.scene.subAreaMarkerBalls[1].radius, 0.0f);
+    const QString folder = t.dir.filePath(QStringLiteral("gaps_TEST/"));
+    const QString bounds = folder + "boundsVerifyGap.txt";
+    const QString trial = folder + "trialPointsVerifyGap.txt";
+    EXPECT_EQ(log.lines().filter("is not a finite number"),
+              QStringList({bounds + ": \"nan\" is not a finite number; it is not taken",
+                           bounds + ": \"1e999\" is not a finite number; it is not taken",
+                           bounds + ": \"inf\" is not a finite number; it is not taken",
+                           trial + ": \"nan\" is not a finite number; it is not taken",
+                           trial + ": \"-inf\" is not a finite number; it is not taken"}));
+}
+
 TEST(VerifyGapBounds, FourSelectionCasesOnAGrid)
 {
     const QByteArray none;

@@ -94,6 +94,7 @@ TEST(GapGenerationNames, ParameterLists)
         bool splitAtCr;
         Runs runs;
         int numTests;
+        QString refusedValue = QString();
     };
     const Case cases[] = {
         {"G = 1, 2\nalpha = 0.01 0.02", false, {{1, 0.01f}, {1, 0.02f}, {2, 0.01f}, {2, 0.02f}}, 0},
@@ -103,14 +104,18 @@ TEST(GapGenerationNames, ParameterLists)
         // Pairs stop at the shorter list; a line with one token adds nothing.
         {"1 0.01\n2\n3 x\n", false, {{1, 0.01f}}, 0},
         {"numTest = 300\r\n1;0.01\r\n", true, {{1, 0.01f}}, 300},
-        {QByteArray("1 0.5\n\0 2 0.7\n", 14), false, {{1, 0.5f}}, 0},
         {"", false, {}, 0},
+        // A value that is not finite is damage: the list gives no run.
+        {"1 0.01\n2 nan\n", false, {}, 0, "\"nan\""},
+        {"G = 1, inf\nalpha = 0.01 0.02", false, {}, 0, "\"inf\""},
+        {"G = 1\nalpha = 1e999", false, {}, 0, "\"1e999\""},
     };
     for (const Case& c : cases) {
         const zlGapParameterList list = zlReadGapParameterList(c.text, c.splitAtCr);
         EXPECT_EQ(list.runs, c.runs) << c.text.constData();
         EXPECT_EQ(list.numTests, c.numTests) << c.text.constData();
         EXPECT_EQ(list.refusedRuns, 0) << c.text.constData();
+        EXPECT_EQ(list.refusedValue, c.refusedValue) << c.text.constData();
     }
     // A grid is bounded before its runs are made: 100 x 100 is taken, 100 x 101 refused.
     for (const int alphas : {100, 101}) {
@@ -415,30 +420,47 @@ TEST_F(GapGeneration, ModulatingOverAlphasPutsTheGapsBackAndRefusesAStepOfZero)
     EXPECT_FALSE(zlModulateWithDiffAlpha(s.scene, slotParams(1, true)));
 }
 
-TEST_F(GapGeneration, SeriesWithoutRunsDoNothing)
+// A list that gives no run, cannot be read or holds a value that is no finite number generates
+// nothing and says so, in a box titled with the dialog's caption.
+TEST_F(GapGeneration, SeriesWithoutRunsSaySoAndDoNothing)
 {
     SlotScene s;
-    const QString empty = s.write("empty.txt", "");
-    s.host.fileAnswers.enqueue(empty);
     zlGapGeneratorParams p = slotParams(1, true);
-    EXPECT_TRUE(zlGenerateGapSeries(s.scene, p));
-    s.host.fileAnswers.enqueue(empty);
-    EXPECT_TRUE(zlVerifyGapSeries(s.scene));
-    EXPECT_TRUE(QDir(s.path("gaps_TEST")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-    EXPECT_EQ(s.host.fileDialogs.at(0).title, QString("Open file with list of (G, Alpha) values"));
-    EXPECT_EQ(s.host.fileDialogs.at(1).title, QString("Open File with Gaps for Stg Points..."));
-    // No file chosen.
-    EXPECT_FALSE(zlGenerateGapSeries(s.scene, p));
-    EXPECT_FALSE(zlVerifyGapSeries(s.scene));
-    // A pipe chosen is not waited on: nothing is read, nothing generated.
     const QString pipe = s.path("pipe.txt");
     ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, pipe));
-    s.host.fileAnswers.enqueue(pipe);
-    s.host.fileAnswers.enqueue(pipe);
-    ::alarm(60); // a series that waits on the pipe is ended here, and the test with it
+    const QString empty = s.write("empty.txt", "");
+    const QString nan = s.write("nan.txt", "1 0.01\n2 nan\n");
+    const QString nul = s.write("nul.txt", QByteArray("1 0.5\n\0 2 0.7\n", 14));
+    const struct {
+        QString file;
+        QString said;
+    } rows[] = {
+        {empty, "No run read from " + empty},
+        {pipe, "Cannot read " + pipe + ": it is a pipe, not a regular file"},
+        {nan, "Cannot read " + nan + ": \"nan\" is not a finite number. Nothing is generated."},
+        {nul, "Cannot read " + nul + ": line 2 of " + nul + " holds a zero byte: it is no text"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file.toStdString());
+        s.host.messages.clear();
+        s.host.fileAnswers.enqueue(row.file);
+        s.host.fileAnswers.enqueue(row.file);
+        ::alarm(60); // a series that waits on the pipe is ended here, and the test with it
+        EXPECT_FALSE(zlGenerateGapSeries(s.scene, p));
+        EXPECT_FALSE(zlVerifyGapSeries(s.scene));
+        ::alarm(0);
+        ASSERT_EQ(s.host.messages.size(), 2);
+        EXPECT_EQ(s.host.messages[0].title + " / " + s.host.messages[0].text,
+                  "Open file with list of (G, Alpha) values / " + row.said);
+        EXPECT_EQ(s.host.messages[1].title + " / " + s.host.messages[1].text,
+                  "Open File with Gaps for Stg Points... / " + row.said);
+    }
+    EXPECT_TRUE(QDir(s.path("gaps_TEST")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    // No file chosen.
+    s.host.messages.clear();
     EXPECT_FALSE(zlGenerateGapSeries(s.scene, p));
     EXPECT_FALSE(zlVerifyGapSeries(s.scene));
-    ::alarm(0);
+    EXPECT_TRUE(s.host.messages.isEmpty());
     // A grid of 200 x 200 runs is refused with a word before anything is generated.
     QByteArray grid = "G =";
     for (int k = 0; k < 200; ++k)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -59,6 +60,10 @@ TEST(StlBinary, HeaderCountAndSizeChecks)
         {"cut inside a facet", good.left(84 + 50 + 20), zlStlShortRead, 0},
         {"cut inside the count", good.left(82), zlStlShortRead, 0},
         {"tiny file", QByteArray("ST"), zlStlBadFormat, 0},
+        // A value that is not finite is damage: the model is refused, not drawn with it.
+        {"nan corner", zlBuildBinaryStl("STL ", {facet(0, 0), facet(std::nanf(""), 0)}), zlStlBadFormat, 0},
+        {"infinite corner", zlBuildBinaryStl("STL ", {facet(-INFINITY, 0), facet(1, 0)}), zlStlBadFormat, 0},
+        {"empty file", QByteArray(), zlStlBadFormat, 0},
     };
     for (const Case& c : cases) {
         zlWriteFileBytes("case.stl", c.bytes);
@@ -105,9 +110,16 @@ TEST(StlText, ThreeFacetsAndFaults)
     badIndent.replace("  facet normal 0 1", " facet normal 0 1");
     const Case faults[] = {
         {"facet line indented by one", badIndent, 1},
-        {"ends inside a facet", text.left(text.indexOf("vertex 4 5e-1 6") + 9), 1},
+        // The first facet's line ends after one number: that facet is no facet, none is kept.
+        {"ends inside a facet", text.left(text.indexOf("vertex 4 5e-1 6") + 9), 0},
         {"no endsolid", text.left(text.lastIndexOf("endsolid")), 3},
         {"nothing after the solid line", QByteArray("solid x"), 0},
+        {"nan in a corner", QByteArray(text).replace("vertex 7 8 9", "vertex 7 nan 9"), 0},
+        {"inf in a normal", QByteArray(text).replace("facet normal 0 1 1", "facet normal 0 inf 1"), 1},
+        {"1e999 in a corner", QByteArray(text).replace("vertex 4 5e-1 6", "vertex 4 1e999 6"), 0},
+        {"a word for a number", QByteArray(text).replace("vertex 4 5e-1 6", "vertex 4 five 6"), 0},
+        {"a corner of two numbers", QByteArray(text).replace("vertex 7 8 9", "vertex 7 8"), 0},
+        {"cut at half", text.left(text.size() / 2), 1},
     };
     for (const Case& c : faults) {
         // A copy of exactly the bytes, so reading past them would leave the allocation.
@@ -126,10 +138,11 @@ TEST(StlText, ParseVector)
     EXPECT_EQ(v[1], -2.0f);
     EXPECT_EQ(v[2], 30.0f);
     EXPECT_STREQ(after, "next");
-    const char cut[] = "4 5";
-    EXPECT_EQ(zlStlParseVector(cut, cut + 3, v), cut + 3);
-    EXPECT_EQ(v[1], 5.0f);
-    EXPECT_EQ(v[2], 0.0f);
+    // A line of two numbers, or a number that is no finite float, is no vector.
+    for (const char* bad : {"4 5", "4 5 nan", "inf 5 6", "4 1e39 6", "4 x 6"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(zlStlParseVector(bad, bad + std::strlen(bad), v), nullptr);
+    }
 }
 
 TEST(GlStl, LoadPermutesAndSplitsByAttribute)
