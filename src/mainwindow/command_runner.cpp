@@ -122,6 +122,13 @@ bool runCommandFile(Run& run)
                                 .arg(i + 1)
                                 .arg(fileName));
             run.failed = true;
+        } else if (!blankOrComment(lines.at(i))) {
+            // A line of other words among the commands is damage or a slip, never passed over in
+            // silence: the commands run, and the run fails naming the line.
+            run.sink.report(QStringLiteral("Line %1 of %2 is no command (a command file holds lines %3)")
+                                .arg(i + 1)
+                                .arg(fileName, QLatin1String(kCommandLines)));
+            run.failed = true;
         }
     }
     return true;

@@ -196,7 +196,17 @@ TEST(CommandRunner, ArgumentsLinesAndCurrentName)
          {{"cmd.txt", "NumParts 2\n-lod=p.zlt\n"}},
          {},
          1,
-         {"Unknown command -lod at line 2 of cmd.txt"}},
+         {"Line 1 of cmd.txt is no command (a command file holds lines " + kLines + ")",
+          "Unknown command -lod at line 2 of cmd.txt"}},
+        // Damage among the commands (junk after a line, a line cut into two) is named, not passed
+        // over: the commands run, and the run fails.
+        {"a line of other words among the commands is named and fails the run",
+         {"-open=cmd.txt"},
+         {{"cmd.txt", "-load=p.zlt\n\x0b"
+                      "0Uz\x9f =3X}\n\n-save=r.txt\n"}},
+         {"load p.zlt", "save r.txt"},
+         1,
+         {"Line 2 of cmd.txt is no command (a command file holds lines " + kLines + ")"}},
         // Arguments that do nothing are named with what the program takes; they fail nothing.
         {"a project file given as the argument is named, nothing is opened",
          {"proj.zlt"},

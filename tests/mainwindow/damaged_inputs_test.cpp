@@ -9,9 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -155,3 +162,225 @@ TEST(DamagedInputs, TheBatchRunFailsNamingTheFileTheLineAndTheField)
             << run.errors.toStdString() << "\nwanted: " << words.toStdString();
     }
 }
+
+namespace
+{
+
+// How a file of a batch run is spoiled, as a copy, a disk or a received project spoils one.
+enum Spoiling { kNan, kInf, kOverflow, kCutAtHalf, kEmptied, kJunkWithZero, kJunkWithoutZero };
+
+const char* const kSpoilingNames[] = {
+    "nan", "inf", "1e999", "cut at half", "emptied", "junk with a zero byte", "junk without a zero byte"};
+
+// Which input of the run the file is: one the project names, the file of an -install line or the
+// command file itself.
+enum Role { kProjectFile, kInstallFile, kCommandFile };
+
+struct BatchInput {
+    const char* name;
+    Role role;
+    // A binary file: its numbers are spoiled as their bytes (a float or double at valueAt).
+    int valueBytes = 0;
+    std::function<int(const QByteArray&)> valueAt = nullptr;
+    // A list with no count and no end mark (a hole list): cut between two entries it is a shorter
+    // list, which nothing can tell from one written so.
+    bool cutIsShorter = false;
+};
+
+// The text with every number of its middle numbered line replaced by the word.
+QByteArray withNumberWord(const QByteArray& bytes, const QByteArray& word)
+{
+    static const QRegularExpression number(
+        QStringLiteral("(?<![\\w.])[-+]?\\d+(?:\\.\\d*)?(?:[eE][-+]?\\d+)?(?![\\w.])"));
+    QList<QByteArray> lines = bytes.split('\n');
+    QList<int> numbered;
+    for (int k = 0; k < lines.size(); ++k)
+        if (number.match(QString::fromLatin1(lines.at(k))).hasMatch())
+            numbered << k;
+    if (numbered.isEmpty())
+        return QByteArray();
+    const int k = numbered.at(numbered.size() / 2);
+    lines[k] = QString::fromLatin1(lines.at(k)).replace(number, QString::fromLatin1(word)).toLatin1();
+    return lines.join('\n');
+}
+
+// The bytes of a binary file with the value at the offset made the float or double.
+QByteArray withValue(QByteArray bytes, int at, int width, double value)
+{
+    if (width == 4) {
+        const float f = float(value);
+        std::memcpy(bytes.data() + at, &f, 4);
+    } else {
+        std::memcpy(bytes.data() + at, &value, 8);
+    }
+    return bytes;
+}
+
+// Junk of the file's length (64 bytes at least) after its first line; with or without zero bytes.
+QByteArray junkFor(const QByteArray& bytes, bool zero)
+{
+    QByteArray junk = bytes.left(bytes.indexOf('\n') + 1);
+    for (int k = 0; junk.size() < std::max<int>(bytes.size(), 64); ++k) {
+        const char c = char((k * 37 + 11) & 0xff);
+        junk += zero || c != '\0' ? c : 'x';
+    }
+    if (zero && !junk.contains('\0'))
+        junk[junk.size() / 2] = '\0';
+    return junk;
+}
+
+// The spoiled bytes; empty with ok false where the spoiling does not apply (no number to spoil).
+QByteArray spoiled(const BatchInput& input, const QByteArray& bytes, Spoiling how, bool& applies)
+{
+    applies = true;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    switch (how) {
+    case kNan:
+    case kInf:
+    case kOverflow: {
+        if (input.valueBytes > 0) {
+            applies = how != kOverflow;
+            return withValue(bytes, input.valueAt(bytes), input.valueBytes, how == kNan ? nan : inf);
+        }
+        const QByteArray text = withNumberWord(bytes, how == kNan ? "nan" : how == kInf ? "inf" : "1e999");
+        applies = !text.isEmpty();
+        return text;
+    }
+    case kCutAtHalf:
+        applies = !input.cutIsShorter;
+        return bytes.left(bytes.size() / 2);
+    case kEmptied:
+        return QByteArray();
+    case kJunkWithZero:
+        return junkFor(bytes, true);
+    case kJunkWithoutZero:
+        return junkFor(bytes, false);
+    }
+    return bytes;
+}
+
+// The three tables of a -save, side by side; empty where one is missing.
+QByteArray savedTables(const QString& folder)
+{
+    QByteArray all;
+    for (const char* name : {"out.dat", "out_allGaps.dat", "out_allNodes.dat"})
+        all += QByteArray(name) + ":\n" + zlReadFileBytes(folder + '/' + name);
+    return all;
+}
+
+void PrintTo(const BatchInput& input, std::ostream* out)
+{
+    *out << input.name;
+}
+
+class SpoiledBatchInput : public testing::TestWithParam<BatchInput>
+{
+};
+
+// A project of 10 x 10 nodes with its fasteners, rewritten in the folder; the install inputs of
+// its -install lines beside it.
+void writeRunFolder(const QString& dir)
+{
+    zlExampleOptions o;
+    o.gridSize = 10;
+    QDir(dir + "/project").removeRecursively();
+    ASSERT_TRUE(zlWriteExampleProject(o, dir + "/project"));
+    for (const char* name : {"out.dat", "out_allGaps.dat", "out_allNodes.dat"})
+        QFile::remove(dir + '/' + name);
+    // The fixtures the example installs and a hole list of four of its holes.
+    zlWriteFileBytes(dir + "/fasteners.dat", zlReadFileBytes(dir + "/project/example_fixinst.dat"));
+    zlWriteFileBytes(dir + "/holes.slv", "0 1 2 3 ");
+    o.installFasteners = false;
+    ASSERT_TRUE(zlWriteExampleProject(o, dir + "/bare"));
+}
+
+QByteArray commandsFor(const QString& dir, Role role, const char* name)
+{
+    if (role != kInstallFile)
+        return ("-load=" + dir + "/project/example.zlt\r\n-save=out.dat\r\n").toLocal8Bit();
+    return ("-load=" + dir + "/bare/example.zlt\r\n-install=" + dir + '/' + name + "\r\n-save=out.dat\r\n")
+        .toLocal8Bit();
+}
+
+} // namespace
+
+// Every file a batch run reads, spoiled every way: the run fails naming the file, or it computes
+// what it computes with the file whole; never other numbers with exit 0.
+TEST_P(SpoiledBatchInput, FailsNamingTheFileOrGivesTheResultsOfTheWholeFile)
+{
+    const BatchInput& input = GetParam();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString dir = temp.path();
+    const QString file = input.role == kProjectFile ? dir + "/project/" + input.name : dir + '/' + input.name;
+    writeRunFolder(dir);
+    zlWriteFileBytes(dir + "/cmd.txt", commandsFor(dir, input.role, input.name));
+    const zlProgramRun whole = zlRunProgram({"-open=cmd.txt"}, dir);
+    ASSERT_EQ(whole.code, 0) << whole.errors.toStdString();
+    const QByteArray wholeTables = savedTables(dir);
+    const QByteArray bytes = zlReadFileBytes(file);
+    ASSERT_FALSE(bytes.isEmpty());
+    for (int how = kNan; how <= kJunkWithoutZero; ++how) {
+        SCOPED_TRACE(kSpoilingNames[how]);
+        bool applies = true;
+        const QByteArray spoilt = spoiled(input, bytes, Spoiling(how), applies);
+        if (!applies)
+            continue;
+        writeRunFolder(dir);
+        zlWriteFileBytes(dir + "/cmd.txt", commandsFor(dir, input.role, input.name));
+        zlWriteFileBytes(file, spoilt);
+        const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, dir);
+        ASSERT_GE(run.code, 0) << "the run did not end or crashed";
+        if (run.code == 0) {
+            EXPECT_TRUE(savedTables(dir) == wholeTables)
+                << "exit 0 with other results; said: " << run.errors.toStdString();
+            continue;
+        }
+        // A command file cut inside a command runs it as it stands: that command fails, naming
+        // what it was given.
+        if (input.role != kCommandFile || how != kCutAtHalf)
+            EXPECT_TRUE(run.errors.contains(QFileInfo(file).fileName()))
+                << "exit " << run.code << " without naming the file: " << run.errors.toStdString();
+        else
+            EXPECT_EQ(run.code, 1) << run.errors.toStdString();
+    }
+}
+
+namespace
+{
+
+// A float of the middle facet of a binary STL file: the x of its first corner.
+int stlCornerX(const QByteArray& bytes)
+{
+    const int facets = (bytes.size() - 84) / 50;
+    return 84 + 50 * (facets / 2) + 12;
+}
+
+// The middle diagonal entry of a square rigidity matrix of doubles after its 8 bytes of header.
+int matrixMiddle(const QByteArray& bytes)
+{
+    const int n = int(std::lround(std::sqrt((bytes.size() - 8) / 8.0)));
+    return 8 + 8 * ((n / 2) * n + n / 2);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(EveryInput, SpoiledBatchInput,
+                         testing::Values(BatchInput{"example.zlt", kProjectFile},
+                                         BatchInput{"example_netstruct0.txt", kProjectFile},
+                                         BatchInput{"example_initgap0.dat", kProjectFile},
+                                         BatchInput{"example_fastmap.dat", kProjectFile},
+                                         BatchInput{"example_fixinst.dat", kProjectFile},
+                                         BatchInput{"example_fastHole.dat", kProjectFile},
+                                         BatchInput{"fixlib.dat", kProjectFile},
+                                         BatchInput{"plate0.stl", kProjectFile, 4, stlCornerX},
+                                         BatchInput{"rigidity_part0.bnr", kProjectFile, 8, matrixMiddle},
+                                         BatchInput{"fasteners.dat", kInstallFile},
+                                         BatchInput{"holes.slv", kInstallFile, 0, nullptr, true},
+                                         BatchInput{"cmd.txt", kCommandFile}),
+                         [](const testing::TestParamInfo<BatchInput>& info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             name.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
+                             return name.toStdString();
+                         });
