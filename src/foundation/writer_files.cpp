@@ -468,10 +468,13 @@ bool zlWaitForHeldFile(zlHolderWait& wait, const std::function<zlHeldTry()>& att
             words = holder();
             askedAt = waited;
         }
+        // The first call of a wait says 0, however long the first try and lookup took: the hosts
+        // note whom a wait is for there.
+        const int told = asked ? waited : 0;
         asked = true;
-        if (!wait.waitOn(words, waited)) {
+        if (!wait.waitOn(words, told)) {
             if (gaveUp)
-                *gaveUp = words + QStringLiteral(" (") + wait.givenUp(waited) + QLatin1Char(')');
+                *gaveUp = words + QStringLiteral(" (") + wait.givenUp(told) + QLatin1Char(')');
             return false;
         }
         // The next try at the next step of the clock.

@@ -64,7 +64,7 @@ class zlHolderWait
   public:
     virtual ~zlHolderWait() = default;
     // Called every 50 ms of the wait with the words that name the holder and how long the wait
-    // has lasted: true to wait on.
+    // has lasted (0 at the first call of each wait): true to wait on.
     virtual bool waitOn(const QString& holder, int waitedMs) = 0;
     // How a wait given up ended, said after the holder's words.
     virtual QString givenUp(int waitedMs) = 0;

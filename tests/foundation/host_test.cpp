@@ -198,10 +198,11 @@ TEST(Host, AWaitForAHeldFileLastsAsLongAsTheClockSays)
         [] { return QStringLiteral("a holder"); }, nullptr);
     zlHeldWaitClock = before;
     EXPECT_TRUE(done);
-    // Call k (from 0) comes after k + 1 tries and k calls of the box: 5 + 25 k ms.
+    // Call k (from 0) comes after k + 1 tries and k calls of the box: 5 + 25 k ms. The first says
+    // 0, however long its try took: there the hosts note whom the wait is for.
     QVector<int> expected;
     for (int k = 0; k < 21; ++k)
-        expected.append(5 + 25 * k);
+        expected.append(k == 0 ? 0 : 5 + 25 * k);
     EXPECT_EQ(wait.waited, expected);
 }
 
