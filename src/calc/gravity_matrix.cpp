@@ -152,9 +152,7 @@ zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target)
     zlTextFields fields(listName, bytes);
     auto refused = [&]() {
         logLine("Error loading gravity file: " + fields.why() + kEnd);
-        zlSetErrorFileName(listName);
-        zlSetErrorReason(fields.why());
-        return none;
+        return fields.registered(none);
     };
     const int slash = listName.lastIndexOf(QLatin1Char('/'));
     const QString listFolder = slash >= 0 ? listName.left(slash) : QStringLiteral(".");

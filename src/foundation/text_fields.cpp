@@ -1,6 +1,8 @@
 // Checked numbers of a text input, and the words of what a reader refuses.
 #include "foundation/text_fields.h"
 
+#include "foundation/message_tables.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -236,4 +238,10 @@ qint64 zlTextFields::lineAt(const char* position) const
     }
     m_countedTo = end;
     return m_countedLines;
+}
+
+void zlTextFields::registerRefusal() const
+{
+    zlSetErrorFileName(m_fileName);
+    zlSetErrorReason(m_why);
 }

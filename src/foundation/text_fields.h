@@ -64,8 +64,16 @@ class zlTextFields
     // The first refusal in words, e.g. `line 5 of F, field X: "nan" is not a finite number`;
     // empty while nothing was refused.
     const QString& why() const { return m_why; }
+    // Registers the refusal as the reader's failure (the file's name and why(), through
+    // zlSetErrorFileName and zlSetErrorReason) and answers the failure value given.
+    template <typename T> T registered(T failure) const
+    {
+        registerRefusal();
+        return failure;
+    }
 
   private:
+    void registerRefusal() const;
     bool refuseField(qint64 line, const char* field, const QString& words);
     // A float (single) or a double of the piece, refused as the conversions above say.
     bool toReal(const QString& piece, qint64 line, const char* field, bool single, double& value);

@@ -51,11 +51,7 @@ int zlNetScene::readCoordinateGrid(const zlFileTarget& grid)
     }
     // Every number is checked; a refusal names the file, the line and the field.
     zlTextFields fields(fileName, bytes);
-    auto refused = [&]() {
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(fields.why());
-        return zlLoadReadError;
-    };
+    auto refused = [&]() { return fields.registered(zlLoadReadError); };
     if (!fields.endsWithLineEnd())
         return refused();
     static const QRegularExpression blanks(QStringLiteral("[ \t]"));

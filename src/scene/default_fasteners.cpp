@@ -198,11 +198,7 @@ int zlNetScene::readFastHoleLinks(const QString& fileName)
     // The whole file is checked before any name is given: a number that is not finite, a count
     // past the lines there are, a file cut inside a line refuse it with their line and field.
     zlTextFields fields(fileName, bytes);
-    auto refused = [&]() {
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(fields.why());
-        return zlLoadInvalidFormat;
-    };
+    auto refused = [&]() { return fields.registered(zlLoadInvalidFormat); };
     const QVector<zlTextLine> lines = fields.lines(true);
     if (lines.isEmpty()) {
         fields.refuseFile(QStringLiteral("it is empty"));

@@ -283,11 +283,7 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
 
     // Every number is checked as it is read; a refusal names the file, the line and the field.
     zlTextFields fields(fileName, text);
-    auto refused = [&]() {
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(fields.why());
-        return zlLoadReadError;
-    };
+    auto refused = [&]() { return fields.registered(zlLoadReadError); };
     if (!fields.endsWithLineEnd())
         return refused();
 

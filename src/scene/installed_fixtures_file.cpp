@@ -66,11 +66,7 @@ bool zlNetScene::readFixtures(const QString& fileName, int* installed)
 
     // Every number is checked as it is read: a refusal names the file, the line and the field.
     zlTextFields fields(fileName, text);
-    auto refused = [&]() {
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(fields.why());
-        return false;
-    };
+    auto refused = [&]() { return fields.registered(false); };
     char token[31];
     const char* position = zlTextScan::nextToken(text.constData(), token, sizeof token);
     if (std::strcmp(token, "numFixtures") != 0) {
