@@ -10,6 +10,7 @@
 #include "foundation/reading/input_files.h"
 #include "foundation/text_fields.h"
 #include "solvers/dense_matrix.h"
+#include "solvers/solve_checks.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -29,16 +30,21 @@ namespace
 // Reads count doubles from byte pos of the file fd into out, shared out between the threads in
 // pieces of about a megabyte, so that the pages of a large block are first written by the threads
 // that read it; false on a short read. With a digest (of a file read from its start), each piece
-// is hashed by its thread as soon as it is read.
-bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count, zlCacheDigest* digest = nullptr)
+// is hashed by its thread as soon as it is read. notFinite gets the index of the first value that
+// is infinite or not a number, or -1.
+bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count, int64_t& notFinite,
+                   zlCacheDigest* digest = nullptr)
 {
     constexpr int64_t piece = zlCachePieceBytes / 8;
     const int64_t pieces = (count + piece - 1) / piece;
     bool ok = true;
-#pragma omp parallel for schedule(dynamic, 1) if (pieces > 1)
+    notFinite = -1;
+    int64_t firstBad = count;
+#pragma omp parallel for schedule(dynamic, 1) if (pieces > 1) reduction(min : firstBad)
     for (int64_t k = 0; k < pieces; ++k) {
         char* bytes = reinterpret_cast<char*>(out + k * piece);
-        int64_t want = std::min(piece, count - k * piece) * 8;
+        const int64_t length = std::min(piece, count - k * piece);
+        int64_t want = length * 8;
         int64_t at = pos + k * piece * 8;
         while (want > 0) {
             const ssize_t got = pread(fd, bytes, static_cast<std::size_t>(want), static_cast<off_t>(at));
@@ -51,16 +57,30 @@ bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count, zlCacheDiges
             at += got;
             want -= got;
         }
-        if (digest && want == 0) {
+        if (want != 0)
+            continue;
+        if (digest) {
             const auto* start = reinterpret_cast<const char*>(out + k * piece);
             digest->hashPiece(k,
                               {{digest->pieceBegin(k), digest->pieceEnd(k) - digest->pieceBegin(k), start}});
         }
+#if Q_BYTE_ORDER != Q_BIG_ENDIAN
+        // Looked over while the piece is at hand, not in a pass of its own over the whole block.
+        const long long bad = zlFirstNonFinite(out + k * piece, static_cast<std::size_t>(length));
+        if (bad >= 0)
+            firstBad = std::min<int64_t>(firstBad, k * piece + bad);
+#endif
     }
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
-    if (ok)
+    if (ok) {
         zlDecodeDoubles(reinterpret_cast<const char*>(out), out, static_cast<std::size_t>(count));
+        const long long bad = zlFirstNonFinite(out, static_cast<std::size_t>(count));
+        if (bad >= 0)
+            firstBad = bad;
+    }
 #endif
+    if (firstBad < count)
+        notFinite = firstBad;
     return ok;
 }
 
@@ -96,15 +116,6 @@ int orderFailure(const QString& name, int64_t n, int64_t held, bool text, int64_
     return zlMatrixFileOk;
 }
 
-// The position of the first value that is not finite (NaN, an infinity), or -1.
-int64_t firstNotFinite(const double* values, int64_t count)
-{
-    for (int64_t k = 0; k < count; ++k)
-        if (!std::isfinite(values[k]))
-            return k;
-    return -1;
-}
-
 int32_t decodeInt(const char* bytes)
 {
     return qFromLittleEndian<qint32>(bytes);
@@ -135,12 +146,12 @@ int readBinaryBlock(const zlFileTarget& input, bool net3D, int64_t maxOrder,
     const int64_t rowsPerRead = std::max<int64_t>(1, (int64_t(16) << 20) / (8 * n));
     for (int64_t r = 0; r < n; r += rowsPerRead) {
         const int64_t rows = std::min(rowsPerRead, n - r);
-        if (!readDoublesAt(file.handle(), 8 + r * n * 8, values + r * n, rows * n)) {
+        // No value that is not finite goes into a problem.
+        int64_t bad = -1;
+        if (!readDoublesAt(file.handle(), 8 + r * n * 8, values + r * n, rows * n, bad)) {
             block.reset();
             return failure(name, zlMatrixFileFormat, QStringLiteral("its values cannot be read"));
         }
-        // No value that is not finite goes into a problem.
-        const int64_t bad = firstNotFinite(values + r * n, rows * n);
         if (bad >= 0) {
             const int64_t at = r * n + bad;
             const double value = values[at];
@@ -323,12 +334,13 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
     }
     // Fresh storage, which the read fills whole.
     zlMatrixValues values(static_cast<std::size_t>(count));
-    if (!readDoublesAt(file.handle(), withHeader ? 8 : 0, values.data(), count, check ? &found : nullptr))
+    // A block holding a value that is not finite is none: it is made again by inversion.
+    int64_t bad = -1;
+    if (!readDoublesAt(file.handle(), withHeader ? 8 : 0, values.data(), count, bad,
+                       check ? &found : nullptr) ||
+        bad >= 0)
         return false;
     if (check && !check->confirm(found))
-        return false;
-    // A block holding a value that is not finite is none: it is made again by inversion.
-    if (firstNotFinite(values.data(), count) >= 0)
         return false;
     block.values.swap(values);
     return true;

@@ -94,6 +94,21 @@ void rowSumsAndNorms(const double* a, std::size_t ld, int count, int m, const do
 
 } // namespace
 
+long long zlFirstNonFinite(const double* values, std::size_t count)
+{
+    // Stretch by stretch on this thread: the values were just read, and a reader calls this for
+    // each part of a file.
+    for (std::size_t i0 = 0; i0 < count; i0 += kFiniteChunk) {
+        const std::size_t end = std::min(count, i0 + kFiniteChunk);
+        if (!anyNonFinite(values + i0, end - i0))
+            continue;
+        for (std::size_t i = i0; i < end; ++i)
+            if (!std::isfinite(values[i]))
+                return static_cast<long long>(i);
+    }
+    return -1;
+}
+
 QString zlNonFiniteEntry(const char* name, const double* values, std::size_t count)
 {
     // The first stretch that holds a fault, the stretches shared out between the threads.
@@ -108,10 +123,8 @@ QString zlNonFiniteEntry(const char* name, const double* values, std::size_t cou
     if (first == stretches)
         return QString();
     const std::size_t i0 = static_cast<std::size_t>(first) * kFiniteChunk;
-    for (std::size_t i = i0; i < std::min(count, i0 + kFiniteChunk); ++i)
-        if (!std::isfinite(values[i]))
-            return QString("%1 %2 is not finite").arg(name).arg(i);
-    return QString();
+    const long long at = zlFirstNonFinite(values + i0, std::min(count, i0 + kFiniteChunk) - i0);
+    return at < 0 ? QString() : QString("%1 %2 is not finite").arg(name).arg(static_cast<long long>(i0) + at);
 }
 
 QString zlSolveInputFault(const zlQuadraticProblem& t, const zlQuadraticProblem& primal,

@@ -14,6 +14,9 @@
 // tolerances are many orders of magnitude below it.
 constexpr double zlOptimalityLimit = 1e-4;
 
+// The index of the first of the count values that is infinite or not a number, or -1; looked
+// over on the vector unit, on the calling thread.
+long long zlFirstNonFinite(const double* values, std::size_t count);
 // Empty when the count values are finite, else "<name> <index> is not finite" for the first one.
 QString zlNonFiniteEntry(const char* name, const double* values, std::size_t count);
 
