@@ -30,15 +30,14 @@ namespace
 // Reads count doubles from byte pos of the file fd into out, shared out between the threads in
 // pieces of about a megabyte, so that the pages of a large block are first written by the threads
 // that read it; false on a short read. With a digest (of a file read from its start), each piece
-// is hashed by its thread as soon as it is read. notFinite gets the index of the first value that
-// is infinite or not a number, or -1.
-bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count, int64_t& notFinite,
-                   zlCacheDigest* digest = nullptr)
+// is hashed by its thread as soon as it is read. notFinite, where given, gets the index of the
+// first value that is infinite or not a number, or -1; a cache whose every piece is checked against
+// the record of its write holds the bytes the program wrote, and needs no such look.
+bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count, int64_t* notFinite, zlCacheDigest* digest)
 {
     constexpr int64_t piece = zlCachePieceBytes / 8;
     const int64_t pieces = (count + piece - 1) / piece;
     bool ok = true;
-    notFinite = -1;
     int64_t firstBad = count;
 #pragma omp parallel for schedule(dynamic, 1) if (pieces > 1) reduction(min : firstBad)
     for (int64_t k = 0; k < pieces; ++k) {
@@ -65,6 +64,8 @@ bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count, int64_t& not
                               {{digest->pieceBegin(k), digest->pieceEnd(k) - digest->pieceBegin(k), start}});
         }
 #if Q_BYTE_ORDER != Q_BIG_ENDIAN
+        if (!notFinite)
+            continue;
         // Looked over while the piece is at hand, not in a pass of its own over the whole block.
         const long long bad = zlFirstNonFinite(out + k * piece, static_cast<std::size_t>(length));
         if (bad >= 0)
@@ -74,13 +75,13 @@ bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count, int64_t& not
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
     if (ok) {
         zlDecodeDoubles(reinterpret_cast<const char*>(out), out, static_cast<std::size_t>(count));
-        const long long bad = zlFirstNonFinite(out, static_cast<std::size_t>(count));
+        const long long bad = notFinite ? zlFirstNonFinite(out, static_cast<std::size_t>(count)) : -1;
         if (bad >= 0)
             firstBad = bad;
     }
 #endif
-    if (firstBad < count)
-        notFinite = firstBad;
+    if (notFinite)
+        *notFinite = firstBad < count ? firstBad : -1;
     return ok;
 }
 
@@ -148,7 +149,7 @@ int readBinaryBlock(const zlFileTarget& input, bool net3D, int64_t maxOrder,
         const int64_t rows = std::min(rowsPerRead, n - r);
         // No value that is not finite goes into a problem.
         int64_t bad = -1;
-        if (!readDoublesAt(file.handle(), 8 + r * n * 8, values + r * n, rows * n, bad)) {
+        if (!readDoublesAt(file.handle(), 8 + r * n * 8, values + r * n, rows * n, &bad, nullptr)) {
             block.reset();
             return failure(name, zlMatrixFileFormat, QStringLiteral("its values cannot be read"));
         }
@@ -334,9 +335,10 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
     }
     // Fresh storage, which the read fills whole.
     zlMatrixValues values(static_cast<std::size_t>(count));
-    // A block holding a value that is not finite is none: it is made again by inversion.
+    // A block of the open's files holding a value that is not finite is none: it is made again by
+    // inversion. A cache is checked against its record instead.
     int64_t bad = -1;
-    if (!readDoublesAt(file.handle(), withHeader ? 8 : 0, values.data(), count, bad,
+    if (!readDoublesAt(file.handle(), withHeader ? 8 : 0, values.data(), count, check ? nullptr : &bad,
                        check ? &found : nullptr) ||
         bad >= 0)
         return false;
