@@ -67,8 +67,7 @@ const zlQuadraticProblem& noDual()
 // A computation's failure, told; a run over samples says it again as the reason of its sample.
 void showWarning(const QString& text)
 {
-    zlNoteSolveFailure(text);
-    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"), text);
+    zlTellSolveFailure(zlMESSAGE_WARNING, QStringLiteral("Warning"), text);
 }
 
 // The net's problems and the scene's solver choice for one computation.

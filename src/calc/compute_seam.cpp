@@ -5,6 +5,7 @@
 #include "calc/calc_net_set.h"
 #include "calc/calculation.h"
 #include "calc/solver_choice.h"
+#include "foundation/log.h"
 #include "solvers/thread_count_scope.h"
 
 #include <chrono>
@@ -77,6 +78,30 @@ std::vector<zlNetDistanceRecord> zlComputeDriver::distancesFrom(zlNetDistance& t
 void zlNoteSolveFailure(const QString& why)
 {
     g_solveFailure = why;
+}
+
+namespace
+{
+int g_sampleFailuresHeld = 0;
+} // namespace
+
+zlSampleFailuresHeld::zlSampleFailuresHeld()
+{
+    ++g_sampleFailuresHeld;
+}
+
+zlSampleFailuresHeld::~zlSampleFailuresHeld()
+{
+    --g_sampleFailuresHeld;
+}
+
+void zlTellSolveFailure(zlMessageKind kind, const QString& title, const QString& text)
+{
+    zlNoteSolveFailure(text);
+    if (g_sampleFailuresHeld > 0)
+        zlProgramLog().writeLine(title + QStringLiteral(": ") + text);
+    else
+        zlCurrentHost()->message(kind, title, text);
 }
 
 QString zlTakeSolveFailure()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calc/net_distance.h"
+#include "foundation/host.h"
 
 #include <QPair>
 #include <QVector>
@@ -62,3 +63,17 @@ class zlComputeDriver : public zlComputeSeam
 void zlNoteSolveFailure(const QString& why);
 // The words noted since the last take, empty when none was; the take forgets them.
 QString zlTakeSolveFailure();
+// A computation's failure: noted (zlNoteSolveFailure) and shown in a box of the kind and title;
+// while a run over samples holds a zlSampleFailuresHeld, only noted and logged, since the run's
+// own box tells of the samples that failed and why the first did.
+void zlTellSolveFailure(zlMessageKind kind, const QString& title, const QString& text);
+// Held by a run over samples for its length: the failures of its samples' computations are told
+// once, in the run's own box, not in a box for each sample.
+class zlSampleFailuresHeld
+{
+  public:
+    zlSampleFailuresHeld();
+    ~zlSampleFailuresHeld();
+    zlSampleFailuresHeld(const zlSampleFailuresHeld&) = delete;
+    zlSampleFailuresHeld& operator=(const zlSampleFailuresHeld&) = delete;
+};

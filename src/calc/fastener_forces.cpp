@@ -127,8 +127,7 @@ void reportForcesFailure(const QString& what, int netIndex, const zlQuadraticPro
     const QString text = solved ? what + QStringLiteral(" were not computed. ") + zlSolveStatusMessage(status)
                                 : what + QStringLiteral(" were not computed. The net has no problem of "
                                                         "the chosen form.");
-    zlNoteSolveFailure(text);
-    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"), text);
+    zlTellSolveFailure(zlMESSAGE_WARNING, QStringLiteral("Warning"), text);
 }
 
 double multiplierAt(const zlQuadraticProblem& t, int k)
@@ -164,8 +163,7 @@ QVector<int> zlCalculation::fastenerNodes(int netIndex, int& count, std::vector<
     auto missingNodes = [&] {
         const QString text =
             QStringLiteral("Not enough net nodes, cannot find nodes for all installed fasteners");
-        zlNoteSolveFailure(text);
-        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Calculate forces error"), text);
+        zlTellSolveFailure(zlMESSAGE_INFO, QStringLiteral("Calculate forces error"), text);
     };
 
     int fastener = 0;

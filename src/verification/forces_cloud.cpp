@@ -140,6 +140,8 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     // The run puts the gaps back and writes its reports only: the project's files hold it still.
     const zlReportOnlyAction reportsOnly;
     zlInitialGapsKeeper keeper(*this);
+    // A sample whose forces fail is told once, in the run's box, with the others.
+    const zlSampleFailuresHeld failuresHeld;
     // One bar over the samples; the solves inside a sample fill its share.
     const int n = samples.size();
     zlProgressRun run(n, progress ? progress : std::function<void(int, int)>([](int, int) {}));

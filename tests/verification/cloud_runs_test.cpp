@@ -40,6 +40,8 @@ namespace
 struct ForceSeam : zlFakeComputeSeam {
     QVector<int> failing; // solves (1-based) that fail alone, counting nothing
     bool ownBar = false;  // each solve shows a bar of its own: 0, 128, 256
+    // A failing solve tells its failure as the computations do (a box, out of a run over samples).
+    QString tells;
     QVector<QPair<float, float>> calculateForces(zlCalculation& calc, int netIndex, float delta) override
     {
         if (ownBar) {
@@ -49,6 +51,8 @@ struct ForceSeam : zlFakeComputeSeam {
         }
         if (failing.contains(solves + 1)) {
             ++solves;
+            if (!tells.isEmpty())
+                zlTellSolveFailure(zlMESSAGE_WARNING, QStringLiteral("Warning"), tells);
             return {};
         }
         const QVector<QPair<float, float>> groups = zlFakeComputeSeam::calculateForces(calc, netIndex, delta);
@@ -284,12 +288,16 @@ TEST(ForcesForCloud, EverySampleFailedIsAFailedRunThatWritesNothing)
         t.sample(name, {5, 1, 9, 1});
     t.setGaps(kBefore);
     t.seam.failing = {1, 2, 3};
+    // Each sample's failure is told as the computations tell one: the run's box is the only one.
+    t.seam.tells = "Fastener forces were not computed. The solver did not converge.";
     QDir().mkpath(t.out("Forces_histograms"));
     zlWriteFileBytes(t.out("Forces_histograms/forces_in_hole_0.txt"), "7 ");
     const QString results = t.dir.filePath("res.txt");
     EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
-    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Forces are not calculated: all 3 "
-                                      "samples failed.\r\nThe first, s1.bin: no forces were computed"});
+    EXPECT_EQ(t.titles(),
+              QStringList{"Calculate forces for cloud of gaps: Forces are not calculated: all 3 "
+                          "samples failed.\r\nThe first, s1.bin: Fastener forces were not computed. "
+                          "The solver did not converge."});
     EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
     EXPECT_FALSE(QFileInfo::exists(results));
     EXPECT_FALSE(QFileInfo::exists(t.out("_forces_INFO.txt")));
