@@ -289,9 +289,5 @@ int zlMonitorPointSet::readMatrixFile(const std::vector<zlFileTarget>& list, int
     PointsByName byName(*this);
     zlTextFields fields(name, text);
     const int status = readText(fields, text, byName);
-    if (status != kOk) {
-        zlSetErrorFileName(name);
-        zlSetErrorReason(fields.why());
-    }
-    return status;
+    return status == kOk ? status : fields.registered(status);
 }

@@ -151,6 +151,12 @@ bool zlTextFields::toFloat(const QString& piece, qint64 line, const char* field,
     return taken;
 }
 
+bool zlTextFields::toFloatOrZero(const QString& piece, qint64 line, const char* field, float& value)
+{
+    value = piece.toFloat();
+    return std::isfinite(value) || toFloat(piece, line, field, value);
+}
+
 bool zlTextFields::toDouble(const QString& piece, qint64 line, const char* field, double& value)
 {
     return toReal(piece, line, field, false, value);

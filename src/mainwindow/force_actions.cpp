@@ -147,12 +147,10 @@ bool zlForceNumbersFinite(const QString& fileName, const QByteArray& text, QStri
         const QStringList words =
             zlForceLineFields(QString::fromLatin1(text.constData() + line.start, line.length));
         for (int k = 0; k < words.size(); ++k) {
-            // A word that is no number reads 0 and is left to the loaders; one the conversion takes
-            // for a value that is not finite ("nan", "inf", "1e999") is refused, with the words of
-            // every text input.
+            // A word that is no number is left to the loaders.
             float value = 0.0f;
-            if (!std::isfinite(words.at(k).toFloat()) &&
-                !fields.toFloat(words.at(k), line.number, QByteArray::number(k + 1).constData(), value)) {
+            if (!fields.toFloatOrZero(words.at(k), line.number, QByteArray::number(k + 1).constData(),
+                                      value)) {
                 why = fields.why();
                 return false;
             }

@@ -102,7 +102,7 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
             text += unread + QStringLiteral(" cannot be read as a gap sample of the project");
             if (i > 0)
                 text += QStringLiteral("\r\nThe samples compared are in ") + logFile;
-            host->message(zlMESSAGE_WARNING, QStringLiteral("Compare gaps"), text);
+            host->message(zlMESSAGE_WARNING, title, text);
             return zlGAP_COMPARISON_UNREADABLE;
         }
         const zlGapComparisonStats s = zlCompareGapSamples(a, b);

@@ -26,8 +26,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 
-#include <cmath>
-
 #include <sys/stat.h>
 
 namespace
@@ -351,18 +349,12 @@ int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVect
         if (found < 0)
             continue;
         const QStringList f = splitFields(lines.at(found));
-        // A field that is no number reads 0; one the conversion takes for a value that is not
-        // finite ("nan", "inf", "1e999") refuses the listing, with the words of every text input.
         float v[6];
         for (int c = 0; c < 6; ++c) {
-            v[c] = f.at(2 + c).toFloat();
-            if (!std::isfinite(v[c]) &&
-                !fields.toFloat(f.at(2 + c), lineNumbers.at(found), kF06Fields[c], v[c])) {
+            if (!fields.toFloatOrZero(f.at(2 + c), lineNumbers.at(found), kF06Fields[c], v[c])) {
                 translations.clear();
                 rotations.clear();
-                zlSetErrorFileName(path);
-                zlSetErrorReason(fields.why());
-                return zlCalcErrorNastranResults;
+                return fields.registered(zlCalcErrorNastranResults);
             }
         }
         translations[int(k)] = zlV3d(v[0], v[1], v[2]);
