@@ -4,6 +4,7 @@
 #include "foundation/message_tables.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 
 namespace
@@ -18,9 +19,8 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-Form formOf(const QByteArray& t)
+Form formOf(const char* t, int n)
 {
-    const int n = t.size();
     int k = 0;
     if (k < n && (t[k] == '+' || t[k] == '-'))
         ++k;
@@ -68,7 +68,7 @@ QString convert(const QByteArray& raw, Kind kind, double& number, qint64& whole)
     const QByteArray t = raw.trimmed();
     if (t.isEmpty())
         return QStringLiteral("it is missing");
-    const Form form = formOf(t);
+    const Form form = formOf(t.constData(), t.size());
     if (kind == Kind::integer) {
         bool ok = false;
         whole = t.toLongLong(&ok, 10);
@@ -97,6 +97,63 @@ QString convert(const QByteArray& raw, Kind kind, double& number, qint64& whole)
     return QString();
 }
 
+// The blanks the toolkit's conversions take away around a token.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The token [begin, end) without the blanks around it.
+void trim(const char*& begin, const char*& end)
+{
+    while (begin < end && isBlank(*begin))
+        ++begin;
+    while (end > begin && isBlank(end[-1]))
+        --end;
+}
+
+// The tokens of a text are nearly all plain numbers, taken here without a copy of the token and
+// with the same value convert gives them: an integer of an optional sign and at most 18 digits
+// (a 64-bit integer holds it); a number of the forms above that std::from_chars takes to a normal
+// double or to 0 (correctly rounded, as the toolkit's conversion). False for any other token
+// (words, values that are not finite, beyond or below the range of their type), which convert
+// then judges and words.
+bool quickWhole(const char* begin, const char* end, qint64& whole)
+{
+    trim(begin, end);
+    const bool negative = begin < end && *begin == '-';
+    if (begin < end && (*begin == '-' || *begin == '+'))
+        ++begin;
+    if (end - begin < 1 || end - begin > 18)
+        return false;
+    qint64 v = 0;
+    for (; begin < end; ++begin) {
+        if (!isDigit(*begin))
+            return false;
+        v = 10 * v + (*begin - '0');
+    }
+    whole = negative ? -v : v;
+    return true;
+}
+
+bool quickReal(const char* begin, const char* end, Kind kind, double& number)
+{
+    trim(begin, end);
+    if (formOf(begin, static_cast<int>(end - begin)) == Form::none)
+        return false;
+    // std::from_chars takes no plus sign; the form allows one sign only.
+    if (*begin == '+')
+        ++begin;
+    double v = 0.0;
+    const std::from_chars_result r = std::from_chars(begin, end, v);
+    if (r.ec != std::errc() || r.ptr != end || (v != 0.0 && std::fpclassify(v) != FP_NORMAL))
+        return false;
+    if (kind == Kind::single && std::fabs(v) > double(FLT_MAX))
+        return false;
+    number = v;
+    return true;
+}
+
 } // namespace
 
 zlTextFields::zlTextFields(const QString& fileName, const QByteArray& text)
@@ -115,38 +172,33 @@ bool zlTextFields::refuseField(qint64 line, const char* field, const QString& wo
 
 bool zlTextFields::toInt(const char* token, int length, const char* field, int& value, int low, int high)
 {
-    return toInt(QString::fromLatin1(token, qMax(length, 0)), lineAt(token), field, value, low, high);
+    return wholeOf(token, qMax(length, 0), token, 0, field, value, low, high);
 }
 
 bool zlTextFields::toFloat(const char* token, int length, const char* field, float& value)
 {
-    return toFloat(QString::fromLatin1(token, qMax(length, 0)), lineAt(token), field, value);
+    double number = 0.0;
+    const bool taken = realOf(token, qMax(length, 0), token, 0, field, true, number);
+    value = static_cast<float>(number);
+    return taken;
 }
 
 bool zlTextFields::toDouble(const char* token, int length, const char* field, double& value)
 {
-    return toDouble(QString::fromLatin1(token, qMax(length, 0)), lineAt(token), field, value);
+    return realOf(token, qMax(length, 0), token, 0, field, false, value);
 }
 
 bool zlTextFields::toInt(const QString& piece, qint64 line, const char* field, int& value, int low, int high)
 {
-    value = 0;
-    double number = 0.0;
-    qint64 whole = 0;
-    const QString words = convert(piece.toLatin1(), Kind::integer, number, whole);
-    if (!words.isEmpty())
-        return refuseField(line, field, words);
-    if (whole < low || whole > high)
-        return refuseField(line, field,
-                           QStringLiteral("%1 is not within %2 to %3").arg(whole).arg(low).arg(high));
-    value = static_cast<int>(whole);
-    return true;
+    const QByteArray t = piece.toLatin1();
+    return wholeOf(t.constData(), t.size(), nullptr, line, field, value, low, high);
 }
 
 bool zlTextFields::toFloat(const QString& piece, qint64 line, const char* field, float& value)
 {
+    const QByteArray t = piece.toLatin1();
     double number = 0.0;
-    const bool taken = toReal(piece, line, field, true, number);
+    const bool taken = realOf(t.constData(), t.size(), nullptr, line, field, true, number);
     value = static_cast<float>(number);
     return taken;
 }
@@ -159,17 +211,41 @@ bool zlTextFields::toFloatOrZero(const QString& piece, qint64 line, const char* 
 
 bool zlTextFields::toDouble(const QString& piece, qint64 line, const char* field, double& value)
 {
-    return toReal(piece, line, field, false, value);
+    const QByteArray t = piece.toLatin1();
+    return realOf(t.constData(), t.size(), nullptr, line, field, false, value);
 }
 
-bool zlTextFields::toReal(const QString& piece, qint64 line, const char* field, bool single, double& value)
+bool zlTextFields::wholeOf(const char* token, int length, const char* position, qint64 line,
+                           const char* field, int& value, int low, int high)
+{
+    value = 0;
+    qint64 whole = 0;
+    // A whole number beyond an int is words of convert's.
+    if (!quickWhole(token, token + length, whole) || whole < INT_MIN || whole > INT_MAX) {
+        double number = 0.0;
+        const QString words = convert(QByteArray(token, length), Kind::integer, number, whole);
+        if (!words.isEmpty())
+            return refuseField(position ? lineAt(position) : line, field, words);
+    }
+    if (whole < low || whole > high)
+        return refuseField(position ? lineAt(position) : line, field,
+                           QStringLiteral("%1 is not within %2 to %3").arg(whole).arg(low).arg(high));
+    value = static_cast<int>(whole);
+    return true;
+}
+
+bool zlTextFields::realOf(const char* token, int length, const char* position, qint64 line, const char* field,
+                          bool single, double& value)
 {
     value = 0.0;
+    const Kind kind = single ? Kind::single : Kind::twofold;
+    if (quickReal(token, token + length, kind, value))
+        return true;
     double number = 0.0;
     qint64 whole = 0;
-    const QString words = convert(piece.toLatin1(), single ? Kind::single : Kind::twofold, number, whole);
+    const QString words = convert(QByteArray(token, length), kind, number, whole);
     if (!words.isEmpty())
-        return refuseField(line, field, words);
+        return refuseField(position ? lineAt(position) : line, field, words);
     value = number;
     return true;
 }

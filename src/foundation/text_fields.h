@@ -79,8 +79,13 @@ class zlTextFields
   private:
     void registerRefusal() const;
     bool refuseField(qint64 line, const char* field, const QString& words);
-    // A float (single) or a double of the piece, refused as the conversions above say.
-    bool toReal(const QString& piece, qint64 line, const char* field, bool single, double& value);
+    // The conversions of the token [token, token + length); a refusal names the line of position
+    // in the text, or the given line when position is null. The line is counted only then.
+    bool wholeOf(const char* token, int length, const char* position, qint64 line, const char* field,
+                 int& value, int low, int high);
+    // A float (single) or a double, refused as the conversions above say.
+    bool realOf(const char* token, int length, const char* position, qint64 line, const char* field,
+                bool single, double& value);
 
     QString m_fileName;
     QByteArray m_text;

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 TEST(TextFields, LinesAndLineNumbersOfEveryEnding)
 {
     // CR LF, LF and CR each end one line; an empty line between counts.
@@ -118,4 +123,79 @@ TEST(TextFields, ATextEndsWithALineEndOrInsideItsLastLine)
     zlTextFields at(QStringLiteral("f"), text);
     EXPECT_FALSE(at.refuseAt(text.constData() + 4, QStringLiteral("the file ends inside the quadrangle 7")));
     EXPECT_EQ(at.why(), QStringLiteral("line 3 of f: the file ends inside the quadrangle 7"));
+}
+
+TEST(TextFields, EveryFormOfANumberReadsAsTheToolkitReadsIt)
+{
+    // Values worked out by hand (or the limits of the types); the words as the refusals have them.
+    const struct {
+        const char* token;
+        double real;           // as a double
+        const char* realWords; // null: taken
+        bool floatTaken;
+        int whole;
+        const char* wholeWords; // null: taken
+    } cases[] = {
+        {"+5", 5.0, nullptr, true, 5, nullptr},
+        {"-17", -17.0, nullptr, true, -17, nullptr},
+        {"00012", 12.0, nullptr, true, 12, nullptr},
+        {"0000000000000000000000007", 7.0, nullptr, true, 7, nullptr},
+        {".5", 0.5, nullptr, true, 0, "\".5\" is not a whole number"},
+        {"5.", 5.0, nullptr, true, 0, "\"5.\" is not a whole number"},
+        {"-.25", -0.25, nullptr, true, 0, "\"-.25\" is not a whole number"},
+        {"1E+05", 100000.0, nullptr, true, 0, "\"1E+05\" is not a whole number"},
+        {"2.5e-3", 0.0025, nullptr, true, 0, "\"2.5e-3\" is not a whole number"},
+        {"4.9e-324", std::numeric_limits<double>::denorm_min(), nullptr, true, 0,
+         "\"4.9e-324\" is not a whole number"},
+        {"1e-400", 0.0, nullptr, true, 0, "\"1e-400\" is not a whole number"},
+        {"1e39", 1e39, nullptr, false, 0, "\"1e39\" is not a whole number"},
+        {"1e999", 0.0, "\"1e999\" is beyond the range of a double", false, 0,
+         "\"1e999\" is not a whole number"},
+        {"2147483647", 2147483647.0, nullptr, true, INT_MAX, nullptr},
+        {"-2147483648", -2147483648.0, nullptr, true, INT_MIN, nullptr},
+        {"2147483648", 2147483648.0, nullptr, true, 0,
+         "\"2147483648\" is beyond the range of a 32-bit integer"},
+        {"+-5", 0.0, "\"+-5\" is not a number", false, 0, "\"+-5\" is not a whole number"},
+        {"1e", 0.0, "\"1e\" is not a number", false, 0, "\"1e\" is not a whole number"},
+        {"0x10", 0.0, "\"0x10\" is not a number", false, 0, "\"0x10\" is not a whole number"},
+        {"-inf", 0.0, "\"-inf\" is not a finite number", false, 0, "\"-inf\" is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.token);
+        // The token on the second line of a text, read from its place and as a piece cut out.
+        const QByteArray text = QByteArray("x\n ") + c.token + " \n";
+        const char* at = text.constData() + 3;
+        const int length = static_cast<int>(std::strlen(c.token));
+        const QString piece = QString::fromLatin1(c.token);
+        const auto words = [](const char* w) {
+            return w ? QStringLiteral("line 2 of f, field v: ") + QString::fromLatin1(w) : QString();
+        };
+        zlTextFields a(QStringLiteral("f"), text), b(QStringLiteral("f"), text);
+        double real = -1.0, cut = -1.0;
+        EXPECT_EQ(a.toDouble(at, length, "v", real), !c.realWords);
+        EXPECT_EQ(b.toDouble(piece, 2, "v", cut), !c.realWords);
+        EXPECT_EQ(a.why(), words(c.realWords));
+        EXPECT_EQ(b.why(), words(c.realWords));
+        EXPECT_EQ(std::signbit(real), std::signbit(c.real));
+        EXPECT_EQ(real, c.real);
+        EXPECT_EQ(cut, c.real);
+        zlTextFields f(QStringLiteral("f"), text);
+        float single = -1.0f;
+        EXPECT_EQ(f.toFloat(at, length, "v", single), c.floatTaken);
+        EXPECT_EQ(single, c.floatTaken ? static_cast<float>(c.real) : 0.0f);
+        zlTextFields w(QStringLiteral("f"), text), p(QStringLiteral("f"), text);
+        int whole = -1, wholePiece = -1;
+        EXPECT_EQ(w.toInt(at, length, "v", whole), !c.wholeWords);
+        EXPECT_EQ(p.toInt(piece, 2, "v", wholePiece), !c.wholeWords);
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(wholePiece, c.whole);
+        EXPECT_EQ(w.why(), words(c.wholeWords));
+        EXPECT_EQ(p.why(), words(c.wholeWords));
+    }
+    // A float beyond FLT_MAX is refused with the words of a float.
+    const QByteArray big("3.5e38\n");
+    zlTextFields f(QStringLiteral("f"), big);
+    float single = -1.0f;
+    EXPECT_FALSE(f.toFloat(big.constData(), 6, "v", single));
+    EXPECT_EQ(f.why(), QStringLiteral("line 1 of f, field v: \"3.5e38\" is beyond the range of a float"));
 }
