@@ -49,8 +49,8 @@ class ComplexNodeLookup
 struct GapLine {
     enum Kind { SUB_AREA, PART1, PART2, ROW };
     Kind kind = ROW;
-    qint64 line = 0;
-    int first = 0; // the header's value, or the first node's identifier
+    const char* start = nullptr; // the line's first byte, for the line number of a word about it
+    int first = 0;               // the header's value, or the first node's identifier
     int second = 0;
     float gap = 0.0f;
     bool withDisplacements = false;
@@ -58,50 +58,55 @@ struct GapLine {
     float u2 = 0.0f;
 };
 
-// The lines of the text that count, every number checked; 0, or the status of the refusal (3),
-// whose words the fields of the text keep. A file that ends inside its last line was cut there.
-int readGapLines(zlTextTokens& text, std::vector<GapLine>& out)
+// Hands every line of the text that counts to take, in order, each number checked; 0, or the
+// status of the refusal (3), whose words the fields of the text keep, or the status take answers
+// when it is not 0 (the lines after it are not read). A file that ends inside its last line was
+// cut there. Nothing is kept of a line once take has it: the reader goes over the file twice, to
+// check it whole before the net changes and then to apply it, rather than hold a million rows.
+template <typename Take> int forEachGapLine(zlTextTokens& text, Take take)
 {
     zlTextFields& fields = text.fields();
     if (!fields.endsWithLineEnd())
         return zlLoadReadError;
-    const QVector<zlTextLine> lines = fields.lines(true);
+    const int size = text.text().size();
     std::vector<zlTokenSpan> tokens;
-    for (const zlTextLine& line : lines) {
+    // Lines end at CR LF, LF and CR; an empty one holds no token.
+    for (int start = 0; start < size;) {
         tokens.clear();
-        text.split(line.start, line.start + line.length, kGapSeparators, tokens);
+        const int end = text.splitLine(start, kGapSeparators, tokens);
+        const int lineStart = start;
+        start = end + 1;
         const int n = static_cast<int>(tokens.size());
         // Empty lines and lines of one token are passed over.
         if (n < 2)
             continue;
-        GapLine row;
-        row.line = line.number;
+        GapLine line;
+        line.start = text.at(lineStart);
         const char* key = text.contains(tokens[0], "SubAreaId") ? "SubAreaId"
                           : text.contains(tokens[0], "PartId1") ? "PartId1"
                           : text.contains(tokens[0], "PartId2") ? "PartId2"
                                                                 : nullptr;
         if (key) {
-            row.kind = key[0] == 'S' ? GapLine::SUB_AREA : key[6] == '1' ? GapLine::PART1 : GapLine::PART2;
-            if (!text.toInt(tokens[1], key, row.first))
+            line.kind = key[0] == 'S' ? GapLine::SUB_AREA : key[6] == '1' ? GapLine::PART1 : GapLine::PART2;
+            if (!text.toInt(tokens[1], key, line.first))
                 return zlLoadReadError;
-            out.push_back(row);
-            continue;
+        } else if (n < 3) {
+            fields.refuseAt(line.start, QStringLiteral("a row holds two node identifiers and a gap, this one "
+                                                       "two values"));
+            return zlLoadReadError;
+        } else {
+            line.withDisplacements = n >= 5;
+            if (!text.toInt(tokens[0], "first node", line.first) ||
+                !text.toInt(tokens[1], "second node", line.second) ||
+                !text.toFloat(tokens[static_cast<std::size_t>(n - 1)], "gap", line.gap))
+                return zlLoadReadError;
+            if (line.withDisplacements &&
+                (!text.toFloat(tokens[static_cast<std::size_t>(n - 3)], "u1", line.u1) ||
+                 !text.toFloat(tokens[static_cast<std::size_t>(n - 2)], "u2", line.u2)))
+                return zlLoadReadError;
         }
-        if (n < 3) {
-            fields.refuseLine(line.number,
-                              QStringLiteral("a row holds two node identifiers and a gap, this one "
-                                             "two values"));
-            return zlLoadReadError;
-        }
-        row.withDisplacements = n >= 5;
-        if (!text.toInt(tokens[0], "first node", row.first) ||
-            !text.toInt(tokens[1], "second node", row.second) ||
-            !text.toFloat(tokens[static_cast<std::size_t>(n - 1)], "gap", row.gap))
-            return zlLoadReadError;
-        if (row.withDisplacements && (!text.toFloat(tokens[static_cast<std::size_t>(n - 3)], "u1", row.u1) ||
-                                      !text.toFloat(tokens[static_cast<std::size_t>(n - 2)], "u2", row.u2)))
-            return zlLoadReadError;
-        out.push_back(row);
+        if (const int status = take(line))
+            return status;
     }
     return 0;
 }
@@ -163,8 +168,11 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     // The whole file is read and checked before the net changes: every number, and that it ends
     // where a block ends. A refusal is registered with the file, its line and its field.
     zlTextTokens text(path, read);
-    std::vector<GapLine> rows;
-    const int status = readGapLines(text, rows);
+    int lineCount = 0;
+    const int status = forEachGapLine(text, [&](const GapLine&) {
+        ++lineCount;
+        return 0;
+    });
     if (status != 0) {
         zlSetErrorFileName(path);
         zlSetErrorReason(text.fields().why());
@@ -187,31 +195,30 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     auto findRecord = [&](int node) {
         return indexed ? lookup.find(subArea, node) : complexNodeByScan(*s, m_complexNodes, subArea, node);
     };
-    auto logDropped = [&](qint64 line, int id, int part, const char* why) {
+    auto logDropped = [&](const char* line, int id, int part, const char* why) {
         zlProgramLog().writeLine(QStringLiteral("Gap file %1, line %2: the row is dropped; its second node "
                                                 "%3 of part %4 %5")
                                      .arg(path)
-                                     .arg(line)
+                                     .arg(text.fields().lineAt(line))
                                      .arg(id)
                                      .arg(part)
                                      .arg(QLatin1String(why)));
     };
     bool lastHadDisplacements = false;
-    const int lineCount = static_cast<int>(rows.size());
-    for (int i = 0; i < lineCount; ++i) {
-        progress.set(static_cast<int>(255LL * i / lineCount));
-        const GapLine& row = rows[static_cast<std::size_t>(i)];
+    int i = 0;
+    const int applied = forEachGapLine(text, [&](const GapLine& row) -> int {
+        progress.set(static_cast<int>(255LL * i++ / lineCount));
         if (row.kind == GapLine::SUB_AREA) {
             subArea = row.first;
-            continue;
+            return 0;
         }
         if (row.kind == GapLine::PART1) {
             part1 = row.first;
-            continue;
+            return 0;
         }
         if (row.kind == GapLine::PART2) {
             part2 = row.first;
-            continue;
+            return 0;
         }
         const int id1 = row.first;
         const int id2 = row.second;
@@ -222,12 +229,9 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
         const int l = indexed ? nodeIndexOf(part1, id1) : netNodeIndexByScan(*s, m_nodeIndices, part1, id1);
         const int m = indexed ? nodeIndexOf(part2, id2) : netNodeIndexByScan(*s, m_nodeIndices, part2, id2);
         if (l < 0 || m < 0) {
-            progress.stop();
-            text.fields().refuseLine(row.line, QStringLiteral("the net holds no node %1 of the part %2")
-                                                   .arg(l < 0 ? id1 : id2)
-                                                   .arg(l < 0 ? part1 : part2));
-            zlSetErrorFileName(path);
-            zlSetErrorReason(text.fields().why());
+            text.fields().refuseAt(row.start, QStringLiteral("the net holds no node %1 of the part %2")
+                                                  .arg(l < 0 ? id1 : id2)
+                                                  .arg(l < 0 ? part1 : part2));
             return zlLoadNodeNotFound;
         }
         const float computed =
@@ -287,7 +291,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
             } else if (foundThroughFirst && c.nodeIndices.contains(m)) {
                 // A node is listed once in its contact point: a row back to a listed node would
                 // make the chain run in a circle.
-                logDropped(row.line, id2, part2, "is already in the contact point of its first node");
+                logDropped(row.start, id2, part2, "is already in the contact point of its first node");
             } else if (foundThroughFirst) {
                 c.nodeIndices.append(m);
                 c.partIds.append(part2);
@@ -307,12 +311,18 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
                 if (indexed)
                     lookup.add(subArea, l, k);
             } else {
-                logDropped(row.line, id2, part2, "is not the first node of its contact point");
+                logDropped(row.start, id2, part2, "is not the first node of its contact point");
             }
         }
         lastHadDisplacements = withDisplacements;
-    }
+        return 0;
+    });
     progress.stop();
+    if (applied != 0) {
+        zlSetErrorFileName(path);
+        zlSetErrorReason(text.fields().why());
+        return applied;
+    }
     if (lastHadDisplacements)
         s->setCalculationNeeded(false, false);
     return 0;

@@ -26,6 +26,28 @@ void zlTextTokens::split(int begin, int end, const char* separators, std::vector
     }
 }
 
+int zlTextTokens::splitLine(int begin, const char* separators, std::vector<zlTokenSpan>& out) const
+{
+    // What each byte is: 0 a byte of a token, 1 a separator, 2 a line end.
+    unsigned char kind[256] = {};
+    for (const char* s = separators; *s; ++s)
+        kind[static_cast<unsigned char>(*s)] = 1;
+    kind[static_cast<unsigned char>('\n')] = kind[static_cast<unsigned char>('\r')] = 2;
+    const char* data = m_text.constData();
+    const int size = m_text.size();
+    int k = begin;
+    for (;;) {
+        while (k < size && kind[static_cast<unsigned char>(data[k])] == 1)
+            ++k;
+        if (k == size || kind[static_cast<unsigned char>(data[k])] == 2)
+            return k;
+        const int start = k;
+        while (k < size && kind[static_cast<unsigned char>(data[k])] == 0)
+            ++k;
+        out.push_back({start, k - start});
+    }
+}
+
 bool zlTextTokens::equals(const zlTokenSpan& t, const char* word) const
 {
     const int n = static_cast<int>(std::strlen(word));

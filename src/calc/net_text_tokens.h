@@ -23,6 +23,9 @@ class zlTextTokens
 
     // Appends the tokens of [begin, end) of the text cut at any of the separators.
     void split(int begin, int end, const char* separators, std::vector<zlTokenSpan>& out) const;
+    // Appends the tokens of the line that starts at begin, cut at any of the separators, and
+    // answers where the line ends: the position of its CR or LF, or the text's size.
+    int splitLine(int begin, const char* separators, std::vector<zlTokenSpan>& out) const;
 
     const QByteArray& text() const { return m_text; }
     QByteArray bytes(const zlTokenSpan& t) const { return m_text.mid(t.start, t.length); }
