@@ -143,6 +143,7 @@ int readBinaryBlock(const zlFileTarget& input, bool net3D, int64_t maxOrder,
         return order;
     block = std::make_unique<zlDenseMatrix>(static_cast<int>(n), static_cast<int>(n));
     double* values = block->values.data();
+    zlAskHugePages(values, values + n * n);
     // Groups of rows of about 16 MB, each read by all threads, with one progress report per row.
     const int64_t rowsPerRead = std::max<int64_t>(1, (int64_t(16) << 20) / (8 * n));
     for (int64_t r = 0; r < n; r += rowsPerRead) {
@@ -335,6 +336,7 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
     }
     // Fresh storage, which the read fills whole.
     zlMatrixValues values(static_cast<std::size_t>(count));
+    zlAskHugePages(values.data(), values.data() + count);
     // A block of the open's files holding a value that is not finite is none: it is made again by
     // inversion. A cache is checked against its record instead.
     int64_t bad = -1;

@@ -2,6 +2,8 @@
 // kept for the next deck.
 #include "fem/bdf_card_pool.h"
 
+#include "foundation/memory_info.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +24,7 @@ namespace
 constexpr size_t kGrain = 16;
 constexpr size_t kLargestBlock = 512;
 constexpr size_t kClasses = kLargestBlock / kGrain;
-constexpr size_t kChunkSize = size_t(2) << 20;
+constexpr size_t kChunkSize = zlHugePageSize;
 #if defined(__linux__)
 // madvise's MADV_POPULATE_WRITE, absent from older headers.
 constexpr int kPopulateWrite = 23;
@@ -62,14 +64,7 @@ constexpr long kHugeBlocksAtHand = 64;
 
 bool hugeBlocksAtHand()
 {
-    FILE* file = std::fopen("/proc/buddyinfo", "re");
-    if (!file)
-        return false;
-    char text[4096];
-    const size_t n = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    text[n] = '\0';
-    return zlBdfFreeChunkBlocks(text, sysconf(_SC_PAGESIZE)) >= kHugeBlocksAtHand;
+    return zlFreeHugeBlocksNow() >= kHugeBlocksAtHand;
 }
 #endif
 
@@ -190,43 +185,4 @@ void zlBdfPoolFree(void* block, size_t size)
     FreeBlock* freed = static_cast<FreeBlock*>(block);
     freed->next = p.freed[classOf(size)];
     p.freed[classOf(size)] = freed;
-}
-
-long zlBdfFreeChunkBlocks(const char* buddyInfo, long pageSize)
-{
-    if (!buddyInfo || pageSize <= 0)
-        return -1;
-    int order = 0;
-    while ((static_cast<size_t>(pageSize) << order) < kChunkSize)
-        ++order;
-    // Lines "Node 0, zone   Normal  a0 a1 ... a10": the free blocks of each order.
-    long blocks = 0;
-    bool any = false;
-    for (const char* line = buddyInfo; *line;) {
-        const char* end = std::strchr(line, '\n');
-        if (!end)
-            end = line + std::strlen(line);
-        const char* zone = std::strstr(line, "zone");
-        if (zone && zone < end) {
-            const char* p = zone + 4;
-            while (p < end && *p == ' ')
-                ++p;
-            const char* name = p;
-            while (p < end && *p != ' ')
-                ++p;
-            const bool dma = p - name == 3 && std::strncmp(name, "DMA", 3) == 0;
-            for (int k = 0; p < end; ++k) {
-                char* next = nullptr;
-                const long count = std::strtol(p, &next, 10);
-                if (next == p || next > end)
-                    break;
-                p = next;
-                any = true;
-                if (!dma && k >= order && k - order < 30)
-                    blocks += count << (k - order);
-            }
-        }
-        line = *end ? end + 1 : end;
-    }
-    return any ? blocks : -1;
 }

@@ -11,8 +11,3 @@ void* zlBdfPoolAllocate(size_t size);
 // Once no block is in use, up to 256 MB of chunks are kept for the next deck (the system may take
 // their pages back when memory runs short) and the rest go back to the system.
 void zlBdfPoolFree(void* block, size_t size);
-
-// The number of free blocks of 2 MB the system holds at hand, counted from the text of
-// /proc/buddyinfo (blocks of a larger order count as several; the DMA zone is left out); pageSize
-// is the system's page size. -1 when the text cannot be read.
-long zlBdfFreeChunkBlocks(const char* buddyInfo, long pageSize);

@@ -252,3 +252,17 @@ void zlReleaseZeroPages(double* begin, double* end)
     if (e >= b + 4 * page)
         madvise(reinterpret_cast<void*>(b), e - b, MADV_DONTNEED);
 }
+
+void zlAskHugePages(double* begin, double* end)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t huge = zlHugePageSize;
+    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(begin) + huge - 1) / huge * huge;
+    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end) / huge * huge;
+    if (e > b && zlFreeHugeBlocksNow() >= static_cast<long>((e - b) / huge))
+        madvise(reinterpret_cast<void*>(b), e - b, MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)end;
+#endif
+}

@@ -150,6 +150,12 @@ class zlDenseMatrix
 // whose values no longer matter: the values on the partial pages at its ends are left.
 void zlReleaseZeroPages(double* begin, double* end);
 
+// Asks for huge pages behind the whole huge pages of [begin, end), fresh matrix storage that is
+// about to be written whole (a block read from its file): its first touch then costs a fault for
+// every 2 MB instead of every 4 kB page. Only where the system holds the free 2 MB blocks for it
+// at hand: the first touch would otherwise wait while the system compacts memory.
+void zlAskHugePages(double* begin, double* end);
+
 // Number of doubles of a packed triangle of order n (with its work vector).
 inline std::size_t zlPackedSize(int n)
 {
