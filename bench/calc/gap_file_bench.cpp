@@ -14,10 +14,9 @@
 // Usage: bench_gap_file [n] [rows] [repetitions]   defaults: 100, 1000000 and 3 (n = 1000 gives a
 // net of a million pairs, each row its own contact point)
 #include "calc/calc_net.h"
-#include "calc/calc_net_set.h"
 #include "net_text_builder.h"
-#include "quiet_host.h"
 #include "scene/net_scene.h"
+#include "test_scene.h"
 
 #include <QApplication>
 #include <QFile>
@@ -79,32 +78,15 @@ void fail(const char* what)
 }
 
 // A scene of two parts in one sub-area with one net read from the structure file.
-struct Scene {
-    zlNetScene scene;
-    zlCalcNet* net = nullptr;
-    explicit Scene(const QString& structure)
-    {
-        scene.project.partCount = 2;
-        for (int p = 0; p < 2; ++p) {
-            auto* g = new zlPartGroup(QStringLiteral("p%1").arg(p));
-            g->kind = zlGROUP_PART;
-            g->index = p;
-            scene.groups.append(g);
-        }
-        auto* sub = new zlPartGroup(QStringLiteral("s0"));
-        sub->kind = zlGROUP_SUBAREA;
-        sub->index = 0;
-        sub->members = {0, 1};
-        scene.groups.append(sub);
-        scene.netSet = std::make_unique<zlCalcNetSet>(&scene);
-        net = new zlCalcNet;
-        net->scene = &scene;
-        net->active = true;
-        scene.netSet->baseNet.reset(net);
-        if (net->readStructureFile(structure, 1) != 0)
-            fail("the structure file is not read");
-    }
-};
+std::unique_ptr<zlTestScene> sceneOf(const QString& structure)
+{
+    auto test = std::make_unique<zlTestScene>();
+    test->nameParts({QStringLiteral("p0"), QStringLiteral("p1")});
+    test->addSubArea(0, {0, 1});
+    if (test->addNet(true)->readStructureFile(structure, 1) != 0)
+        fail("the structure file is not read");
+    return test;
+}
 
 struct Run {
     double wall = 1e300;
@@ -126,10 +108,6 @@ int main(int argc, char** argv)
     if (n < 2 || n > 4000 || rows < 1 || repetitions < 1)
         fail("usage: bench_gap_file [n] [rows] [repetitions]");
     QTemporaryDir dir;
-    zlQuietHost host;
-    host.folder = dir.path();
-    host.temp = dir.path();
-    zlSetHost(&host);
 
     // Node ids r * n + c + 1 in both parts, 10 mm apart, part 1 3 mm below part 0.
     const QString structure = dir.filePath("net.txt");
@@ -178,13 +156,13 @@ int main(int argc, char** argv)
     bool peaks = true;
     for (int r = 0; r < repetitions; ++r)
         for (int form = 0; form < 2; ++form) {
-            auto s = std::make_unique<Scene>(structure);
+            const std::unique_ptr<zlTestScene> s = sceneOf(structure);
             malloc_trim(0);
             peaks = resetPeak() && peaks;
             const long before = statusKb("VmRSS");
             const double cpu = cpuSeconds();
             const auto start = std::chrono::steady_clock::now();
-            if (s->net->readGapNetFile(gapFiles[form], false) != 0)
+            if (s->base()->readGapNetFile(gapFiles[form], false) != 0)
                 fail("the gap file is not read");
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -200,7 +178,6 @@ int main(int argc, char** argv)
             if (s->scene.complexNodes.size() != std::min(rows, n * n))
                 fail("the contact points are not those of the file");
         }
-    zlSetHost(nullptr);
     std::printf("%-8s %10s %9s %9s %13s %13s %6s\n", "form", "lines", "wall s", "CPU s", "peak MB added",
                 "MB kept after", "load");
     for (int form = 0; form < 2; ++form)
