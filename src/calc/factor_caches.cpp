@@ -584,6 +584,8 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
     zlQuadraticProblem* problem = primalOf(netIndex, is3D);
     if (!problem)
         return result;
+    // Whether every block was read from its file or cache, where its values were looked over.
+    bool allRead = true;
     for (int i = 0; i < problem->blockCount && i < static_cast<int>(problem->blocks.size()); ++i) {
         const int n = problem->blockSizes[static_cast<std::size_t>(i)];
         auto block = std::make_shared<zlDenseMatrix>(n, n);
@@ -619,10 +621,18 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
             zlProgramLog().writeLine("No flexibility matrix file is listed for " + source +
                                      ", rigidity matrix is inversed");
         }
+        allRead = false;
         if (invertBlock(*problem, i, *block) && !cache.isEmpty())
             writes.emplace_back(cache.target(), block);
     }
     cacheWriter.start(std::move(writes));
+    // The rigidity blocks were looked over as they were read too: the first solve need not look
+    // over either again. Blocks made by inversion are looked over by that solve.
+    if (allRead && !result.empty()) {
+        if (!problem->rangeSpace)
+            problem->rangeSpace = std::make_unique<zlRangeSpaceState>();
+        problem->rangeSpace->noteMatricesChecked(*problem, result);
+    }
     // The range-space solves work on the rigidity and flexibility blocks; the factors, once
     // their files are written, are read back only by a solve that rotates them.
     if (!dynamic_cast<zlQuadraticProblemFreePart*>(problem))

@@ -31,8 +31,8 @@ namespace
 // pieces of about a megabyte, so that the pages of a large block are first written by the threads
 // that read it; false on a short read. With a digest (of a file read from its start), each piece
 // is hashed by its thread as soon as it is read. notFinite, where given, gets the index of the
-// first value that is infinite or not a number, or -1; a cache whose every piece is checked against
-// the record of its write holds the bytes the program wrote, and needs no such look.
+// first value that is infinite or not a number, or -1: each piece is looked over by its thread
+// while it is at hand, not in a pass of its own over the block.
 bool readDoublesAt(int fd, int64_t pos, double* out, int64_t count, int64_t* notFinite, zlCacheDigest* digest)
 {
     constexpr int64_t piece = zlCachePieceBytes / 8;
@@ -337,10 +337,10 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
     // Fresh storage, which the read fills whole.
     zlMatrixValues values(static_cast<std::size_t>(count));
     zlAskHugePages(values.data(), values.data() + count);
-    // A block of the open's files holding a value that is not finite is none: it is made again by
-    // inversion. A cache is checked against its record instead.
+    // A block holding a value that is not finite is none: it is made again by inversion. Its values
+    // are looked over as they are read (and a cache's hashed): the solves take them as finite.
     int64_t bad = -1;
-    if (!readDoublesAt(file.handle(), withHeader ? 8 : 0, values.data(), count, check ? nullptr : &bad,
+    if (!readDoublesAt(file.handle(), withHeader ? 8 : 0, values.data(), count, &bad,
                        check ? &found : nullptr) ||
         bad >= 0)
         return false;

@@ -175,8 +175,14 @@ bool zlRangeSpaceState::matricesChecked(const zlQuadraticProblem& t, const zlQua
 
 void zlRangeSpaceState::noteMatricesChecked(const zlQuadraticProblem& t, const zlQuadraticProblem& dual)
 {
+    noteMatricesChecked(t, dual.flexBlocks);
+}
+
+void zlRangeSpaceState::noteMatricesChecked(const zlQuadraticProblem& t,
+                                            const std::vector<std::shared_ptr<zlDenseMatrix>>& flex)
+{
     m_finiteBlocks = blockValues(t);
-    m_finiteFlex.assign(dual.flexBlocks.begin(), dual.flexBlocks.end());
+    m_finiteFlex.assign(flex.begin(), flex.end());
 }
 
 void zlAllowRangeSpace(bool allowed)

@@ -26,10 +26,14 @@ class zlRangeSpaceState
     // left (a refinement then continues from them without the stored factors).
     bool listsCurrent(const zlQuadraticProblem& t) const;
     void noteLists(const zlQuadraticProblem& t);
-    // Whether the entries of t's blocks and the flexibility blocks were found finite by an earlier
-    // solve and the blocks are still the same; noteMatricesChecked records them.
+    // Whether the entries of t's blocks and the flexibility blocks were found finite, by an earlier
+    // solve or by the reads that took them from their files, and the blocks are still the same;
+    // noteMatricesChecked records them.
     bool matricesChecked(const zlQuadraticProblem& t, const zlQuadraticProblem& dual) const;
     void noteMatricesChecked(const zlQuadraticProblem& t, const zlQuadraticProblem& dual);
+    // The same for the flexibility blocks the dual is to get.
+    void noteMatricesChecked(const zlQuadraticProblem& t,
+                             const std::vector<std::shared_ptr<zlDenseMatrix>>& flex);
     // Storage of the kernel's columns of D, kept from solve to solve.
     std::vector<double> columns;
 

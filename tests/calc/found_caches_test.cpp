@@ -534,6 +534,36 @@ TEST(DamagedCache, FlexibilityBlockChangedInPlaceIsBuiltAgainOnce)
     EXPECT_FALSE(next.log.contains(" are dropped and built again")) << qPrintable(next.log);
 }
 
+// A flexibility cache that holds a value that is not finite, with the record of its write (as a
+// writer that wrote that value leaves it), is looked over as it is read, as a block of the
+// project's files is: the first solve takes the blocks read as finite and does not look again.
+// The block is made again by inversion, and the computation gives the results of good caches.
+TEST(DamagedCache, FlexibilityCacheHoldingANanIsMadeAgain)
+{
+    const Prepared& ready = prepared(kPrimal);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    copyFolder(ready.folder, folder);
+    const QString cache = folder + "/calc_tmp/flex0_0";
+    const QByteArray good = zlReadFileBytes(cache);
+    ASSERT_FALSE(good.isEmpty());
+    QByteArray damaged = good;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::memcpy(damaged.data() + damaged.size() / 16 * 8, &nan, 8);
+    zlWriteFileBytes(cache, damaged);
+    zlCacheDigest digest(damaged.size());
+    digest.hashAll({{0, damaged.size(), damaged.constData()}}, false);
+    ASSERT_TRUE(zlWriteCacheRecord(zlOutsidePath(cache), digest));
+
+    const Outcome outcome = openAndCompute(projectIn(folder), kPrimal, dir.filePath("row"));
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.state, ready.reference.state);
+    EXPECT_EQ(zlReadFileBytes(cache), good);
+    // Made again as it was read, before any solve: no solve failed on it.
+    EXPECT_TRUE(outcome.log.contains("rigidity matrix is inversed")) << qPrintable(outcome.log);
+    EXPECT_FALSE(outcome.log.contains(" are dropped and built again")) << qPrintable(outcome.log);
+}
+
 // A solve that fails on caches read from their files and again on those built afresh (here a
 // flexibility file of the project holds values every product of which overflows) shows its error
 // once, naming the caches and the files they were built from.
