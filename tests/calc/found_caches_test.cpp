@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -495,6 +496,24 @@ QByteArray flexibilityOfHugeValues(int n)
     return bytes;
 }
 
+// Copies the prepared project of the primal form into folder and changes the bytes of its
+// flexibility cache flex0_0 as damage does, with the record of their write (as a writer that wrote
+// them leaves it); the cache's name and its good bytes.
+std::pair<QString, QByteArray> damageFlexibilityCache(const QString& folder,
+                                                      const std::function<void(QByteArray&)>& damage)
+{
+    copyFolder(prepared(kPrimal).folder, folder);
+    const QString cache = folder + "/calc_tmp/flex0_0";
+    const QByteArray good = zlReadFileBytes(cache);
+    QByteArray damaged = good;
+    damage(damaged);
+    zlWriteFileBytes(cache, damaged);
+    zlCacheDigest digest(damaged.size());
+    digest.hashAll({{0, damaged.size(), damaged.constData()}}, false);
+    EXPECT_TRUE(zlWriteCacheRecord(zlOutsidePath(cache), digest));
+    return {cache, good};
+}
+
 } // namespace
 
 // A flexibility cache changed in place with the record of its write (as by a writer that wrote
@@ -506,18 +525,12 @@ TEST(DamagedCache, FlexibilityBlockChangedInPlaceIsBuiltAgainOnce)
     const Prepared& ready = prepared(kPrimal);
     QTemporaryDir dir;
     const QString folder = dir.filePath("project");
-    copyFolder(ready.folder, folder);
-    const QString cache = folder + "/calc_tmp/flex0_0";
-    const QByteArray good = zlReadFileBytes(cache);
-    ASSERT_FALSE(good.isEmpty());
     // The second half of the block's bytes lost, as by a partial copy.
-    QByteArray damaged = good;
-    damaged.replace(damaged.size() / 2, damaged.size() - damaged.size() / 2,
-                    QByteArray(damaged.size() - damaged.size() / 2, '\0'));
-    zlWriteFileBytes(cache, damaged);
-    zlCacheDigest digest(damaged.size());
-    digest.hashAll({{0, damaged.size(), damaged.constData()}}, false);
-    ASSERT_TRUE(zlWriteCacheRecord(zlOutsidePath(cache), digest));
+    const auto [cache, good] = damageFlexibilityCache(folder, [](QByteArray& damaged) {
+        damaged.replace(damaged.size() / 2, damaged.size() - damaged.size() / 2,
+                        QByteArray(damaged.size() - damaged.size() / 2, '\0'));
+    });
+    ASSERT_FALSE(good.isEmpty());
 
     const Outcome outcome = openAndCompute(projectIn(folder), kPrimal, dir.filePath("row"));
     ASSERT_EQ(outcome.status, 0);
@@ -543,17 +556,11 @@ TEST(DamagedCache, FlexibilityCacheHoldingANanIsMadeAgain)
     const Prepared& ready = prepared(kPrimal);
     QTemporaryDir dir;
     const QString folder = dir.filePath("project");
-    copyFolder(ready.folder, folder);
-    const QString cache = folder + "/calc_tmp/flex0_0";
-    const QByteArray good = zlReadFileBytes(cache);
+    const auto [cache, good] = damageFlexibilityCache(folder, [](QByteArray& damaged) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        std::memcpy(damaged.data() + damaged.size() / 16 * 8, &nan, 8);
+    });
     ASSERT_FALSE(good.isEmpty());
-    QByteArray damaged = good;
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    std::memcpy(damaged.data() + damaged.size() / 16 * 8, &nan, 8);
-    zlWriteFileBytes(cache, damaged);
-    zlCacheDigest digest(damaged.size());
-    digest.hashAll({{0, damaged.size(), damaged.constData()}}, false);
-    ASSERT_TRUE(zlWriteCacheRecord(zlOutsidePath(cache), digest));
 
     const Outcome outcome = openAndCompute(projectIn(folder), kPrimal, dir.filePath("row"));
     ASSERT_EQ(outcome.status, 0);
