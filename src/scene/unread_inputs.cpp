@@ -63,3 +63,11 @@ void zlNetScene::tellUnreadInputs()
                                             "opened without them:\n") +
                                  lines.join(QLatin1Char('\n')));
 }
+
+bool zlNetScene::inputNotReadAtOpen(const QString& name) const
+{
+    if (name.isEmpty())
+        return false;
+    return unreadAtOpen.contains(name) || (stencilFileUnread && name == project.initGapStencilFile) ||
+           name == project.fictitiousFixationsFile;
+}
