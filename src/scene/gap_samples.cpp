@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/shown_text.h"
@@ -289,7 +290,8 @@ int zlNetScene::loadGapFromTxt(const QString& folder, QString* note)
         return zlLoadGapFilesTooFew;
     // The copies go into the folder of the fastener map where that lies in the project's folder;
     // where the map is named outside it, into the project's folder itself: nothing is written
-    // outside the project through a name its file gives. With no folder held, nothing is copied.
+    // outside the project through a name its file gives. With no folder held, the copies are the
+    // program's own files beside the map, at their names.
     const std::shared_ptr<zlProjectFolder> home = ownFilesFolder();
     const QString& map = project.fasteningMapFile;
     const QString mapFolder = map.left(map.lastIndexOf(QLatin1Char('/')));
@@ -304,11 +306,11 @@ int zlNetScene::loadGapFromTxt(const QString& folder, QString* note)
         source.replace(QLatin1Char('\\'), QLatin1Char('/'));
         bool same = false;
         QString copyName;
-        if (home) {
+        if (home || !map.isEmpty()) {
             const QString mapped = mapFolder + QStringLiteral("/") + name;
-            const bool outside = zlReachOfName(*home, mapped).kind == zlREACH_OUT;
+            const bool outside = home && zlReachOfName(*home, mapped).kind == zlREACH_OUT;
             const zlFileTarget copy =
-                outside ? zlFileTarget(home->file(name)) : zlFileTargetIn(*home, mapped);
+                outside ? zlFileTarget(home->file(name)) : zlOwnFileOf(home.get(), mapped);
             copyName = copy.path();
             // The copy goes into the project's folder through it, and never over a file (or a link)
             // that stands at its name.

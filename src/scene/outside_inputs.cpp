@@ -37,17 +37,6 @@ QStringList zlFilesOutsideFolder(const zlProjectFolder& folder, const QStringLis
     return outside;
 }
 
-QStringList zlNetScene::outsideInputsNotRead() const
-{
-    QStringList files;
-    if (!m_folderHeld)
-        return files;
-    for (const QString& file : zlProjectReadFiles(*this, projectFilePath))
-        if (inputNotReadAtOpen(file) && zlReachOfName(*m_folderHeld, file).kind == zlREACH_OUT)
-            files << file;
-    return files;
-}
-
 QString zlInputInWords(const zlNetScene& scene, const QString& file)
 {
     const QString& folder = scene.project.namesFolder;

@@ -6,6 +6,7 @@
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
 #include "scene/net_scene.h"
+#include "scene/outside_inputs.h"
 
 #include <QFile>
 
@@ -70,4 +71,15 @@ bool zlNetScene::inputNotReadAtOpen(const QString& name) const
         return false;
     return unreadAtOpen.contains(name) || (stencilFileUnread && name == project.initGapStencilFile) ||
            name == project.fictitiousFixationsFile;
+}
+
+QStringList zlNetScene::outsideInputsNotRead() const
+{
+    QStringList files;
+    if (!m_folderHeld)
+        return files;
+    for (const QString& file : zlProjectReadFiles(*this, projectFilePath))
+        if (inputNotReadAtOpen(file) && zlReachOfName(*m_folderHeld, file).kind == zlREACH_OUT)
+            files << file;
+    return files;
 }

@@ -215,8 +215,9 @@ TEST_F(OutsideNamesKept, NoWriterActsOutsideTheProjectThroughANameItsFileGives)
                 const QMap<QString, QByteArray> before = outside(row);
                 const bool opened = open(path);
                 // A name made absolute is read below the project's folder, where nothing is.
-                if (form.form != kAbsolute)
+                if (form.form != kAbsolute) {
                     ASSERT_TRUE(opened);
+                }
                 if (opened)
                     write(writer.writer, row);
                 EXPECT_EQ(outside(row), before);

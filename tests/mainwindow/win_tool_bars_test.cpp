@@ -536,8 +536,9 @@ TEST_F(WinToolBars, InterpolateWritesNoStencilOutsideTheProjectNorOverOneNotRead
         ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
         if (row.user)
             zlWriteFileBytes(folder + "/" + row.user, users);
-        if (row.linked)
+        if (row.linked) {
             ASSERT_TRUE(QFile::link(row.linked, folder + "/" + row.named));
+        }
         zlNetScene* s =
             openWing(zlExampleOptions(), folder, QByteArray("InitGapStencil = ") + row.named + "\r\n");
         ASSERT_NE(s, nullptr);
@@ -548,8 +549,9 @@ TEST_F(WinToolBars, InterpolateWritesNoStencilOutsideTheProjectNorOverOneNotRead
         host->messages.clear();
         vb()->onActionInterpInitGap();
 
-        if (row.user)
+        if (row.user) {
             EXPECT_EQ(zlReadFileBytes(folder + "/" + row.user), users);
+        }
         EXPECT_EQ(QDir(rowFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         const QString own = folder + "/wing_initGapStencil.bin";
         const QString said = (row.outside ? outsideWords : unreadWords).arg(zlQuotedName(named));

@@ -452,10 +452,12 @@ TEST_F(ProjectNames, ASaveCopiesNoOutsideInputTheOpenDidNotRead)
             EXPECT_FALSE(QFileInfo::exists(copyFolder + "/victim.lnk"));
             const QByteArray written = zlReadFileBytes(saved);
             const QByteArray given = QByteArray(row.line).mid(QByteArray(row.line).indexOf(" = ") + 3);
-            if (inPlace && row.inPlace)
+            if (inPlace && row.inPlace) {
                 EXPECT_TRUE(written.contains(" = " + given + "\r\n")) << written.constData();
-            if (!inPlace)
+            }
+            if (!inPlace) {
                 EXPECT_FALSE(written.contains("InitGapStencil")) << written.constData();
+            }
             const QString title = inPlace ? "Save project" : "Save project as";
             const QStringList shown = host.messageTexts(title);
             if (inPlace && !row.inPlace) {
