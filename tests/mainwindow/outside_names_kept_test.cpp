@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 
 namespace
 {
@@ -43,22 +43,22 @@ const QByteArray kStencilText = "method = 0\r\n"
 struct Key {
     const char* key;
     const char* exampleFile; // null: added
+    const char* what;        // what an added file holds
     QByteArray added;
 };
 
+const QByteArray kUsersNotes = "the user's own notes\r\n";
 const Key kKeys[] = {
-    {"InitialGap", "example_initgap0.dat", {}},
-    {"FasteningMap", "example_fastmap.dat", {}},
-    {"FixtureInstalled", "example_fixinst.dat", {}},
-    {"FastenerHoleLinks", "example_fastHole.dat", {}},
-    {"MonitorMatrix", "example_monitor0.txt", {}},
-    // A stencil of no point sets, and a file of the user's that is none.
-    {"InitGapStencil", nullptr, QByteArray(4, '\0')},
-    {"InitGapStencil", nullptr, "the user's own notes\r\n"},
-    // No stage at all.
-    {"OperationStages", nullptr, QByteArray(4, '\0')},
-    {"CoordinateGrid", nullptr, "the user's own notes\r\n"},
-    {"FictitiousFixations", nullptr, "the user's own notes\r\n"},
+    {"InitialGap", "example_initgap0.dat", "", {}},
+    {"FasteningMap", "example_fastmap.dat", "", {}},
+    {"FixtureInstalled", "example_fixinst.dat", "", {}},
+    {"FastenerHoleLinks", "example_fastHole.dat", "", {}},
+    {"MonitorMatrix", "example_monitor0.txt", "", {}},
+    {"InitGapStencil", nullptr, "a stencil of no point sets", QByteArray(4, '\0')},
+    {"InitGapStencil", nullptr, "the user's notes", kUsersNotes},
+    {"OperationStages", nullptr, "no stage", QByteArray(4, '\0')},
+    {"CoordinateGrid", nullptr, "the user's notes", kUsersNotes},
+    {"FictitiousFixations", nullptr, "the user's notes", kUsersNotes},
 };
 
 // The forms of a name leading out of the project's folder "<row>/project" to "<row>/<file>".
@@ -175,11 +175,11 @@ class OutsideNamesKept : public zlWindowTest
         return opened && window->scene();
     }
 
-    // Every file and link of the row outside its project and the copy a save as makes, with its
-    // bytes (a link: where it leads).
-    static QMap<QString, QByteArray> outside(const QString& row)
+    // Every file and link of the row outside its project and the copy a save as makes, with what
+    // it holds (a file: the digest of its bytes; a link: where it leads), in name order.
+    static QStringList outside(const QString& row)
     {
-        QMap<QString, QByteArray> found;
+        QStringList found;
         QDirIterator it(row, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -189,10 +189,14 @@ class OutsideNamesKept : public zlWindowTest
                 below == "copy")
                 continue;
             const QFileInfo info(name);
-            found.insert(below, info.isSymLink() ? "link to " + QFile::encodeName(info.symLinkTarget())
-                                : info.isDir()   ? QByteArray("folder")
-                                                 : zlReadFileBytes(name));
+            found << below + ": " +
+                         (info.isSymLink() ? "a link to " + info.symLinkTarget()
+                          : info.isDir()   ? QStringLiteral("a folder")
+                                           : QString(QCryptographicHash::hash(zlReadFileBytes(name),
+                                                                              QCryptographicHash::Md5)
+                                                         .toHex()));
         }
+        found.sort();
         return found;
     }
 };
@@ -205,14 +209,13 @@ TEST_F(OutsideNamesKept, NoWriterActsOutsideTheProjectThroughANameItsFileGives)
     for (const Key& key : kKeys)
         for (const auto& form : kForms)
             for (const auto& writer : kWriters) {
-                SCOPED_TRACE(QStringLiteral("%1 as %2 (%3), %4")
-                                 .arg(key.key, form.what,
-                                      key.exampleFile ? QString(key.exampleFile) : QString(key.added.toHex()),
-                                      writer.what)
-                                 .toStdString());
+                SCOPED_TRACE(
+                    QStringLiteral("%1 as %2 (%3), %4")
+                        .arg(key.key, form.what, key.exampleFile ? key.exampleFile : key.what, writer.what)
+                        .toStdString());
                 const QString row = temp.filePath(QStringLiteral("row%1").arg(number++));
                 const QString path = layRow(row, key, form.form);
-                const QMap<QString, QByteArray> before = outside(row);
+                const QStringList before = outside(row);
                 const bool opened = open(path);
                 // A name made absolute is read below the project's folder, where nothing is.
                 if (form.form != kAbsolute) {
