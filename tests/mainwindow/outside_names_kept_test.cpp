@@ -7,6 +7,7 @@
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
+#include "net_text_builder.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -23,20 +24,6 @@
 
 namespace
 {
-
-// A slot of parts 0 and 1 on four nodes of plate 0, two masters and two slaves.
-const QByteArray kStencilText = "method = 0\r\n"
-                                "numSlots = 1\r\n"
-                                "numPoints = 0 : pivotPart slotPart x y z Nx Ny Nz\r\n"
-                                "slotParts1 = 0 1\r\n"
-                                "numStencilNodes = 4 : n nodeID x y z GAP point_name\r\n"
-                                " 1  11  10 10 0  0.25  \t A1\r\n"
-                                " 2  12  20 10 0  0.75  \t A2\r\n"
-                                " 3  -13  20 20 0  7  \t B2\r\n"
-                                " 4  -14  10 20 0  7  \t B1\r\n"
-                                "\r\n"
-                                "NumQuadrangles = 1\r\n"
-                                "1  2  3  4\r\n";
 
 // A key of the project file that names a file: one the example names (moved out of the folder
 // with its bytes), or one added with a file of the bytes given.
@@ -114,7 +101,7 @@ class OutsideNamesKept : public zlWindowTest
     void SetUp() override
     {
         buildProjectWindow();
-        zlWriteFileBytes(temp.filePath("small.stg"), kStencilText);
+        zlWriteFileBytes(temp.filePath("small.stg"), zlSmallStencilText());
     }
 
     // The example of two nets with monitor matrices in "<row>/project", the key's file laid out

@@ -14,6 +14,7 @@
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "modal_driver.h"
+#include "net_text_builder.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -440,24 +441,6 @@ TEST_F(WinToolBars, DisplaySwitchesInvertTheirFlagsAndRepaint)
     }
 }
 
-// A slot of parts 0 and 1 on four nodes of plate 0 (grid nodes (0, 0), (0, 1), (1, 1), (1, 0)
-// at x, y = 10 or 20): masters 1 and 2 with gaps 0.25 and 0.75, slaves 3 and 4 across from them.
-QByteArray smallStencil()
-{
-    return QByteArray("method = 1\r\n"
-                      "numSlots = 1\r\n"
-                      "numPoints = 0 : pivotPart slotPart x y z Nx Ny Nz\r\n"
-                      "slotParts1 = 0 1\r\n"
-                      "numStencilNodes = 4 : n nodeID x y z GAP point_name\r\n"
-                      " 1  11  10 10 0  0.25  \t A1\r\n"
-                      " 2  12  20 10 0  0.75  \t A2\r\n"
-                      " 3  -13  20 20 0  7  \t B2\r\n"
-                      " 4  -14  10 20 0  7  \t B1\r\n"
-                      "\r\n"
-                      "NumQuadrangles = 1\r\n"
-                      "1  2  3  4\r\n");
-}
-
 TEST_F(WinToolBars, InterpolateWritesTheStencilBesideTheProject)
 {
     zlNetScene* s = openWing();
@@ -476,7 +459,7 @@ TEST_F(WinToolBars, InterpolateWritesTheStencilBesideTheProject)
     EXPECT_TRUE(s->project.initGapStencilFile.isEmpty());
 
     const QString stg = projectDir + "/small.stg";
-    zlWriteFileBytes(stg, smallStencil());
+    zlWriteFileBytes(stg, zlSmallStencilText());
     ASSERT_EQ(s->readGapStencil(zlOutsidePath(stg)), 0);
     host->messages.clear();
     for (int pass = 0; pass < 2; ++pass) {
@@ -527,7 +510,7 @@ TEST_F(WinToolBars, InterpolateWritesNoStencilOutsideTheProjectNorOverOneNotRead
          false, false},
     };
     const QString stg = temp.filePath("small.stg");
-    zlWriteFileBytes(stg, smallStencil());
+    zlWriteFileBytes(stg, zlSmallStencilText());
     int number = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -828,7 +811,7 @@ TEST_F(WinToolBars, SelectUndoRedoAndInterpolateEndToEnd)
              setLine("SelectSet", "SELECTION_MODE_HOLE_GROUP", "Select", "SelectedIndicies", "false")}));
 
     const QString stg = projectDir + "/small.stg";
-    zlWriteFileBytes(stg, smallStencil());
+    zlWriteFileBytes(stg, zlSmallStencilText());
     ASSERT_EQ(s->readGapStencil(zlOutsidePath(stg)), 0);
     click(vb()->actInterpInitGap);
     EXPECT_TRUE(host->messages.isEmpty());
