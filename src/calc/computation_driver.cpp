@@ -14,6 +14,7 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
@@ -407,8 +408,7 @@ bool zlCalcNetSet::computeAndSave()
     const QString folder = (held ? held->path() : projectFolder) + QLatin1Char('/') + gapFolderName;
     // The gap folder, reached through the held folder; by its name, as the program's own, only for a
     // scene opened from no project file.
-    const zlFileTarget gapFolder =
-        held ? zlFileTarget(held->file(gapFolderName)) : zlFileTarget(zlOwnPath(folder));
+    const zlFileTarget gapFolder = zlOwnFileOf(held.get(), folder);
     if (held && !held->stillAtPath()) {
         QString text = zlMovedFolderText(*held) +
                        QStringLiteral(". The caches and gaps are written into the project's own folder, "
@@ -467,8 +467,7 @@ bool zlCalcNetSet::computeAndSave()
     const QString runName = QStringLiteral("calc") + QString::number(run);
     // The run's gap files: in the held folder's gap folder, reached through it; by name, as the
     // program's own, only for a scene opened from no project file.
-    const zlFileTarget gapBase = held ? zlFileTarget(held->file(gapFolderName + QLatin1Char('/') + runName))
-                                      : zlFileTarget(zlOwnPath(folder + QLatin1Char('/') + runName));
+    const zlFileTarget gapBase = zlOwnFileOf(held.get(), folder + QLatin1Char('/') + runName);
 
     const zlCalcNet* active = activeNet();
     const int a = active ? active->index : 0;

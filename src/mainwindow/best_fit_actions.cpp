@@ -4,6 +4,7 @@
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
 #include "mainwindow/file_messages.h"
@@ -179,11 +180,11 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
     const bool cwbRead = readSideFile(scene, working + QStringLiteral("bfLeftRight.cwb"), true, cwb);
     readSideFile(scene, working + QStringLiteral("bfLeftRight.owb"), cwbRead, owb);
     // The measurements are the project's own file, named after the project file and written
-    // through the folder the open holds (the project file's); by name for a scene of no project.
+    // through the folder the open holds (the project file's); for a scene of no project, the
+    // program's own file at its name.
     const std::shared_ptr<zlProjectFolder>& held = scene.heldFolder();
-    const zlFileTarget outputFile =
-        // outside: a scene of no project writes them by name.
-        held ? zlFileTarget(held->file(QFileInfo(output).fileName())) : zlFileTarget(zlOutsidePath(output));
+    const zlFileTarget outputFile = zlOwnFileOf(
+        held.get(), held ? held->path() + QLatin1Char('/') + QFileInfo(output).fileName() : output);
     // outside: the measurements the user chose in the dialog.
     const int f = scene.convertBestFitMeasurements(zlOutsidePath(source), outputFile, cwb, owb);
     if (f != 0) {

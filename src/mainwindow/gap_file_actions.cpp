@@ -130,11 +130,12 @@ void zlWinMain::onActionLoadGapFromTxt()
     const QString title = QStringLiteral("Can't read gap from txt");
     const QString start = zlTestFolderStart(projectFolder());
     int c = 0;
+    QString copiedInto; // where the gap files were copied, when not beside the fastener map
     if (furtherNetCount(*s) > 0) {
         const QString folder = host->openFolderName(QStringLiteral("Open Directory with txt gaps..."), start);
         if (folder.isEmpty())
             return;
-        c = s->loadGapFromTxt(folder);
+        c = s->loadGapFromTxt(folder, &copiedInto);
         if (c == zlLoadGapFilesTooFew)
             host->message(zlMESSAGE_WARNING, title,
                           QStringLiteral("Number of input files is less than number of multinets"));
@@ -156,7 +157,8 @@ void zlWinMain::onActionLoadGapFromTxt()
         if (m_mainToolBar)
             m_mainToolBar->applyActionFlags();
         host->message(zlMESSAGE_INFO, QStringLiteral("Read gap from txt"),
-                      QStringLiteral("Initial gap is loaded successfully"));
+                      QStringLiteral("Initial gap is loaded successfully") +
+                          (copiedInto.isEmpty() ? QString() : QStringLiteral("\n") + copiedInto));
     } else {
         host->message(zlMESSAGE_WARNING, title, zlReaderStatusText(c));
     }

@@ -5,6 +5,7 @@
 #include "fem/cfem_model.h"
 #include "foundation/file_bytes.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/text_fields.h"
 #include "mainwindow/file_messages.h"
@@ -60,7 +61,8 @@ void zlWinMain::onActionLoadPoints()
                                             QStringLiteral("(*.xyz);All Files (*)"));
     if (name.isEmpty() || !s->cfemModel)
         return;
-    // The projections are the program's own file in the project's folder, reached through it.
+    // The projections are the program's own file in the project's folder, reached through it (at
+    // its name, as the program's own, for a scene that holds no folder).
     const std::shared_ptr<zlProjectFolder> own = s->ownFilesFolder();
     const QString projectionsName = QStringLiteral("projections.dat");
     const QString projections = (own ? own->path() : projectFolder()) + QLatin1Char('/') + projectionsName;
@@ -105,8 +107,7 @@ void zlWinMain::onActionLoadPoints()
                       QStringLiteral("Point ") + shown + QStringLiteral(" cannot be projected"));
     }
     const bool written = zlWriteWholeFileThrough(
-        // outside: a scene that holds no folder writes them by name.
-        own ? zlFileTarget(own->file(projectionsName)) : zlFileTarget(zlOutsidePath(projections)),
+        zlOwnFileOf(own.get(), projections),
         [&model](QIODevice& out) {
             model.writeProjectedPoints(out);
             return true;

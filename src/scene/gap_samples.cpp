@@ -10,8 +10,10 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
@@ -270,7 +272,7 @@ bool zlNetScene::loadStatisticFromBin(const zlFileTarget& input, int)
     return true;
 }
 
-int zlNetScene::loadGapFromTxt(const QString& folder)
+int zlNetScene::loadGapFromTxt(const QString& folder, QString* note)
 {
     // A folder of the project is listed through the held folder (a link at its name lists
     // nothing), one the user keeps outside by its name; the files and links of its names, dot-files
@@ -286,8 +288,14 @@ int zlNetScene::loadGapFromTxt(const QString& folder)
     const int nets = netCount();
     if (candidates.size() < nets)
         return zlLoadGapFilesTooFew;
+    // The copies go into the folder of the fastener map where that lies in the project's folder;
+    // where the map is named outside it, into the project's folder itself: nothing is written
+    // outside the project through a name its file gives. With no folder held, the copies are the
+    // program's own files beside the map, at their names.
+    const std::shared_ptr<zlProjectFolder> home = ownFilesFolder();
     const QString& map = project.fasteningMapFile;
-    const QString target = map.left(map.lastIndexOf(QLatin1Char('/')));
+    const QString mapFolder = map.left(map.lastIndexOf(QLatin1Char('/')));
+    QStringList intoProject;
     for (int i = 0; i < nets; ++i) {
         const QString name = candidateOfNet(candidates, i);
         if (name.isEmpty())
@@ -296,23 +304,44 @@ int zlNetScene::loadGapFromTxt(const QString& folder)
         if (const int status = netByIndex(i)->readGapNetFile(source, false))
             return status;
         source.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString copy = target + QStringLiteral("/") + name;
-        // The copy goes into the project's folder through it, and never over a file (or a link)
-        // that stands at its name.
-        struct stat standing = {};
-        if (!zlStatFile(targetOf(copy), standing) && errno == ENOENT)
-            zlCopyFile(targetOf(source), targetOf(copy));
-        // A different file of that name already in the project folder is not taken for the
-        // one just read: the net then keeps naming the file its gaps came from.
-        // The copy is looked at in the project's folder, through it; the source as it was read.
-        QFile a;
-        QFile b;
-        const bool same = zlOpenInputFile(a, targetOf(source), QIODevice::ReadOnly, nullptr) &&
-                          zlOpenInputFile(b, targetOf(copy), QIODevice::ReadOnly, nullptr) &&
-                          a.readAll() == b.readAll();
+        bool same = false;
+        QString copyName;
+        if (home || !map.isEmpty()) {
+            const QString mapped = mapFolder + QStringLiteral("/") + name;
+            const bool outside = home && zlReachOfName(*home, mapped).kind == zlREACH_OUT;
+            const zlFileTarget copy =
+                outside ? zlFileTarget(home->file(name)) : zlOwnFileOf(home.get(), mapped);
+            copyName = copy.path();
+            // The copy goes into the project's folder through it, and never over a file (or a link)
+            // that stands at its name.
+            struct stat standing = {};
+            if (!zlStatFile(copy, standing) && errno == ENOENT)
+                zlCopyFile(targetOf(source), copy);
+            // A different file of that name already in the project folder is not taken for the
+            // one just read: the net then keeps naming the file its gaps came from.
+            // The copy is looked at in the project's folder, through it; the source as it was read.
+            QFile a;
+            QFile b;
+            same = zlOpenInputFile(a, targetOf(source), QIODevice::ReadOnly, nullptr) &&
+                   zlOpenInputFile(b, copy, QIODevice::ReadOnly, nullptr) && a.readAll() == b.readAll();
+            if (same && outside && !map.isEmpty())
+                intoProject << copyName;
+        }
         while (project.initialGapFiles.size() <= i)
             project.initialGapFiles.append(QString());
-        project.initialGapFiles[i] = same ? copy : source;
+        project.initialGapFiles[i] = same ? copyName : source;
+    }
+    if (!intoProject.isEmpty()) {
+        QStringList names;
+        for (const QString& name : qAsConst(intoProject))
+            names << zlQuotedName(name);
+        const QString text =
+            QStringLiteral("The fastener map %1 lies outside the project's folder: the gap files were copied "
+                           "into the project's folder instead, as %2, which the project names from now on")
+                .arg(zlQuotedName(map), names.join(QStringLiteral(", ")));
+        zlProgramLog().writeLine(text);
+        if (note)
+            *note = text;
     }
     zlCurrentHost()->projectChanged();
     setCalculationNeeded(true, false);

@@ -244,11 +244,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // project file, every name is such an outside path.
     zlFileTarget targetOf(const QString& name) const;
     // The same for a file of the scene's own (a report, a default file beside the project file),
-    // reached through ownFilesFolder where the name lies in it; by its name where there is none.
+    // reached through ownFilesFolder where the name lies in it, else by its name; where no folder
+    // is held at all, the program's own file at the name (zlOwnFileOf), never an outside path.
     zlFileTarget ownFileTarget(const QString& name) const;
     // The same for a folder of the scene's own by its absolute name: the folder ownFilesFolder
     // holds, or one below it, reached through it (a link at its name never followed); any other
-    // folder (one the user chose outside the project) by its name.
+    // folder (one the user chose outside the project) by its name; the program's own where no
+    // folder is held.
     zlFileTarget ownFolderTarget(const QString& folder) const;
     // The program's own folder at the name below that folder ("gaps_TEST/Forces_results"), made one
     // real folder after another through it; whatever stood in the way is moved aside, logged and
@@ -303,6 +305,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The inputs that box named at the last open: the project is open without them, and a batch
     // run that loaded it has not read the project whole.
     QStringList unreadAtOpen;
+    // Whether the open did not read the input, as the description names it: one named in that
+    // box, a stencil it could not read, or a file it never reads (the fictitious fixations). A
+    // save copies none of them in from outside the project's folder.
+    bool inputNotReadAtOpen(const QString& name) const;
+    // The inputs outside the project's folder, as the description names them, that the open did
+    // not read: a save neither writes nor copies them (the project file goes on naming them in
+    // place, a copy names none of them).
+    QStringList outsideInputsNotRead() const;
     // The project folder's "fixlib.dat" as the open read it, once and inside the open's lock with
     // the project's other files (scene/open_project.cpp): the library loaded after the open is the
     // one of the same save as the project file.
@@ -1015,8 +1025,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     bool loadStatisticFromBin(const zlFileTarget& file, int unused);
     // One initial-gap file per net from the folder ("initgap" + net index, not followed by a
     // digit, first in name order); 0, 5 fewer candidates than nets, 6 none for a net, else the
-    // net reader's code.
-    int loadGapFromTxt(const QString& folder);
+    // net reader's code. Each file read is copied into the folder of the fastener map where that
+    // lies in the project's folder, else into the project's folder itself, and the net names its
+    // copy; note, when given, gets the words that say so for a map named outside the folder.
+    int loadGapFromTxt(const QString& folder, QString* note = nullptr);
 
     // --- What the free-part solve reads (scene/motion_groups.cpp, calc/scene_net_nodes.cpp) ---
     std::vector<zlMotionGroup> motionGroups() const override;

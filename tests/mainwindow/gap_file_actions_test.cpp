@@ -12,6 +12,7 @@
 
 #include "file_size_limit.h"
 #include "foundation/outside_path.h"
+#include "foundation/shown_text.h"
 #include "modal_driver.h"
 #include "odd_inputs.h"
 #include "qt_print.h"
@@ -30,6 +31,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <unistd.h>
 
@@ -87,8 +89,9 @@ class GapFileActions : public zlWindowTest
     void SetUp() override { buildProjectWindow(); }
 
     // The tiny example with the nets (one, two, or three with a copy of the second net) and
-    // fasteners or not, opened by the window.
-    void open(int nets = 1, bool fasteners = true)
+    // fasteners or not, laid out further by lay (handed the project file's path), opened by the
+    // window; a project open before is left as it is.
+    void open(int nets = 1, bool fasteners = true, const std::function<void(const QString&)>& lay = {})
     {
         zlExampleOptions o;
         o.gridSize = 2;
@@ -108,8 +111,13 @@ class GapFileActions : public zlWindowTest
             project.replace("NetNumber = 2", "NetNumber = 3");
             zlWriteFileBytes(path, project);
         }
+        if (lay)
+            lay(path);
+        host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE);
         ASSERT_TRUE(window->onActionOpenProject(path));
+        host->saveAnswers.clear();
         ASSERT_NE(window->scene(), nullptr);
+        shape.clear();
         scene().initialGaps(shape);
         ASSERT_EQ(shape.size(), 4 * nets); // the complex nodes of every net
         clearHost();
@@ -284,6 +292,66 @@ TEST_F(GapFileActions, TextFolderForSeveralNets)
         ASSERT_EQ(host->folderDialogs.size(), 1);
         EXPECT_EQ(host->folderDialogs.first().title, "Open Directory with txt gaps...");
         EXPECT_EQ(messages(), c.messages);
+    }
+}
+
+// With the fastener map named outside the project's folder (a name leading out, one climbing out of
+// a sub-folder, a link to a folder outside), the gap files loaded for several nets are copied into
+// the project's folder itself, never beside the map: nothing is made outside the project, the nets
+// name the copies, and the box says where they went.
+TEST_F(GapFileActions, TextFolderCopiesNothingOutsideTheProject)
+{
+    const QString outside = temp.filePath("maps");
+    const struct {
+        const char* what;
+        const char* map; // the project file's "FasteningMap"
+        const char* lay; // where the map lies, from the project's folder
+    } rows[] = {
+        {"a name leading out", "../maps/example_fastmap.dat", "../maps/example_fastmap.dat"},
+        {"a name climbing out of a sub-folder", "sub/../../maps/example_fastmap.dat",
+         "../maps/example_fastmap.dat"},
+        {"a link to a folder outside", "out/example_fastmap.dat", "../maps/example_fastmap.dat"},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(outside).removeRecursively();
+        open(2, true, [&](const QString& path) {
+            ASSERT_TRUE(QDir().mkpath(at("sub")) && QDir().mkpath(outside));
+            QFile::remove(at("out"));
+            ASSERT_TRUE(QFile::link(outside, at("out")));
+            ASSERT_TRUE(QFile::rename(at("example_fastmap.dat"), at(row.lay)));
+            QByteArray project = zlReadFileBytes(path);
+            project.replace("FasteningMap = example_fastmap.dat", QByteArray("FasteningMap = ") + row.map);
+            zlWriteFileBytes(path, project);
+        });
+        const QString map = scene().project.fasteningMapFile;
+        ASSERT_EQ(map, at(row.map));
+        // Gap files of a name of their own in each row, in a folder the user chose.
+        const QString chosen = temp.filePath(QStringLiteral("chosen%1").arg(number));
+        const QString prefix = QStringLiteral("r%1_").arg(number++);
+        ASSERT_TRUE(QDir().mkpath(chosen));
+        for (const char* net : {"initgap0.txt", "initgap1.txt"})
+            zlWriteFileBytes(chosen + "/" + prefix + net, zlReadFileBytes(at("example_initgap0.dat")));
+        const QStringList there = QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        host->folderAnswers.enqueue(chosen);
+        bar().actLoadGapFromTxt->trigger();
+
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList("example_fastmap.dat"));
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), there);
+        const QStringList copies = {at(prefix + "initgap0.txt"), at(prefix + "initgap1.txt")};
+        EXPECT_EQ(scene().project.initialGapFiles, copies);
+        for (const QString& copy : copies)
+            EXPECT_EQ(zlReadFileBytes(copy), zlReadFileBytes(at("example_initgap0.dat")));
+        EXPECT_EQ(messages(), QStringList("Read gap from txt / Initial gap is loaded successfully\n"
+                                          "The fastener map " +
+                                          zlQuotedName(map) +
+                                          " lies outside the project's folder: the gap files were copied "
+                                          "into the project's folder instead, as " +
+                                          zlQuotedName(copies[0]) + ", " + zlQuotedName(copies[1]) +
+                                          ", which the project names from now on"));
+        clearHost();
     }
 }
 

@@ -104,7 +104,8 @@ TEST_F(OlderFilesKept, ADiskThatFillsLeavesTheOlderFileWhole)
          [&](const QString& t) { return scene().writeStages(zlOutsidePath(t)); }},
         {"project file", out + "/p.zlt",
          [&](const QString& t) {
-             return scene().writeProjectFile(zlOutsidePath(t), zlSavedNames::saveAs(scene().project, t)) == 0;
+             return scene().writeProjectFile(zlOutsidePath(t),
+                                             zlSavedNames::saveAs(scene().project, t, {})) == 0;
          }},
     };
     const QByteArray older = QByteArray("the older file, kept whole\r\n").repeated(8);

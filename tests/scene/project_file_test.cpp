@@ -264,7 +264,7 @@ TEST_F(ProjectFile, PartFlagsAreReadAndWrittenBack)
     EXPECT_EQ(scene->project.partPaths[1], path("b.stl"));
 
     ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")),
-                                      zlSavedNames::saveAs(scene->project, path("w.zlt"))),
+                                      zlSavedNames::saveAs(scene->project, path("w.zlt"), {})),
               0);
     const QByteArray written = zlReadFileBytes(path("w.zlt"));
     EXPECT_TRUE(written.contains("\r\nA a.stl a.lef Free\r\nB b.stl Rigid\r\n\r\n")) << written.constData();
@@ -343,7 +343,7 @@ TEST_F(ProjectFile, TrailerValues)
     // No grid named: the grid file is the project folder itself, and is not written back.
     EXPECT_EQ(d.coordinateGridFile, dir.path() + QLatin1Char('/'));
     ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")),
-                                      zlSavedNames::saveAs(scene->project, path("w.zlt"))),
+                                      zlSavedNames::saveAs(scene->project, path("w.zlt"), {})),
               0);
     EXPECT_FALSE(zlReadFileBytes(path("w.zlt")).contains("CoordinateGrid"));
 }
@@ -395,7 +395,8 @@ TEST_F(ProjectFile, WrittenBytes)
     s.quadTolerance[1] = 0.125f;
     s.quadTolerance[2] = 1e-7f;
     ASSERT_EQ(
-        s.writeProjectFile(zlOutsidePath(path("two.zlt")), zlSavedNames::saveAs(s.project, "/y/two.zlt")), 0);
+        s.writeProjectFile(zlOutsidePath(path("two.zlt")), zlSavedNames::saveAs(s.project, "/y/two.zlt", {})),
+        0);
     const QByteArray expected = "NumParts = 2, 6000000\r\n"
                                 "Skin skin.stl\r\n"
                                 "Frame frame.stl frame.lef\r\n"
@@ -420,7 +421,7 @@ TEST_F(ProjectFile, WrittenBytes)
                                 "QuadTolerance = 2.5 0.125 1e-07\r\n";
     EXPECT_EQ(zlReadFileBytes(path("two.zlt")), expected);
     EXPECT_EQ(s.writeProjectFile(zlOutsidePath(dir.path() + "/missing/two.zlt"),
-                                 zlSavedNames::saveAs(s.project, "/y/two.zlt")),
+                                 zlSavedNames::saveAs(s.project, "/y/two.zlt", {})),
               1);
 }
 
@@ -448,7 +449,8 @@ TEST_F(ProjectFile, SideFileNamesOutsideLatin1ReadBack)
         const QString base = QString::fromUtf8(c.base);
         SCOPED_TRACE(base.toStdString());
         const QString out = path(base + ".zlt");
-        ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(out), zlSavedNames::saveAs(scene->project, out)), 0);
+        ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(out), zlSavedNames::saveAs(scene->project, out, {})),
+                  0);
         const QByteArray bytes = zlReadFileBytes(out);
         EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBFNumParts = 2"), c.marked);
         EXPECT_EQ(bytes.startsWith("NumParts = 2"), !c.marked);
@@ -509,7 +511,7 @@ void expectSameProject(const zlNetScene& a, const zlNetScene& b)
 void roundTrip(const zlNetScene& scene, const QString& folder, const QString& base)
 {
     const QString out = folder + QLatin1Char('/') + base + ".zlt";
-    ASSERT_EQ(scene.writeProjectFile(zlOutsidePath(out), zlSavedNames::saveAs(scene.project, out)), 0);
+    ASSERT_EQ(scene.writeProjectFile(zlOutsidePath(out), zlSavedNames::saveAs(scene.project, out, {})), 0);
     zlNetScene back;
     ASSERT_EQ(back.readProjectFile(out), 0);
     expectSameProject(scene, back);
@@ -539,7 +541,7 @@ TEST_F(ProjectFile, TwoBodiesAndAFixedPartReadBack)
         ASSERT_EQ(scene->fixedParts.size(), 1);
         EXPECT_EQ(scene->groups.at(scene->fixedParts.at(0))->name, QString::fromLatin1(fixedName));
         ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")),
-                                          zlSavedNames::saveAs(scene->project, path("w.zlt"))),
+                                          zlSavedNames::saveAs(scene->project, path("w.zlt"), {})),
                   0);
         const QByteArray written = zlReadFileBytes(path("w.zlt"));
         EXPECT_TRUE(
@@ -597,7 +599,7 @@ TEST_F(ProjectFile, NamesWithSeparatorsReadBack)
 
     // Written back under the same names, the file is the one read.
     ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("my project.zlt")),
-                                      zlSavedNames::saveAs(scene->project, path("my project.zlt"))),
+                                      zlSavedNames::saveAs(scene->project, path("my project.zlt"), {})),
               0);
     EXPECT_EQ(zlReadFileBytes(path("my project.zlt")), bytes);
     for (const char* base : {"two words", "Bob's copy", "tab\there", "a=b,c", "line\r\nend", "\"quoted\"",

@@ -5,6 +5,7 @@
 #include "calc/calc_net_set.h"
 #include "examples/example_project.h"
 #include "foundation/message_tables.h"
+#include "foundation/shown_text.h"
 #include "log_capture.h"
 #include "odd_inputs.h"
 #include "open_with_library.h"
@@ -174,8 +175,6 @@ TEST_F(UnreadInputs, ASaveThatWouldReadAnOddInputRefusesNamingItBeforeAnythingIs
         {"copy/example_netstruct0.txt", true, 1, "copy/example_netstruct0.txt", "", zlODD_DEVICE},
         {"project/initGapStencil.bin", true, 1, "project/initGapStencil.bin",
          "the initial gap stencil file %1 could not be read: ", zlODD_PIPE},
-        {"project/initGapStencil.bin", true, 1, "project/initGapStencil.bin",
-         "the initial gap stencil file %1 could not be read: ", zlODD_DEVICE},
         {"project/example_initgap0.dat", false, 0, "project/example_initgap0.dat",
          "the initial-gap file %1 could not be read: ", zlODD_PIPE},
         {"project/example_initgap0.dat", false, 0, "project/example_initgap0.dat",
@@ -211,6 +210,27 @@ TEST_F(UnreadInputs, ASaveThatWouldReadAnOddInputRefusesNamingItBeforeAnythingIs
         EXPECT_EQ(snapshot(dir.path()), before);
         zlRemoveOddInput(odd);
     }
+}
+
+// A stencil that is a link out of the project (to a device) is an input from outside that the open
+// could not read: a save as goes on without it, copies nothing of it and says so.
+TEST_F(UnreadInputs, ASaveAsLeavesOutAnOutsideStencilItCouldNotRead)
+{
+    zlWriteFileBytes(path, zlReadFileBytes(path) + "InitGapStencil = initGapStencil.bin\r\n");
+    ASSERT_TRUE(zlMakeOddInput(zlODD_DEVICE, file("initGapStencil.bin")));
+    ASSERT_EQ(open(), 0);
+    QDir().mkpath(dir.filePath("copy"));
+    host.messages.clear();
+    ASSERT_EQ(scene->saveProject(dir.filePath("copy/example.zlt"), zlNetScene::SAVE_AS), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("copy/initGapStencil.bin")));
+    EXPECT_FALSE(zlReadFileBytes(dir.filePath("copy/example.zlt")).contains("InitGapStencil"));
+    EXPECT_EQ(
+        host.messageTexts(QStringLiteral("Save project as")),
+        QStringList(QStringLiteral("These files from outside the folder %1 of the project were not read at "
+                                   "the open and are not copied into the copy:\n%2 (%3)")
+                        .arg(zlQuotedName(dir.filePath("project")), zlQuotedName("initGapStencil.bin"),
+                             zlQuotedName("/dev/zero"))));
+    zlRemoveOddInput(file("initGapStencil.bin"));
 }
 
 TEST_F(UnreadInputs, CachesFolderMovedAsideAtAnOpenIsSaidInTheWindow)
