@@ -612,7 +612,7 @@ TEST_F(BinaryModelExport, ThreeDSceneReadBackAgainstThePrimal)
 
 using BinaryModelHoleLists = zlWindowTest;
 
-TEST_F(BinaryModelHoleLists, AscendingEachFollowedByABlank)
+TEST_F(BinaryModelHoleLists, AscendingEachFollowedByABlankAndTheListByALineEnd)
 {
     buildProjectWindow();
     host->passOn = true;
@@ -630,9 +630,9 @@ TEST_F(BinaryModelHoleLists, AscendingEachFollowedByABlank)
     host->folderAnswers.enqueue(out);
     host->choices.enqueue(0);
     window->onActionExportBinModel();
-    EXPECT_EQ(zlReadFileBytes(out + "/selectedHoles.slv"), "3 7 9 ");
-    EXPECT_EQ(zlReadFileBytes(out + "/fastHoles.slv"), "0 1 2 3 4 5 6 7 8 9 ");
-    EXPECT_EQ(zlReadFileBytes(out + "/drillHoles.slv"), "");
+    EXPECT_EQ(zlReadFileBytes(out + "/selectedHoles.slv"), "3 7 9 \r\n");
+    EXPECT_EQ(zlReadFileBytes(out + "/fastHoles.slv"), "0 1 2 3 4 5 6 7 8 9 \r\n");
+    EXPECT_EQ(zlReadFileBytes(out + "/drillHoles.slv"), "\r\n");
 }
 
 } // namespace

@@ -630,6 +630,27 @@ TEST(VerifyArrangementFolder, StructureGroupsOnlyWithAllFourKinds)
     }
 }
 
+// The last box of a verification of two samples that the second ended: the sample, why (one that
+// cannot be read in the reader's words, a computation without words of its own) and what was
+// written before it; an unreadable sample gives that box alone.
+void expectEndedAtTheSecondSample(const CloudScene& t, bool unreadable)
+{
+    const QString written =
+        "\r\nWritten before it: the run's header and the line of the sample computed in " +
+        t.out("__verify_INFO.txt") + "; the run's header in " + t.out("__verify_TABLE.txt") + ".";
+    EXPECT_TRUE(
+        zlTextWithReason(t.titles().value(t.titles().size() - 1),
+                         "Verification: The verification failed: " +
+                             QString(unreadable ? "sample s2.bin cannot be read, after 1 of 2 samples: %R"
+                                                : "the computation of sample s2.bin failed, after 1 of 2 "
+                                                  "samples: it computed nothing") +
+                             written))
+        << qPrintable(t.titles().join("\n"));
+    if (unreadable) {
+        EXPECT_EQ(t.titles().size(), 1);
+    }
+}
+
 TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
 {
     {
@@ -669,22 +690,9 @@ TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
         EXPECT_FALSE(t.text(t.out("__verify_INFO.txt")).contains(" s2.bin "));
         EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
         EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
-        // The sample ends the run with a box that says so, at which sample, why (the model and
-        // the host's Calculate fail without words of their own) and what was written before it.
-        const QString written =
-            "\r\nWritten before it: the run's header and the line of the sample computed in " +
-            t.out("__verify_INFO.txt") + "; the run's header in " + t.out("__verify_TABLE.txt") + ".";
-        EXPECT_TRUE(
-            zlTextWithReason(t.titles().value(t.titles().size() - 1),
-                             "Verification: The verification failed: " +
-                                 QString(kind == 0 ? "sample s2.bin cannot be read, after 1 of 2 samples: %R"
-                                                   : "the computation of sample s2.bin failed, after 1 of 2 "
-                                                     "samples: it computed nothing") +
-                                 written))
-            << qPrintable(t.titles().join("\n"));
-        if (kind == 0) {
-            EXPECT_EQ(t.titles().size(), 1);
-        }
+        // The sample ends the run with a box that says so, at which sample, why and what was
+        // written before it.
+        expectEndedAtTheSecondSample(t, kind == 0);
     }
 }
 
@@ -888,20 +896,7 @@ TEST(VerifyGapArrange, TangentialLineAndEarlyEnds)
         EXPECT_FALSE(t.text(t.out("__verify_INFO.txt")).contains(" s2.bin "));
         EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
         EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
-        const QString written =
-            "\r\nWritten before it: the run's header and the line of the sample computed in " +
-            t.out("__verify_INFO.txt") + "; the run's header in " + t.out("__verify_TABLE.txt") + ".";
-        EXPECT_TRUE(
-            zlTextWithReason(t.titles().value(t.titles().size() - 1),
-                             "Verification: The verification failed: " +
-                                 QString(kind == 0 ? "sample s2.bin cannot be read, after 1 of 2 samples: %R"
-                                                   : "the computation of sample s2.bin failed, after 1 of 2 "
-                                                     "samples: it computed nothing") +
-                                 written))
-            << qPrintable(t.titles().join("\n"));
-        if (kind == 0) {
-            EXPECT_EQ(t.titles().size(), 1);
-        }
+        expectEndedAtTheSecondSample(t, kind == 0);
     }
 }
 
