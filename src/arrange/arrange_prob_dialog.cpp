@@ -237,7 +237,6 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
     m_progressWindow = nullptr;
 
     if (code == zlPROBABILITY_FAILED || code == zlPROBABILITY_UNREADABLE) {
-        // The log is named only where it was written; a sample's failed computation says why.
         // The log is named only where it was written; a sample that ended the run is named, with
         // why and after how many; a failed computation says why.
         const QString log = groups.back()->logPath();
