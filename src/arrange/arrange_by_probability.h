@@ -68,6 +68,9 @@ class zlArrangeByProbability
     QVector<int> candidateHoles;
     QVector<int> preinstalledHoles;
     QProgressDialog* progressWindow = nullptr;
+    // How a sample ended the last estimate (one that cannot be read, or whose computation
+    // failed), in the words of zlCloudStopText; empty while none did.
+    QString stoppedBy;
 
   private:
     bool cancelled() const;

@@ -54,6 +54,74 @@ QString zlSolveStatusMessage(int status)
     }
 }
 
+QString zlSolveStatusReason(int status)
+{
+    QString words;
+    switch (status) {
+    case zlStatusIpmNotDual:
+        words = QStringLiteral("the interior-point method cannot solve a problem of several blocks that is "
+                               "not dual");
+        break;
+    case zlStatusIpmNotConverged:
+        words = QStringLiteral("the interior-point method did not converge within its iteration limit");
+        break;
+    case zlStatusGpmNotConverged:
+        words = QStringLiteral("the gradient-projection method did not converge within its iteration limit");
+        break;
+    case zlStatusIpmNotDone:
+        words = QStringLiteral("the interior-point method could not use its factor file, blocks or pairs");
+        break;
+    case zlStatusLemkeNotDual:
+        words = QStringLiteral("Lemke's method solves dual problems only");
+        break;
+    case zlStatusLemkeNotConverged:
+        words = QStringLiteral("Lemke's method reached its pivot limit");
+        break;
+    case zlStatusAsmInfeasible:
+        words = QStringLiteral("the active-set method found a violated constraint it cannot add: the "
+                               "constraints cannot all hold");
+        break;
+    case zlStatusAsmSelectionLimit:
+        words = QStringLiteral("the active-set method reached its selection limit");
+        break;
+    case zlStatusLemkeRay:
+        words = QStringLiteral("Lemke's method ended on a ray: the problem has no solution");
+        break;
+    case zlStatusExtendedMethodUnsupported:
+        words = QStringLiteral("the chosen method cannot solve the problem with the fasteners' added rows");
+        break;
+    case zlStatusInputError:
+        words = QStringLiteral("the problem's data hold a value that is not finite, or pairs outside its "
+                               "unknowns, or lists too short");
+        break;
+    case zlStatusResultNotFinite:
+        words = QStringLiteral("the result holds a value that is not finite");
+        break;
+    case zlStatusNotOptimal:
+        words = QStringLiteral("the result misses the optimality conditions by far");
+        break;
+    case zlStatusAsmNoWorkMatrices:
+        words = QStringLiteral("the factors the active-set method works with are missing or short");
+        break;
+    case zlStatusFreePartNoGroups:
+        words = QStringLiteral("the free-part solve needs a \"Rigid\" and a \"Free\" motion group");
+        break;
+    case zlStatusFreePartNoSupport:
+        words = QStringLiteral("a rigid group of the free-part solve has fewer than three usable supports");
+        break;
+    case zlStatusFreePartNoReplacement:
+        words = QStringLiteral("a support of the free-part solve is not settled and has no replacement");
+        break;
+    case zlStatusFreePartRoundLimit:
+        words = QStringLiteral("supports of the free-part solve are still not settled after the last round");
+        break;
+    default:
+        words = status >= 100 ? zlCalcErrorText(status) : QStringLiteral("the solve ended without a result");
+        break;
+    }
+    return words + QStringLiteral(" (status %1)").arg(status);
+}
+
 namespace
 {
 
@@ -65,10 +133,16 @@ const zlQuadraticProblem& noDual()
     return empty;
 }
 
-// A computation's failure, told; a run over samples says it again as the reason of its sample.
+// A computation's failure, told; a run over samples says it again as the reason of its sample,
+// in the words of why where the warning's own are not plain.
+void showWarning(const QString& text, const QString& why)
+{
+    zlTellSolveFailure(zlMESSAGE_WARNING, QStringLiteral("Warning"), text, why);
+}
+
 void showWarning(const QString& text)
 {
-    zlTellSolveFailure(zlMESSAGE_WARNING, QStringLiteral("Warning"), text);
+    showWarning(text, text);
 }
 
 // The net's problems and the scene's solver choice for one computation.
@@ -265,10 +339,9 @@ void buildLoads(zlCalculation& calc, int netIndex)
 // The log line of a failed solve.
 void logFailure(int net, int status)
 {
-    QString line = QStringLiteral("Net %1: the computation failed with status %2").arg(net).arg(status);
-    if (status >= 100)
-        line += QStringLiteral(": ") + zlCalcErrorText(status);
-    zlProgramLog().writeLine(line);
+    zlProgramLog().writeLine(
+        QStringLiteral("Net %1: the computation failed with status %2: ").arg(net).arg(status) +
+        zlSolveStatusReason(status));
 }
 
 // The warning of a failed solve; false. For a second try that failed too, rebuilt names the
@@ -277,12 +350,17 @@ bool warnFailure(int net, int status, const QStringList& rebuilt = QStringList()
                  const QStringList& sources = QStringList())
 {
     QString text = zlSolveStatusMessage(status);
-    if (!rebuilt.isEmpty())
-        text += QStringLiteral(" The computation of net %1 failed on the cache files ").arg(net) +
-                rebuilt.join(QStringLiteral(", ")) +
-                QStringLiteral(", and again on those built afresh from the files ") +
-                sources.join(QStringLiteral(", ")) + QLatin1Char('.');
-    showWarning(text);
+    QString why = QStringLiteral("the computation of net %1 failed: ").arg(net) + zlSolveStatusReason(status);
+    if (!rebuilt.isEmpty()) {
+        const QString again =
+            QStringLiteral(" The computation of net %1 failed on the cache files ").arg(net) +
+            rebuilt.join(QStringLiteral(", ")) +
+            QStringLiteral(", and again on those built afresh from the files ") +
+            sources.join(QStringLiteral(", ")) + QLatin1Char('.');
+        text += again;
+        why += QLatin1Char('.') + again;
+    }
+    showWarning(text, why);
     return false;
 }
 

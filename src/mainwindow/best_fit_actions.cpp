@@ -7,6 +7,7 @@
 #include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/write_failure_text.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/stencil_actions.h"
 #include "mainwindow/tool_bar.h"
@@ -68,6 +69,28 @@ bool readMeasurements(zlNetScene& scene, const QString& path, const QString& lin
         return false;
     }
     return true;
+}
+
+// The gap file of the measurements written and said, named; false (box shown, best-fit data
+// cleared) when it is not written.
+bool writeGapFile(zlNetScene& scene, const zlFileTarget& measurements)
+{
+    const QString gaps = scene.bestFitGapTarget(measurements).path();
+    if (scene.writeBestFitGap(measurements)) {
+        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Best Fit gaps"),
+                                 QStringLiteral("The gaps with the Best Fit data are written to ") + gaps);
+        return true;
+    }
+    // The data may give no gap file at all; a write that failed names its file and why.
+    const QString why = zlWriteFailureReason(gaps);
+    critical(QStringLiteral("Error load BestFit"),
+             QStringLiteral(" Can't generate Gap with Best Fit Data.") +
+                 QStringLiteral("  Use another Best Fit Data or FEM model") +
+                 (why.isEmpty()
+                      ? QString()
+                      : kCrlf + QStringLiteral("Cannot write ") + gaps + QStringLiteral(": ") + why));
+    scene.clearBestFit();
+    return false;
 }
 
 // The text of a side file; false (box shown, best-fit data and flag cleared) when it cannot be
@@ -149,8 +172,8 @@ void zlReadBestFitPatternByDialog(zlNetScene& scene, const QString& projectFolde
         !readMeasurements(scene, data, QString(), QStringLiteral(" Can't open Best Fit Data file ")))
         return;
     // outside: the gap file beside the measurements the user chose.
-    scene.writeBestFitGap(zlOutsidePath(zlBestFitGapName(data)));
-    rebuildTree();
+    if (writeGapFile(scene, zlOutsidePath(zlBestFitGapName(data))))
+        rebuildTree();
 }
 
 void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& rebuildTree)
@@ -199,14 +222,8 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
                   QStringLiteral(" Best Fit Data are save in file: ") + output);
     if (!readMeasurements(scene, output, kCrlf, QStringLiteral(" Can't open Best Fit Data file")))
         return;
-    if (scene.writeBestFitGap(outputFile)) {
+    if (writeGapFile(scene, outputFile))
         rebuildTree();
-        return;
-    }
-    critical(QStringLiteral("Error load BestFit"),
-             QStringLiteral(" Can't generate Gap with Best Fit Data.") +
-                 QStringLiteral("  Use another Best Fit Data or FEM model"));
-    scene.clearBestFit();
 }
 
 bool zlResetGapWithBestFitByDialog(zlNetScene& scene, const QString& projectFolder,

@@ -17,6 +17,7 @@
 #include "foundation/write_failure_text.h"
 #include "mainwindow/win_main.h"
 #include "scene/fastener_hole_link.h"
+#include "scene/hole_list.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 
@@ -506,13 +507,9 @@ bool BinModelExport::writeHoleLists()
     } lists[] = {{"fastHoles.slv", m_fastenerHoles},
                  {"drillHoles.slv", m_drillHoles},
                  {"selectedHoles.slv", m_selectedHoles}};
-    for (const auto& list : lists) {
-        QByteArray text;
-        for (int h : list.holes)
-            text += QByteArray::number(h) + ' ';
-        if (!writeFile(QString::fromLatin1(list.file), text))
+    for (const auto& list : lists)
+        if (!writeFile(QString::fromLatin1(list.file), zlHoleListBytes(list.holes)))
             return false;
-    }
     return true;
 }
 

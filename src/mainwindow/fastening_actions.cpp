@@ -12,6 +12,7 @@
 #include "foundation/reading/input_files.h"
 #include "foundation/write_failure_text.h"
 #include "mainwindow/result_tables.h"
+#include "scene/hole_list.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -193,13 +194,13 @@ void zlLoadFasteningsByDialog(zlNetScene& scene, bool forOrder)
 
 QByteArray zlHoleListText(const zlNetScene& scene)
 {
-    QByteArray text;
+    QVector<int> fastened;
     for (int i = 0; i < scene.holes.size(); ++i) {
         const zlThroughConnectionTerm* f = scene.holes.at(i)->perforationStructure;
         if (f && f->type == zlTermFastener)
-            text += QByteArray::number(i) + ' ';
+            fastened.append(i);
     }
-    return text;
+    return zlHoleListBytes(fastened);
 }
 
 QByteArray zlFasteningSummary(const zlNetScene& scene)

@@ -51,7 +51,7 @@ bool zlTellFasteningLoad(int status, const QString& fileName, const QString& why
 // a cancelled dialog does nothing.
 void zlLoadFasteningsByDialog(zlNetScene& scene, bool forOrder);
 
-// The hole list: for every hole in hole order that holds a fastener, its index and one blank.
+// The hole list (zlHoleListBytes) of every hole, in hole order, that holds a fastener.
 QByteArray zlHoleListText(const zlNetScene& scene);
 // The semicolon-separated summary of the installed fixtures, part by part.
 QByteArray zlFasteningSummary(const zlNetScene& scene);

@@ -301,8 +301,18 @@ void zlWinMain::onActionSaveCloudOfGaps()
     const zlInitialGapsKeeper keeper(*s);
     for (int j = 0; j < n; ++j) {
         progress.set(j * 256 / n);
-        if (!s->readGapFile(s->ownFileTarget(input + QLatin1Char('/') + files.at(j)), true) ||
-            !sceneCalls().computeAndSave(*s))
+        QString why;
+        if (!zlReadCloudSample(*s, input, files.at(j), why)) {
+            // The box says which sample ended the run, why, and what it wrote before it.
+            host->message(
+                zlMESSAGE_WARNING, QStringLiteral("Save cloud of current gaps"),
+                QStringLiteral("The cloud is not saved whole: ") +
+                    zlCloudStopText(files.at(j), j, n, false, why) +
+                    (j == 0 ? QStringLiteral("\r\nNothing is written in ") + output
+                            : QStringLiteral("\r\nThe gaps of the samples before it are in ") + output));
+            break;
+        }
+        if (!sceneCalls().computeAndSave(*s))
             break;
         QString stem = files.at(j);
         stem.remove(QStringLiteral(".bin"), Qt::CaseInsensitive);
@@ -375,9 +385,13 @@ void zlWinMain::onActionTranslateGaps()
     const zlReportOnlyAction reportsOnly;
     const zlInitialGapsKeeper keeper(*s);
     for (int i = 0; i < n && written; ++i) {
-        if (!s->readGapFile(s->ownFileTarget(folder + QLatin1Char('/') + files.at(i)), true)) {
+        QString why;
+        if (!zlReadCloudSample(*s, folder, files.at(i), why)) {
             zlProgramLog().writeLine(QStringLiteral("Translate gaps: stopped at ") + files.at(i) +
                                      QStringLiteral(", no file written"));
+            host->message(zlMESSAGE_WARNING, QStringLiteral("Translate gaps"),
+                          QStringLiteral("No file is written: ") +
+                              zlCloudStopText(files.at(i), i, n, false, why));
             return;
         }
         s->calculation->loadInitialGaps(net->index);

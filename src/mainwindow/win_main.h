@@ -449,7 +449,8 @@ class zlWinMain : public QMainWindow, public zlHost
     // The node id pairs of every hole's complex node in the active net, on one line.
     void onActionExportHoleInd();
     // The chosen deck merged with the contact forces ("_contForce.bdf") or the contact
-    // constraints ("_contact.bdf"); the deck's folder becomes bdfFolder.
+    // constraints ("_contact.bdf"), each ending with ENDDATA; the deck's folder becomes bdfFolder.
+    // A deck the bulk-data reader cannot read is refused: nothing is written.
     void onActionContactForces();
     void onActionContactBDF();
     // The gravity list of the current stage.
@@ -567,7 +568,7 @@ class zlWinMain : public QMainWindow, public zlHost
 
     // --- Nastran exports (nastran_exports.cpp) ---
     bool mergeDeck(const QString& suffix, const QStringList& stopWords,
-                   const std::function<bool(QIODevice&, bool)>& append);
+                   const std::function<bool(QIODevice&)>& append);
 
     // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void showWithStoredLayout();

@@ -819,6 +819,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // False, with nothing changed, when fewer than 2N measurements are loaded; false when the
     // file is not written.
     bool writeBestFitGap(const zlFileTarget& measurements);
+    // The gap file zlNetScene::writeBestFitGap writes for the measurement file.
+    zlFileTarget bestFitGapTarget(const zlFileTarget& measurements) const;
     // The gap of best-fit entry j interpolated in the best-fit quadrangle at the nearest
     // best-fit point; 0.0666 when there is none or the interpolation fails.
     float addNodeGap(int j) const;

@@ -292,20 +292,21 @@ TEST_F(FasteningActions, LoadsLeaveCalculateNeededOnlyWithoutCurrentResults)
 
 TEST_F(FasteningActions, HoleListWrittenAndReadBack)
 {
-    EXPECT_EQ(zlHoleListText(scene()), QByteArray());
+    // Every list ends with a line end, so that a list cut short misses it.
+    EXPECT_EQ(zlHoleListText(scene()), QByteArray("\r\n"));
     preinstall({2, 0});
     // A rivet is not a fastener and is not listed.
     zlRivetTerm rivet;
     rivet.name = "Rivet";
     rivet.diameter = 3.0f;
     ASSERT_TRUE(scene().installFixtureInHole(rivet, 1));
-    EXPECT_EQ(zlHoleListText(scene()), QByteArray("0 2 "));
+    EXPECT_EQ(zlHoleListText(scene()), QByteArray("0 2 \r\n"));
 
     p.host.fileAnswers << p.path("saved") << p.path("kept.slv.bak");
     ASSERT_TRUE(zlSaveCurrentHoleList(scene()));
     ASSERT_TRUE(zlSaveCurrentHoleList(scene()));
-    EXPECT_EQ(zlReadFileBytes(p.path("saved.slv")), QByteArray("0 2 "));
-    EXPECT_EQ(zlReadFileBytes(p.path("kept.slv.bak")), QByteArray("0 2 "));
+    EXPECT_EQ(zlReadFileBytes(p.path("saved.slv")), QByteArray("0 2 \r\n"));
+    EXPECT_EQ(zlReadFileBytes(p.path("kept.slv.bak")), QByteArray("0 2 \r\n"));
     ASSERT_EQ(p.host.fileDialogs.size(), 2);
     EXPECT_EQ(p.host.fileDialogs.at(0).title, "Save slv file as ...");
     EXPECT_EQ(p.host.fileDialogs.at(0).text, p.dir.path());
@@ -324,7 +325,13 @@ TEST_F(FasteningActions, HoleListWrittenAndReadBack)
     zlExampleScene other;
     ASSERT_TRUE(other.open(emptyHoles()));
     EXPECT_EQ(zlLoadFasteningFile(*other.scene, saved), zlFASTENING_LOADED);
-    EXPECT_EQ(zlHoleListText(*other.scene), QByteArray("0 2 "));
+    EXPECT_EQ(zlHoleListText(*other.scene), QByteArray("0 2 \r\n"));
+    // A list of an older release, without its line end, reads the same.
+    zlExampleScene older;
+    ASSERT_TRUE(older.open(emptyHoles()));
+    zlWriteFileBytes(p.path("older.slv"), "0 2 ");
+    EXPECT_EQ(zlLoadFasteningFile(*older.scene, p.path("older.slv")), zlFASTENING_LOADED);
+    EXPECT_EQ(zlHoleListText(*older.scene), QByteArray("0 2 \r\n"));
 }
 
 TEST_F(FasteningActions, FixtureFilesSavedLoadedAndLoadedForANewOrder)

@@ -16,6 +16,7 @@
 #include "modal_driver.h"
 #include "odd_inputs.h"
 #include "qt_print.h"
+#include "reader_words.h"
 #include "scripted_host.h"
 #include "test_files.h"
 #include "window_fixture.h"
@@ -509,6 +510,23 @@ TEST_F(GapFileActions, CloudOfComputedGaps)
               QStringList({unsaved({at("blocked/a_gap0.bin: it is a folder, not a regular file")})}));
     EXPECT_EQ(filesIn(at("blocked")), QStringList());
     EXPECT_EQ(host->progressCalls.last(), qMakePair(int(zlPROGRESS_STOP), 0));
+
+    // A sample that cannot be read ends the run: one box names it, why, after how many, and where
+    // the samples before it went.
+    zlWriteFileBytes(at("in/c.bin"), "cut");
+    clearHost();
+    host->folderAnswers << at("in") << at("part");
+    bar().actSaveCloudOfGaps->trigger();
+    EXPECT_EQ(filesIn(at("part")),
+              QStringList({"B_gap1.bin", "B_gap1_net0.dat", "a_gap0.bin", "a_gap0_net0.dat"}));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(
+        zlTextWithReason(messages().at(0), "Save cloud of current gaps / The cloud is not saved whole: "
+                                           "sample c.bin cannot be read, after 2 of 3 samples: %R\r\nThe "
+                                           "gaps of the samples before it are in " +
+                                               at("part")))
+        << qPrintable(messages().at(0));
+    EXPECT_EQ(host->progressCalls.last(), qMakePair(int(zlPROGRESS_STOP), 0));
 }
 
 // The translated file's bytes: count, constraint count, then one block of minus the gaps per
@@ -575,7 +593,12 @@ TEST_F(GapFileActions, TranslatedGapFile)
     host->folderAnswers.enqueue(at("broken"));
     bar().actTranslateGaps->trigger();
     EXPECT_TRUE(filesIn(at("broken/translate")).isEmpty());
-    EXPECT_EQ(messages(), QStringList({"Error / Cannot read gap from file:\r\n" + at("broken/b.bin")}));
+    // One box: the sample, why, after how many, and that no file is written.
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(zlTextWithReason(messages().at(0),
+                                 "Translate gaps / No file is written: sample b.bin cannot be "
+                                 "read, after 1 of 3 samples: %R"))
+        << qPrintable(messages().at(0));
 
     // A target that cannot be written (a folder of its name) is reported, not passed over.
     QDir().mkpath(at("blocked/translate/gaps_1.bin"));

@@ -50,7 +50,13 @@ TEST_F(OlderFilesKept, ADiskThatFillsLeavesTheOlderFileWhole)
     const QString out = temp.filePath("out");
     const QString deck = temp.filePath("decks/model.bdf");
     QDir().mkpath(QFileInfo(deck).path());
-    zlWriteFileBytes(deck, "BEGIN BULK\nGRID    1               0.      0.      0.\nENDDATA\n");
+    // A deck the bulk-data reader takes (a deck it refuses is merged with nothing).
+    zlWriteFileBytes(
+        deck, "BEGIN BULK\nGRID    1               0.      0.      0.\n"
+              "GRID    2               1.      0.      0.\nGRID    3               1.      1.      0.\n"
+              "GRID    4               0.      1.      0.\nMAT1    1       2.1+5           .3\n"
+              "PSHELL  1       1       .1\nCQUAD4  1       1       1       2       3       4\n"
+              "ENDDATA\n");
     const QString pattern = projectDir + "/two_patterns_geodesic/pattern1_lp-norm3_delta0.5_a_pow1.slv";
 
     // Each case writes the target; true when it claimed success (no "Cannot write" box, or a true

@@ -80,7 +80,7 @@ TEST_F(WinFastenings, ToolBarActionsReachTheirOperations)
     tb()->actSaveCurrentSLV->trigger();
     tb()->actSaveCurrentFixinst->trigger();
     tb()->actSaveFastInExcel->trigger();
-    EXPECT_EQ(zlReadFileBytes(path("list.slv")), QByteArray("0 "));
+    EXPECT_EQ(zlReadFileBytes(path("list.slv")), QByteArray("0 \r\n"));
     EXPECT_TRUE(zlReadFileBytes(path("fixtures.dat")).startsWith("numFixtures=1\r\n"));
     EXPECT_TRUE(zlReadFileBytes(path("summary.csv")).startsWith("Full number of installed fixtures;1\r\n"));
 

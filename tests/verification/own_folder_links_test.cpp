@@ -291,10 +291,13 @@ TEST(OwnFolderLinks, ARunOverACloudNamesTheSampleItCannotReadAndTakesNoneOfAnoth
             ::alarm(60); // a run that waits on the pipe is ended here, and the test with it
             run.run(t, cloud);
             ::alarm(0);
+            // The run's box, or the words it leaves for the box of the test that started it.
             QStringList said;
             for (const zlScriptedHost::Entry& e : t.host.messages)
                 said << e.title + ": " + e.text;
-            EXPECT_TRUE(said.contains("Error: Cannot read gap from file:\r\n" + cloud + "/" + plant.named))
+            said << zlTakeCloudStop();
+            EXPECT_TRUE(said.join("\n").contains(
+                QString("sample %1 cannot be read, after 1 of 2 samples: ").arg(plant.named)))
                 << said.join("\n").toStdString();
         }
 }
