@@ -338,9 +338,9 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
     return 0;
 }
 
-int zlNetScene::writeGapStencilFiles(const QString& fileName) const
+int zlNetScene::writeGapStencilFiles(const zlChosenPath& fileName) const
 {
-    QString base = fileName;
+    QString base = fileName.path();
     if (base.endsWith(QLatin1String(".stg")))
         base.chop(4);
     int written = 0;
@@ -374,9 +374,8 @@ int zlNetScene::writeGapStencilFiles(const QString& fileName) const
                         .arg(q.corners[2])
                         .arg(q.corners[3]) +
                     eol;
-        // The files are named from the one the user chose, and written by their names.
-        // outside: named from the stencil file the user chose.
-        if (!zlWriteWholeFile(zlOutsidePath(name), text.toLatin1()))
+        // The files are named from the one the user chose, beside it, and written by their names.
+        if (!zlWriteWholeFile(fileName.beside(name), text.toLatin1()))
             break;
         ++written;
     }

@@ -149,12 +149,12 @@ bool zlNetScene::applyStgRowCD(const QVector<float>& row, int abSet, int firstLi
     return true;
 }
 
-int zlNetScene::readStgData(const QString& path, const std::function<void(int, int)>& progress, int mode,
+int zlNetScene::readStgData(const zlChosenPath& file, const std::function<void(int, int)>& progress, int mode,
                             int abSet, zlStgSampleWriter& writer)
 {
+    const QString& path = file.path();
     QStringList lines;
-    // outside: the gaps file the user chose.
-    if (!zlReadTextLines(zlOutsidePath(path), lines)) {
+    if (!zlReadTextLines(file, lines)) {
         zlSetErrorFileName(path);
         return zlLoadCannotOpenFile;
     }
@@ -247,13 +247,12 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
             writeSample();
         }
     } else if (mode == zlSTG_MIX_AB_CD) {
-        const QString second = zlCurrentHost()->openFileName(
+        const zlChosenPath second = zlCurrentHost()->openFileName(
             QStringLiteral("Open File with Gaps for Stg Points..."), zlCurrentHost()->projectFolder(),
             QStringLiteral("Txt files ( *.txt);;All Files (*)"));
         QStringList cdLines;
-        // outside: the second gaps file the user chose.
-        if (second.isEmpty() || !zlReadTextLines(zlOutsidePath(second), cdLines)) {
-            zlSetErrorFileName(second);
+        if (second.isEmpty() || !zlReadTextLines(second, cdLines)) {
+            zlSetErrorFileName(second.path());
             return zlLoadCannotOpenFile;
         }
         if (cdLines.size() != lineCount) {

@@ -31,10 +31,11 @@ void critical(const QString& title, const QString& text)
 }
 
 // The pattern read of both actions; false (box shown, best-fit data cleared) on failure.
-bool readPattern(zlNetScene& scene, const QString& path, const QString& openFailure)
+bool readPattern(zlNetScene& scene, const zlChosenPath& pattern, const QString& openFailure)
 {
-    // outside: the pattern the user chose, or the one beside the data chosen.
-    const int a = scene.readBestFitPattern(zlOutsidePath(path));
+    // The pattern the user chose, or the one beside the data chosen.
+    const int a = scene.readBestFitPattern(pattern);
+    const QString& path = pattern.path();
     if (a > 0)
         critical(kReadError, QStringLiteral("Can't read Best Fit Pattern in file : ") +
                                  zlShownFileName(path) + QStringLiteral("   at line : ") +
@@ -160,19 +161,19 @@ void zlReadBestFitPatternByDialog(zlNetScene& scene, const QString& projectFolde
                                   const std::function<void()>& rebuildTree)
 {
     zlHost* host = zlCurrentHost();
-    const QString pattern =
+    const zlChosenPath pattern =
         host->openFileName(QStringLiteral("Open Best Fit Pattern File..."), projectFolder,
                            QStringLiteral("Best Fit pattern files (*.bfp);;All Files (*)"));
     if (pattern.isEmpty() || !readPattern(scene, pattern, QStringLiteral("Can't open Best Fit Pattern file")))
         return;
-    const QString data =
-        host->openFileName(QStringLiteral("Open Best Fit mesu File..."), QFileInfo(pattern).path(),
+    const zlChosenPath data =
+        host->openFileName(QStringLiteral("Open Best Fit mesu File..."), QFileInfo(pattern.path()).path(),
                            QStringLiteral("Best Fit data files (*.bfm);;All Files (*)"));
     if (data.isEmpty() ||
-        !readMeasurements(scene, data, QString(), QStringLiteral(" Can't open Best Fit Data file ")))
+        !readMeasurements(scene, data.path(), QString(), QStringLiteral(" Can't open Best Fit Data file ")))
         return;
-    // outside: the gap file beside the measurements the user chose.
-    if (writeGapFile(scene, zlOutsidePath(zlBestFitGapName(data))))
+    // The gap file beside the measurements the user chose.
+    if (writeGapFile(scene, data.beside(zlBestFitGapName(data.path()))))
         rebuildTree();
 }
 
@@ -188,13 +189,15 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
                       QStringLiteral(" Can't find folder BestFit for current project") + kCrlf + projectPath);
         folder.clear();
     }
-    const QString source =
+    const zlChosenPath chosen =
         host->openFileName(QStringLiteral("Open Best Fit Pattern File..."), folder,
                            QStringLiteral("Best Fit pattern files (*.bfm);;All Files (*)"));
+    const QString& source = chosen.path();
     if (source.isEmpty())
         return;
     const QString pattern = zlBestFitPatternName(source);
-    if (!readPattern(scene, pattern, QStringLiteral("Can't open Best Fit Pattern file") + kCrlf))
+    if (!readPattern(scene, chosen.beside(pattern),
+                     QStringLiteral("Can't open Best Fit Pattern file") + kCrlf))
         return;
     const QString working = QFileInfo(pattern).path() + QLatin1Char('/');
     const QString output = zlBestFitOutputName(projectPath, source);
@@ -208,8 +211,8 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
     const std::shared_ptr<zlProjectFolder>& held = scene.heldFolder();
     const zlFileTarget outputFile = zlOwnFileOf(
         held.get(), held ? held->path() + QLatin1Char('/') + QFileInfo(output).fileName() : output);
-    // outside: the measurements the user chose in the dialog.
-    const int f = scene.convertBestFitMeasurements(zlOutsidePath(source), outputFile, cwb, owb);
+    // The measurements the user chose in the dialog.
+    const int f = scene.convertBestFitMeasurements(chosen, outputFile, cwb, owb);
     if (f != 0) {
         critical(kFileError, f > 0 ? QStringLiteral("Can't read Best Fit Data for pattern ") +
                                          zlShownFileName(source) + QStringLiteral("  error in line : ") +
@@ -229,19 +232,18 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
 bool zlResetGapWithBestFitByDialog(zlNetScene& scene, const QString& projectFolder,
                                    const std::function<void()>& rebuildTree)
 {
-    const QString file =
+    const zlChosenPath chosen =
         zlCurrentHost()->openFileName(QStringLiteral("Open Created Gap with Best Fit File..."), projectFolder,
                                       QStringLiteral("Best Fit Gap files (*.bfg);;All Files (*)"));
+    const QString& file = chosen.path();
     if (file.isEmpty())
         return false;
     int a = 0;
     if (scene.bestFitLoaded) {
-        // outside: the gap file the user chose.
-        a = scene.readBestFitGapValues(zlOutsidePath(file));
+        a = scene.readBestFitGapValues(chosen);
     } else {
         zlClearMarkers(scene);
-        // outside: the gap file the user chose.
-        a = scene.readBestFitGapFile(zlOutsidePath(file));
+        a = scene.readBestFitGapFile(chosen);
     }
     if (a > 0)
         critical(kReadError, QStringLiteral("Can't read Best Fit Gap file :") + kCrlf +

@@ -58,14 +58,13 @@ float floatOrZero(const QStringList& fields, int k)
 // The lines of the file the user chose, read by its name as a text input; false, with why, when
 // it cannot be read (only a regular file is, never a pipe waited on; a zero byte refuses it) or
 // holds a number that is not finite.
-bool readLines(const QString& fileName, QStringList& lines, QString& why)
+bool readLines(const zlChosenPath& file, QStringList& lines, QString& why)
 {
     QByteArray bytes;
-    // outside: the forces file the user chose.
-    if (!zlReadTextInput(zlOutsidePath(fileName), &bytes, &why))
+    if (!zlReadTextInput(file, &bytes, &why))
         return false;
     lines = zlForceFileLines(bytes);
-    return zlForceNumbersFinite(fileName, bytes, why);
+    return zlForceNumbersFinite(file.path(), bytes, why);
 }
 
 // The warning of a force file that cannot be read, with why.
@@ -114,11 +113,12 @@ bool readByPosition(const QString& line, QVector<int>& indices, QVector<float>& 
 
 // The file's lines after the question whether the fixture forces are to be replaced; false when
 // the file cannot be read or holds no line (warning) or the answer is not Yes.
-bool readLinesAndConfirm(const QString& fileName, QStringList& lines)
+bool readLinesAndConfirm(const zlChosenPath& file, QStringList& lines)
 {
+    const QString& fileName = file.path();
     zlHost* host = zlCurrentHost();
     QString why;
-    if (!readLines(fileName, lines, why)) {
+    if (!readLines(file, lines, why)) {
         cannotRead(QStringLiteral("Can't read froces from this file"), why);
         return false;
     }
@@ -200,13 +200,13 @@ QString zlForceFolder(zlNetScene& scene, bool byDiameter)
                           : made;
 }
 
-QString zlChooseForceFile(const QString& folder)
+zlChosenPath zlChooseForceFile(const QString& folder)
 {
     return zlCurrentHost()->openFileName(QStringLiteral("Load forces from file..."), folder,
                                          QStringLiteral("Txt files(*.txt);;All Files (*)"));
 }
 
-bool zlLoadForceResults(zlNetScene& scene, const QString& fileName)
+bool zlLoadForceResults(zlNetScene& scene, const zlChosenPath& fileName)
 {
     zlHost* host = zlCurrentHost();
     QStringList lines;
@@ -276,7 +276,7 @@ bool zlLoadForceResults(zlNetScene& scene, const QString& fileName)
     return true;
 }
 
-bool zlLoadFixtureForces(zlNetScene& scene, QUndoStack* stack, const QString& fileName)
+bool zlLoadFixtureForces(zlNetScene& scene, QUndoStack* stack, const zlChosenPath& fileName)
 {
     zlHost* host = zlCurrentHost();
     QStringList lines;
@@ -316,7 +316,7 @@ bool zlLoadFixtureForces(zlNetScene& scene, QUndoStack* stack, const QString& fi
     return true;
 }
 
-bool zlLoadForcesByDiameter(zlNetScene& scene, QUndoStack* stack, const QString& fileName)
+bool zlLoadForcesByDiameter(zlNetScene& scene, QUndoStack* stack, const zlChosenPath& fileName)
 {
     zlHost* host = zlCurrentHost();
     QStringList lines;
@@ -448,31 +448,31 @@ namespace
 
 // The common start of the loaders: an empty name when no project is open or the dialog was
 // cancelled.
-QString chooseForceFile(const zlWinMain& window, bool byDiameter)
+zlChosenPath chooseForceFile(const zlWinMain& window, bool byDiameter)
 {
     zlNetScene* s = window.scene();
-    return s ? zlChooseForceFile(zlForceFolder(*s, byDiameter)) : QString();
+    return s ? zlChooseForceFile(zlForceFolder(*s, byDiameter)) : zlChosenPath();
 }
 
 } // namespace
 
 void zlWinMain::onActionLoadForces()
 {
-    const QString file = chooseForceFile(*this, false);
+    const zlChosenPath file = chooseForceFile(*this, false);
     if (!file.isEmpty())
         zlLoadForceResults(*scene(), file);
 }
 
 void zlWinMain::onActionLoadForcesFromFile()
 {
-    const QString file = chooseForceFile(*this, false);
+    const zlChosenPath file = chooseForceFile(*this, false);
     if (!file.isEmpty())
         zlLoadFixtureForces(*scene(), m_undoStack, file);
 }
 
 void zlWinMain::onActionLoadForcesForDiam()
 {
-    const QString file = chooseForceFile(*this, true);
+    const zlChosenPath file = chooseForceFile(*this, true);
     if (!file.isEmpty())
         zlLoadForcesByDiameter(*scene(), m_undoStack, file);
 }

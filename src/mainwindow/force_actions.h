@@ -4,6 +4,8 @@
 // through the current host.
 #pragma once
 
+#include "foundation/chosen_path.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -34,16 +36,16 @@ bool zlParseForceLines(const QStringList& lines, int column, QVector<int>& indic
 // diameters.
 QString zlForceFolder(zlNetScene& scene, bool byDiameter);
 // The open-file dialog of the loaders; empty when cancelled.
-QString zlChooseForceFile(const QString& folder);
+zlChosenPath zlChooseForceFile(const QString& folder);
 
 // Force results per hole into the active net's mean and max lists; a recomputation for display
 // when the result type shows them. False when nothing was stored.
-bool zlLoadForceResults(zlNetScene& scene, const QString& fileName);
+bool zlLoadForceResults(zlNetScene& scene, const zlChosenPath& fileName);
 // Normal forces of the current stage's rivets and fasteners by hole index, one undo step per
 // fixture. False when the slot ended before changing anything.
-bool zlLoadFixtureForces(zlNetScene& scene, QUndoStack* stack, const QString& fileName);
+bool zlLoadFixtureForces(zlNetScene& scene, QUndoStack* stack, const zlChosenPath& fileName);
 // Normal forces of fasteners by hole diameter, one undo step per diameter.
-bool zlLoadForcesByDiameter(zlNetScene& scene, QUndoStack* stack, const QString& fileName);
+bool zlLoadForcesByDiameter(zlNetScene& scene, QUndoStack* stack, const zlChosenPath& fileName);
 
 // The fastener forces that close the gap by a value the user enters.
 void zlCalculateFastenerForces(zlNetScene& scene, QUndoStack* stack);

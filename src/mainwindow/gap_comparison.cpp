@@ -136,10 +136,10 @@ void zlWinMain::onActionCompareGaps()
     const QString made = s->makeOwnFolder(QStringLiteral("gaps_TEST"), QStringLiteral("Compare gaps"));
     const QString folder = made.isEmpty() ? projectFolder() + QStringLiteral("/gaps_TEST/") : made;
     const QString title = QStringLiteral("Open Directory with bin gaps...");
-    const QString first = zlCurrentHost()->openFolderName(title, folder);
+    const QString first = zlCurrentHost()->openFolderName(title, folder).path();
     if (first.isEmpty())
         return;
-    const QString second = zlCurrentHost()->openFolderName(title, folder);
+    const QString second = zlCurrentHost()->openFolderName(title, folder).path();
     if (second.isEmpty())
         return;
     zlCompareGapFolders(*s, first, second, folder + QStringLiteral("gaps_comparison_log.txt"));

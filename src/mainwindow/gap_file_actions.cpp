@@ -132,7 +132,8 @@ void zlWinMain::onActionLoadGapFromTxt()
     int c = 0;
     QString copiedInto; // where the gap files were copied, when not beside the fastener map
     if (furtherNetCount(*s) > 0) {
-        const QString folder = host->openFolderName(QStringLiteral("Open Directory with txt gaps..."), start);
+        const QString folder =
+            host->openFolderName(QStringLiteral("Open Directory with txt gaps..."), start).path();
         if (folder.isEmpty())
             return;
         c = s->loadGapFromTxt(folder, &copiedInto);
@@ -144,7 +145,8 @@ void zlWinMain::onActionLoadGapFromTxt()
                           QStringLiteral("Initial gap for one of multinets doesn't exist"));
     } else {
         const QString file = host->openFileName(QStringLiteral("Load init gap from ..."), start,
-                                                QStringLiteral("Text files (*.txt *.dat);;All Files (*)"));
+                                                QStringLiteral("Text files (*.txt *.dat);;All Files (*)"))
+                                 .path();
         if (file.isEmpty())
             return;
         zlCalcNet* net = activeNet(*s);
@@ -171,15 +173,15 @@ namespace
 void saveGapNetsByDialog(const zlNetScene& scene, const QString& projectFolder, bool initial)
 {
     zlHost* host = zlCurrentHost();
-    const QString name = host->saveFileName(QStringLiteral("Save gap to txt ..."),
-                                            zlTestFolderStart(projectFolder), kTxtFilter);
+    const zlChosenPath name = host->saveFileName(QStringLiteral("Save gap to txt ..."),
+                                                 zlTestFolderStart(projectFolder), kTxtFilter);
     if (name.isEmpty())
         return;
-    const QString base = zlGapFileBaseName(name);
+    // The files are named after the one the user chose, beside it.
+    const zlChosenPath base = name.beside(zlGapFileBaseName(name.path()));
     zlWriteFailures failures;
     for (const zlCalcNet* net : allNets(scene)) {
-        // outside: files named after the one the user chose.
-        if (!net->writeGapNetFile(zlOutsidePath(base), initial, true)) {
+        if (!net->writeGapNetFile(base, initial, true)) {
             showSaveError(failures);
             return;
         }
@@ -190,9 +192,11 @@ void saveGapNetsByDialog(const zlNetScene& scene, const QString& projectFolder, 
 // becomes gapFolder. Empty when cancelled.
 QString openSampleFile(const QString& projectFolder, QString& gapFolder)
 {
-    const QString name = zlCurrentHost()->openFileName(QStringLiteral("Load gap from bin..."),
-                                                       sampleFolderStart(projectFolder, gapFolder),
-                                                       QStringLiteral("bin files (*.bin);;All Files (*)"));
+    const QString name = zlCurrentHost()
+                             ->openFileName(QStringLiteral("Load gap from bin..."),
+                                            sampleFolderStart(projectFolder, gapFolder),
+                                            QStringLiteral("bin files (*.bin);;All Files (*)"))
+                             .path();
     if (!name.isEmpty())
         gapFolder = zlFolderOfFile(name);
     return name;
@@ -232,9 +236,11 @@ void zlWinMain::onActionSaveGapToBin()
     zlNetScene* s = scene();
     if (!s)
         return;
-    const QString name = zlCurrentHost()->saveFileName(QStringLiteral("Save gap to bin..."),
-                                                       sampleFolderStart(projectFolder(), gapFolder),
-                                                       QStringLiteral("Bin Files (*.bin);;All Files (*)"));
+    const QString name = zlCurrentHost()
+                             ->saveFileName(QStringLiteral("Save gap to bin..."),
+                                            sampleFolderStart(projectFolder(), gapFolder),
+                                            QStringLiteral("Bin Files (*.bin);;All Files (*)"))
+                             .path();
     if (name.isEmpty())
         return;
     zlWriteFailures failures;
@@ -268,10 +274,12 @@ void zlWinMain::onActionSaveCloudOfGaps()
         return;
     zlHost* host = zlCurrentHost();
     const QString start = zlTestFolderStart(projectFolder());
-    const QString input = host->openFolderName(QStringLiteral("Choose folder with initial gaps"), start);
+    const QString input =
+        host->openFolderName(QStringLiteral("Choose folder with initial gaps"), start).path();
     if (input.isEmpty())
         return;
-    const QString output = host->openFolderName(QStringLiteral("Choose output folder"), start);
+    const zlChosenPath chosenOutput = host->openFolderName(QStringLiteral("Choose output folder"), start);
+    const QString& output = chosenOutput.path();
     if (output.isEmpty())
         return;
     const QStringList files = zlGapSampleFiles(s->ownFileTarget(input), zlSAMPLES_NO_FOLDER);
@@ -283,8 +291,7 @@ void zlWinMain::onActionSaveCloudOfGaps()
     const zlFileTarget outputFolder = s->ownFolderTarget(output);
     struct stat standing = {};
     if (!outputFolder.folder())
-        // outside: the output folder the user chose, in no folder held.
-        zlMakeOutsideFolder(zlOutsidePath(output));
+        zlMakeOutsideFolder(chosenOutput);
     else if (!zlStatFile(outputFolder, standing) && errno == ENOENT)
         outputFolder.folder()->ownFolder(outputFolder.nameInFolder());
     const std::shared_ptr<zlProjectFolder> held = zlHoldFolder(outputFolder);
@@ -335,7 +342,7 @@ void zlWinMain::onActionTranslateGaps()
         return;
     zlHost* host = zlCurrentHost();
     const QString folder =
-        host->openFolderName(QStringLiteral("Open Directory with gaps..."), projectFolder());
+        host->openFolderName(QStringLiteral("Open Directory with gaps..."), projectFolder()).path();
     if (folder.isEmpty())
         return;
     const QString target = folder + QStringLiteral("/translate");
@@ -413,14 +420,15 @@ void zlWinMain::onActionReadTangGap()
 {
     if (!scene())
         return;
-    const QString name =
+    const zlChosenPath chosen =
         zlCurrentHost()->openFileName(QStringLiteral("Open file with hole shifts..."), projectFolder(),
                                       QStringLiteral("Text files (*.txt *.dat);;All Files (*)"));
+    const QString& name = chosen.path();
     if (name.isEmpty())
         return;
     QVector<zlHoleShiftRow> rows;
-    // outside: the hole shifts file the user chose, read by its name.
-    if (!zlReadHoleShifts(zlOutsidePath(name), rows)) {
+    // The hole shifts file the user chose, read by its name.
+    if (!zlReadHoleShifts(chosen, rows)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Load tangential gaps from file"),
                                  QStringLiteral("Can't read gaps from this file"));
         return;

@@ -349,7 +349,8 @@ void zlLeftToolBar::onActionCalcForces()
     const QString made = s->makeOwnFolder(QStringLiteral("gaps_TEST/Forces_results"), kForcesTitle);
     const QString resultsFolder = made.isEmpty() ? testFolder + QStringLiteral("Forces_results/") : made;
     const QString resultsFile = host->saveFileName(QStringLiteral("Save Forces Results As..."), resultsFolder,
-                                                   QStringLiteral("Txt Files (*.txt);;All Files (*)"));
+                                                   QStringLiteral("Txt Files (*.txt);;All Files (*)"))
+                                    .path();
     if (resultsFile.isEmpty())
         return;
     const auto progress = [host](int kind, int value) { host->progress(zlProgressKind(kind), value); };

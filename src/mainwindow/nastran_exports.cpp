@@ -79,12 +79,12 @@ const char* const kDeckFilter = "Model Files (*.bdf);;All Files (*)";
 
 void zlWinMain::onActionExportNet()
 {
-    const QString name =
+    const zlChosenPath name =
         zlCurrentHost()->saveFileName(QStringLiteral("Export net..."), exportFolder,
                                       QStringLiteral("CalcNet Files (*.net);;All Files (*)"));
     if (name.isEmpty())
         return;
-    exportFolder = zlFolderOfFile(name);
+    exportFolder = zlFolderOfFile(name.path());
     zlNetScene* s = scene();
     // The net export names the part file it failed on.
     if (s && !s->exportNet(name))
@@ -93,22 +93,22 @@ void zlWinMain::onActionExportNet()
 
 void zlWinMain::onActionExportContact()
 {
-    const QString chosen =
+    const zlChosenPath chosen =
         zlCurrentHost()->saveFileName(QStringLiteral("Export contact zone..."), exportFolder,
                                       QStringLiteral("CalcNet Files (*.jac);;All Files (*)"));
     zlNetScene* s = scene();
     if (chosen.isEmpty() || !s)
         return;
     const QString title = QStringLiteral("Export contact zone");
-    const QString name = zlContactExportName(chosen);
-    if (!s->exportContact(name)) {
+    const QString name = zlContactExportName(chosen.path());
+    if (!s->exportContact(chosen.beside(name))) {
         zlReportCannotWrite(title, name);
         return;
     }
     // The node list's writer puts its deck under the name with ".bdf" replaced by ".ntc".
     const QString deck = zlContactDeckName(name);
     const QString deckFile = deck.left(deck.size() - 4) + QStringLiteral(".ntc");
-    if (!s->exportContactNtc(deck)) {
+    if (!s->exportContactNtc(chosen.beside(deck))) {
         zlReportCannotWrite(title, deckFile);
         return;
     }
@@ -119,8 +119,9 @@ void zlWinMain::onActionExportContact()
 
 void zlWinMain::onActionExportHoleInd()
 {
-    const QString name = zlCurrentHost()->saveFileName(QStringLiteral("Save file with ids"), QString(),
-                                                       QStringLiteral("Model Files (*.txt);;All Files (*)"));
+    const zlChosenPath name =
+        zlCurrentHost()->saveFileName(QStringLiteral("Save file with ids"), QString(),
+                                      QStringLiteral("Model Files (*.txt);;All Files (*)"));
     zlNetScene* s = scene();
     if (name.isEmpty() || !s)
         return;
@@ -140,9 +141,8 @@ void zlWinMain::onActionExportHoleInd()
             }
         }
     }
-    // outside: the ids file the user chose.
-    if (!zlWriteWholeFile(zlOutsidePath(name), text))
-        zlReportCannotWrite(QStringLiteral("Export hole ids"), name);
+    if (!zlWriteWholeFile(name, text))
+        zlReportCannotWrite(QStringLiteral("Export hole ids"), name.path());
 }
 
 namespace
@@ -182,14 +182,15 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
     zlNetScene* s = scene();
     if (!s)
         return false;
-    const QString name =
+    const zlChosenPath chosen =
         zlCurrentHost()->openFileName(QStringLiteral("Open bdf file"), bdfFolder, QLatin1String(kDeckFilter));
+    const QString& name = chosen.path();
     if (name.isEmpty())
         return false;
     bdfFolder = zlFolderOfFile(name);
     auto model = std::make_unique<zlBdfModel>(zlViewLoadSink(view()));
-    // outside: the deck the user chose, read by its name, wherever it lies.
-    if (!model->load(zlOutsidePath(name))) {
+    // The deck the user chose, read by its name, wherever it lies.
+    if (!model->load(chosen)) {
         // The cards appended are of the exchange model: of another deck, or none, they would not
         // belong to this one.
         refuseDeck(name, loadFailure(*model));
@@ -199,14 +200,14 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
     s->cfemModel->setModel(std::move(model));
     QByteArray deck;
     QString why;
-    // outside: the deck the user chose, read again for its head.
-    if (!zlReadInputFile(zlOutsidePath(name), deck, &why)) {
+    // The deck the user chose, read again for its head.
+    if (!zlReadInputFile(chosen, deck, &why)) {
         refuseDeck(name, why);
         return false;
     }
     const QString merged = zlMergedDeckName(name, suffix);
-    // outside: the merged deck, beside the one the user chose.
-    const bool written = zlWriteWholeFileThrough(zlOutsidePath(merged), [&](QIODevice& output) {
+    // The merged deck, beside the one the user chose.
+    const bool written = zlWriteWholeFileThrough(chosen.beside(merged), [&](QIODevice& output) {
         return zlWriteAll(output, zlDeckHead(deck, stopWords)) && append(output);
     });
     if (!written) {
@@ -245,13 +246,14 @@ void zlWinMain::onActionGravityLoad()
     if (!s)
         return;
     zlHost* host = zlCurrentHost();
-    const QString name =
+    const zlChosenPath chosen =
         host->openFileName(QStringLiteral("Open file list for gravity load "), projectFolder(),
                            QStringLiteral("Model Files (*.dat);;All Files (*)"));
+    const QString& name = chosen.path();
     if (name.isEmpty())
         return;
     // The list the user chose is read by its name, wherever it lies.
-    const zlV3d direction = s->loadGravityFiles(nullptr, name);
+    const zlV3d direction = s->loadGravityFiles(chosen);
     zlStage* stage = s->currentStageObject();
     if (direction.length() > 0.0f && stage) {
         stage->setGravityFileName(name);

@@ -109,7 +109,7 @@ void zlReadStgDataByDialog(zlNetScene& scene, const QString& projectFolder)
             return;
         mode = c.modes.at(k);
     }
-    const QString file =
+    const zlChosenPath file =
         host->openFileName(QStringLiteral("Open file with gaps for stg Points..."), projectFolder,
                            QStringLiteral("Txt files ( *.txt);;All Files (*)"));
     if (file.isEmpty())
@@ -129,7 +129,7 @@ void zlReadStgDataByDialog(zlNetScene& scene, const QString& projectFolder)
 
 bool zlSaveGapStencilByDialog(const zlNetScene& scene, const QString& projectFolder)
 {
-    const QString name =
+    const zlChosenPath name =
         zlCurrentHost()->saveFileName(QStringLiteral("Save Current stencil..."), projectFolder,
                                       QStringLiteral("Stencil gap files ( *.stg);;All Files (*)"));
     if (name.isEmpty())
@@ -138,7 +138,7 @@ bool zlSaveGapStencilByDialog(const zlNetScene& scene, const QString& projectFol
     if (written >= static_cast<int>(scene.stgPointSets.size()))
         return true;
     // The file of the first set that was not written, named as the writer names it.
-    QString base = name;
+    QString base = name.path();
     if (base.endsWith(QLatin1String(".stg")))
         base.chop(4);
     const zlStgPointSet& set = *scene.stgPointSets.at(written);
@@ -152,15 +152,15 @@ void zlResetGapWithStencilByDialog(zlNetScene& scene, const QString& projectFold
                                    const std::function<void()>& rebuildTree)
 {
     zlHost* host = zlCurrentHost();
-    const QStringList files =
+    const QVector<zlChosenPath> chosen =
         host->openFileNames(QStringLiteral("Open stg template file..."), projectFolder,
                             QStringLiteral("Stencil gap files ( *.stg);;All Files (*)"));
     const QString crlf = QStringLiteral("\r\n");
     QString text = projectFolder;
-    for (const QString& file : files) {
+    for (const zlChosenPath& stencil : chosen) {
+        const QString& file = stencil.path();
         zlClearMarkers(scene);
-        // outside: a stencil file the user chose.
-        const int r = scene.readGapStencil(zlOutsidePath(file));
+        const int r = scene.readGapStencil(stencil);
         if (r > 0) {
             text = QStringLiteral("Can't read file :") + crlf + zlShownFileName(file) +
                    QStringLiteral("   at line : ") + QString::number(r) + crlf;

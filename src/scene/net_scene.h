@@ -867,7 +867,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     float stencilGapAt(const zlV3d& p) const;
     // One stencil file per set, named from the chosen name ("_" partA "_" partB ".stg"); the
     // number of files written.
-    int writeGapStencilFiles(const QString& fileName) const;
+    int writeGapStencilFiles(const zlChosenPath& fileName) const;
 
     QVector<zlStencilPoint> stencilPoints;
 
@@ -884,8 +884,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // "gaps_TEST" folder; the masters and initial gaps are restored at the end. 0 done, 1 a
     // file cannot be read, 4 a sample with the wrong number of values (box shown, masters
     // restored), 5 no point sets.
-    int readStgData(const QString& path, const std::function<void(int, int)>& progress, int mode, int abSet,
-                    zlStgSampleWriter& writer);
+    int readStgData(const zlChosenPath& file, const std::function<void(int, int)>& progress, int mode,
+                    int abSet, zlStgSampleWriter& writer);
     // The values in order to the masters of every set; false (box shown) for a wrong count.
     bool applyStgRowStandard(const QVector<float>& row, int line);
     // The values to the masters of the A/B set; M - 4 values are completed at the side ends.
@@ -905,11 +905,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The nodes around the closed pairs of the active net's contact points, with positions,
     // normals and initial gaps; false when the file cannot be opened for writing or not every
     // byte is written.
-    bool exportContact(const QString& fileName, zlSearchForm form = zlSEARCH_INDEXED) const;
+    bool exportContact(const zlChosenPath& fileName, zlSearchForm form = zlSEARCH_INDEXED) const;
     // The closed pairs of the active net with their added grid points and the deck's set ids,
-    // into the name with ".bdf" replaced by ".ntc"; false when the file cannot be opened or
-    // written completely.
-    bool exportContactNtc(const QString& fileName) const;
+    // into the name with ".bdf" replaced by ".ntc" (in the file's own name, not its folder's); false
+    // when the file cannot be opened or written completely.
+    bool exportContactNtc(const zlChosenPath& fileName) const;
     // LOAD and large-field FORCE cards of the active net's node forces on the exchange model's
     // grids that the nodes lie on exactly (the exact location's node rule; indexed: through a
     // cell grid of the mesh nodes built once per call).
@@ -917,10 +917,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // One ".net" file per part beside the name (its extension dropped), a part whose file-safe
     // name an earlier part took with "_2", "_3", ... behind it: false, with the name registered,
     // when a part file cannot be created or written completely.
-    bool exportNet(const QString& fileName, zlSearchForm form = zlSEARCH_INDEXED) const;
+    bool exportNet(const zlChosenPath& fileName, zlSearchForm form = zlSEARCH_INDEXED) const;
     // Appends the part's nodes with results and its quadrangles; false (name registered) when
     // the file cannot be opened for appending or not every byte is written.
-    bool writeNetPart(const QString& fileName, int part, zlSearchForm form = zlSEARCH_INDEXED) const;
+    bool writeNetPart(const zlChosenPath& fileName, int part, zlSearchForm form = zlSEARCH_INDEXED) const;
     // Scene nodes of the part without contact point or with one in an active net or the base
     // net, in scene order, each once.
     QVector<int> partNodes(int part, zlSearchForm form = zlSEARCH_INDEXED) const;
@@ -987,7 +987,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // library (the holes before it stay filled). installed, when given, gets the number of
     // fasteners installed, skipped the entries passed over (a word that is no hole number, a
     // number of no hole), each as the file gave it, in file order.
-    bool loadFastenings(const QString& fileName, int* installed = nullptr, QStringList* skipped = nullptr);
+    bool loadFastenings(const zlChosenPath& list, int* installed = nullptr, QStringList* skipped = nullptr);
     // Installs the library entry into (or removes the fixtures from) every hole of the part
     // with one of the names; the number of holes changed. Problems are logged (logged then
     // true); a missing entry gives 0 without a line. The first argument is not used.
@@ -1068,13 +1068,15 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // --- Gravity and monitor values (calc/net_gravity.cpp, calc/monitor_values.cpp) ---
     // Reads a gravity list, gives every net it names its gravity matrices and returns the
     // direction scaled by the magnitude; (0, 0, 0) on any failure. A list of the project (a stage's)
-    // is read through the held folder; one the user chose anywhere, with none, by its name.
-    zlV3d loadGravityFiles(const std::shared_ptr<zlProjectFolder>& folder, const QString& listName);
+    // and the files it names are the project's files (targetOf); a list the user chose anywhere, and
+    // the files it names, are reached as that list is (zlFileTargetLike): by their names.
+    zlV3d loadGravityFiles(const QString& listName);
+    zlV3d loadGravityFiles(const zlChosenPath& list);
     // The component values of every monitor point from the normal loads of the net's nodes.
     void updateMonitorValues(const zlCalcNet* net);
     // One line per monitor point with its components checked in the workspace; false when the
     // file cannot be opened or written.
-    bool reportMonitor(const QString& fileName) const;
+    bool reportMonitor(const zlChosenPath& fileName) const;
 
     // --- Runs over clouds of gap samples (verification/forces_cloud.cpp,
     // verification/verify_runs.cpp, verification/sample_cloud.cpp) ---

@@ -80,7 +80,7 @@ int zlNetScene::readStages(const QString& fileName)
         currentStage = stages.size() - 1;
         relinkHolesAndFixtures();
         if (!added->gravityFileName().isEmpty())
-            added->gravity = loadGravityFiles(heldFolder(), added->gravityFileName());
+            added->gravity = loadGravityFiles(added->gravityFileName());
     }
     if (in.remaining() > 0)
         return refused(QStringLiteral("%1 bytes follow its last stage").arg(in.remaining()));

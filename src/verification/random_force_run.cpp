@@ -182,7 +182,8 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         if (gapFolder.isEmpty())
             return false;
         resultsFile = host->saveFileName(QStringLiteral("Save results of verification in ..."), folder,
-                                         QStringLiteral("Txt Files (*.txt);;All Files (*)"));
+                                         QStringLiteral("Txt Files (*.txt);;All Files (*)"))
+                          .path();
         if (resultsFile.isEmpty())
             return false;
         // The table is a text file like the forces run's: a name given without ".txt" gets it.

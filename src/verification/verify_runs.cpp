@@ -293,8 +293,9 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     zlCalcNet* net = netSet ? netSet->activeNet() : nullptr;
 
     const QString out = testFolderOf(*this);
-    const QString fastenings = host->openFileName(QStringLiteral("Load fastenings"), out,
-                                                  QStringLiteral("fixture format(*.slv);;All Files (*)"));
+    const zlChosenPath chosen = host->openFileName(QStringLiteral("Load fastenings"), out,
+                                                   QStringLiteral("fixture format(*.slv);;All Files (*)"));
+    const QString& fastenings = chosen.path();
     if (fastenings.isEmpty())
         return false;
     if (!fastenings.contains(QLatin1String(".slv"))) {
@@ -302,8 +303,8 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
         return false;
     }
     QFile file;
-    // outside: the order the user chose, read by its name; only a regular file is opened.
-    if (!zlOpenInputFile(file, zlOutsidePath(fastenings), QIODevice::ReadOnly, nullptr)) {
+    // The order the user chose, read by its name; only a regular file is opened.
+    if (!zlOpenInputFile(file, chosen, QIODevice::ReadOnly, nullptr)) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("ERROR"),
                       QStringLiteral("Cannot open ") + fastenings);
         return false;

@@ -603,12 +603,12 @@ void zlWinDialogPlot::onButtonUpload()
         }
         // No forces over a cloud in this session: the table a forces run wrote, if the user has one.
         zlHost* host = zlCurrentHost();
-        const QString table =
+        const zlChosenPath table =
             host->openFileName(QStringLiteral("Open forces results table..."),
                                host->projectFolder() + QStringLiteral("/gaps_TEST/Forces_results/"),
                                QStringLiteral("Txt Files (*.txt);;All Files (*)"));
-        // outside: the table the user chose, read by its name.
-        const QVector<float> values = forcesTableColumn(zlOutsidePath(table), type == 0 ? 4 : 5);
+        // The table the user chose, read by its name.
+        const QVector<float> values = forcesTableColumn(table, type == 0 ? 4 : 5);
         if (!values.isEmpty()) {
             plotHistogram(values, forceLabel, countLabel);
             break;

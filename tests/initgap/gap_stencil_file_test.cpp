@@ -87,7 +87,8 @@ TEST(GapStencilFile, SavedFileHasTheWrittenFormAndReadsBackIntoTheSameSet)
     set.points[1].value = 1.23456789f;
     set.points[0].x = 0.123456789f;
 
-    EXPECT_EQ(t.scene.writeGapStencilFiles(t.path(QStringLiteral("saved"))), 1) << "\".stg\" is added";
+    EXPECT_EQ(t.scene.writeGapStencilFiles(zlChosenOnCommandLine(t.path(QStringLiteral("saved")))), 1)
+        << "\".stg\" is added";
     const QString saved = t.path(QStringLiteral("saved_1_2.stg"));
     const QString text = QString::fromLatin1(zlReadFileBytes(saved));
     const QStringList lines = text.split(QStringLiteral("\r\n"));

@@ -87,8 +87,8 @@ struct DataScene : zlInitGapTestScene {
         QDir().mkpath(QFileInfo(path).path());
         zlWriteFileBytes(path, text.toLatin1());
         return scene.readStgData(
-            path, [this](int kind, int value) { progress.append(qMakePair(kind, value)); }, mode, abSet,
-            writer);
+            zlChosenOnCommandLine(path),
+            [this](int kind, int value) { progress.append(qMakePair(kind, value)); }, mode, abSet, writer);
     }
 
     QString out(const QString& folder, const QString& file) const
@@ -297,7 +297,9 @@ TEST(StgData, UnreadableFileNoSetsAndUnknownModes)
 {
     DataScene t;
     RecordingWriter writer;
-    EXPECT_EQ(t.scene.readStgData(t.dir.filePath(QStringLiteral("none.txt")), nullptr, 0, 0, writer), 1);
+    EXPECT_EQ(t.scene.readStgData(zlChosenOnCommandLine(t.dir.filePath(QStringLiteral("none.txt"))), nullptr,
+                                  0, 0, writer),
+              1);
     EXPECT_EQ(t.run(QStringLiteral("empty.txt"), QStringLiteral("1 2\n"), zlSTG_STANDARD), 5);
     t.addSet(0, 1, {"A", "B"});
     EXPECT_EQ(t.run(QStringLiteral("odd.txt"), QStringLiteral("1 2\n"), 9), 0);

@@ -221,7 +221,8 @@ TEST_F(ForceActions, ForceResultsByPositionAndByHole)
         p->host.messages.clear();
         net().holeForceSums.clear();
         net().holeForceMaxima.clear();
-        EXPECT_EQ(zlLoadForceResults(scene(), write(c.text)), c.loaded) << c.text.constData();
+        EXPECT_EQ(zlLoadForceResults(scene(), zlChosenOnCommandLine(write(c.text))), c.loaded)
+            << c.text.constData();
         EXPECT_EQ(net().holeForceSums, c.mean) << c.text.constData();
         EXPECT_EQ(net().holeForceMaxima, c.max) << c.text.constData();
         EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message})
@@ -234,15 +235,16 @@ TEST_F(ForceActions, ForceResultsRecomputeOnlyForTheirResultTypes)
 {
     open(6);
     scene().resultKind = 12;
-    EXPECT_TRUE(zlLoadForceResults(scene(), write("1 2\n3 4\n")));
+    EXPECT_TRUE(zlLoadForceResults(scene(), zlChosenOnCommandLine(write("1 2\n3 4\n"))));
     EXPECT_EQ(p->host.calculateCalls, 1);
     // A word line after the header: the warning, the lines before stay, no recomputation.
-    EXPECT_FALSE(zlLoadForceResults(scene(), write("a b c d e f\nfoo bar\n3 1 2 3 12.5 20\n")));
+    EXPECT_FALSE(
+        zlLoadForceResults(scene(), zlChosenOnCommandLine(write("a b c d e f\nfoo bar\n3 1 2 3 12.5 20\n"))));
     EXPECT_EQ(messages(), QStringList({"Error / Wrong format in line 1"}));
     EXPECT_EQ(net().holeForceSums, QVector<float>(6, 0.0f));
     EXPECT_EQ(p->host.calculateCalls, 1);
     scene().resultKind = 13;
-    EXPECT_TRUE(zlLoadForceResults(scene(), write("1 2\n3 4\n")));
+    EXPECT_TRUE(zlLoadForceResults(scene(), zlChosenOnCommandLine(write("1 2\n3 4\n"))));
     EXPECT_EQ(p->host.calculateCalls, 2);
 }
 
@@ -272,7 +274,7 @@ TEST_F(ForceActions, FixtureForcesByHole)
         for (int k : c.choices)
             p->host.choices.enqueue(k);
         const int steps = stack.count();
-        zlLoadFixtureForces(scene(), &stack, write(c.text));
+        zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(write(c.text)));
         EXPECT_EQ(forces(), c.after) << c.text.constData();
         EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message})
             << c.text.constData();
@@ -297,7 +299,7 @@ TEST_F(ForceActions, FixtureForcesUndoAndAnswers)
     const zlV3d normal = first->normal;
     p->host.answers.enqueue(true);
     scene().calculationNeeded = false;
-    zlLoadFixtureForces(scene(), &stack, write("12.5"));
+    zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(write("12.5")));
     EXPECT_EQ(forces(), QVector<float>({13, 1000, 1000}));
     EXPECT_FLOAT_EQ(first->forceZ, 13.0f * normal.z);
     EXPECT_TRUE(scene().calculationNeeded);
@@ -306,14 +308,14 @@ TEST_F(ForceActions, FixtureForcesUndoAndAnswers)
     EXPECT_EQ(forces(), QVector<float>({1000, 1000, 1000}));
     // No: nothing read, nothing changed.
     p->host.answers.enqueue(false);
-    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, write("1 2 3")));
+    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(write("1 2 3"))));
     EXPECT_EQ(forces(), QVector<float>({1000, 1000, 1000}));
     EXPECT_EQ(
         p->host.questions.last().text,
         "Are you sure that you want to change forces in fasteners? \n All current forces will be lost.");
     // An unreadable file: its warning before any question.
     const int questions = p->host.questions.size();
-    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, p->path("missing.txt")));
+    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(p->path("missing.txt"))));
     EXPECT_EQ(p->host.questions.size(), questions);
     EXPECT_EQ(messages(),
               QStringList({"Load forces from file / Can't read froces from this file: no such file"}));
@@ -331,12 +333,16 @@ TEST_F(ForceActions, UnopenedForceFilesWarn)
         std::function<bool(const QString&)> load;
         QString message;
     } loaders[] = {
-        {"force results", [this](const QString& f) { return zlLoadForceResults(scene(), f); },
+        {"force results",
+         [this](const QString& f) { return zlLoadForceResults(scene(), zlChosenOnCommandLine(f)); },
          "Load forces from file / Can't read forces from this file"},
-        {"fixture forces", [this](const QString& f) { return zlLoadFixtureForces(scene(), &stack, f); },
+        {"fixture forces",
+         [this](const QString& f) { return zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(f)); },
          "Load forces from file / Can't read froces from this file"},
         {"forces by diameter",
-         [this](const QString& f) { return zlLoadForcesByDiameter(scene(), &stack, f); },
+         [this](const QString& f) {
+             return zlLoadForcesByDiameter(scene(), &stack, zlChosenOnCommandLine(f));
+         },
          "Load forces from file / Can't read froces from this file"},
     };
     // Damaged files are refused as they are read, saying where.
@@ -372,9 +378,9 @@ TEST_F(ForceActions, EmptyForceFilesAreTold)
     open(3);
     const QVector<float> before = forces();
     const QString empty = write("");
-    EXPECT_FALSE(zlLoadForceResults(scene(), empty));
-    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, empty));
-    EXPECT_FALSE(zlLoadForcesByDiameter(scene(), &stack, empty));
+    EXPECT_FALSE(zlLoadForceResults(scene(), zlChosenOnCommandLine(empty)));
+    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(empty)));
+    EXPECT_FALSE(zlLoadForcesByDiameter(scene(), &stack, zlChosenOnCommandLine(empty)));
     const QString name = QFileInfo(empty).fileName();
     EXPECT_EQ(messages(), QStringList({"Load force from file / Can't read force results from this file",
                                        "Load forces from file / No force read from " + name,
@@ -418,7 +424,7 @@ TEST_F(ForceActions, ForcesByDiameter)
         open(3);
         scene().calculationNeeded = false;
         p->host.answers.enqueue(true);
-        zlLoadForcesByDiameter(scene(), &stack, write(c.text));
+        zlLoadForcesByDiameter(scene(), &stack, zlChosenOnCommandLine(write(c.text)));
         EXPECT_EQ(forces(), c.after) << c.text.constData();
         EXPECT_EQ(scene().calculationNeeded, c.flagSet) << c.text.constData();
         EXPECT_EQ(stack.count(), c.steps) << c.text.constData();
@@ -532,7 +538,7 @@ TEST_F(ForceActions, LoaderFolders)
     EXPECT_EQ(zlForceFolder(scene(), true), project);
     zlScriptedHost host;
     host.fileAnswers.enqueue(QStringLiteral("chosen.txt"));
-    EXPECT_EQ(zlChooseForceFile(project), "chosen.txt");
+    EXPECT_EQ(zlChooseForceFile(project).path(), "chosen.txt");
     EXPECT_EQ(host.fileDialogs.last().title, "Load forces from file...");
     EXPECT_EQ(host.fileDialogs.last().text, project);
 }

@@ -85,7 +85,7 @@ TEST_F(OlderFilesKept, ADiskThatFillsLeavesTheOlderFileWhole)
         {"contact zone", out + "/zone.jac",
          [&](const QString&) { return answered(out + "/zone"), window->onActionExportContact(), quiet(); }},
         {"contact zone deck", out + "/zone.ntc",
-         [&](const QString& t) { return scene().exportContactNtc(t); }},
+         [&](const QString& t) { return scene().exportContactNtc(zlChosenOnCommandLine(t)); }},
         {"hole ids", out + "/ids.txt",
          [&](const QString& t) { return answered(t), window->onActionExportHoleInd(), quiet(); }},
         {"camera", out + "/view.cam",
@@ -153,8 +153,8 @@ TEST_F(SyncedWhereItMatters, LoadsWaitForNoDiskSavesDo)
     ASSERT_TRUE(loadExampleWindow(o));
     const QString project = zlExampleProjectPath(o, projectDir);
     zlWindowCommandSink sink(*window);
-    ASSERT_TRUE(sink.runCommand(zlCOMMAND_LOAD, project));
-    ASSERT_TRUE(sink.runCommand(zlCOMMAND_LOAD, project));
+    ASSERT_TRUE(sink.runCommand(zlCOMMAND_LOAD, zlChosenOnCommandLine(project)));
+    ASSERT_TRUE(sink.runCommand(zlCOMMAND_LOAD, zlChosenOnCommandLine(project)));
     ASSERT_TRUE(QDir(projectDir + "/calc_tmp").exists());
     ASSERT_FALSE(QDir(projectDir + "/calc_gap").entryList(QDir::Files).isEmpty());
     EXPECT_EQ(zlSyncCount(), before);

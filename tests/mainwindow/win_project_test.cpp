@@ -982,12 +982,12 @@ TEST_F(WinProjectTest, LoadLineFailsWhenItsComputationFails)
     QuietCalls* calls = quiet();
     zlWindowCommandSink sink(*window);
     calls->computeSucceeds = false;
-    EXPECT_FALSE(sink.runCommand(zlCOMMAND_LOAD, path));
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_LOAD, zlChosenOnCommandLine(path)));
     EXPECT_NE(window->scene(), nullptr); // the project itself is open
     EXPECT_GT(calls->computes, 0);
     EXPECT_EQ(calcStyle(), kGreen); // no current results: a calculation is still needed
     calls->computeSucceeds = true;
-    EXPECT_TRUE(sink.runCommand(zlCOMMAND_LOAD, path));
+    EXPECT_TRUE(sink.runCommand(zlCOMMAND_LOAD, zlChosenOnCommandLine(path)));
     EXPECT_TRUE(messageLines().isEmpty()) << messageLines().join("\n").toStdString();
 }
 

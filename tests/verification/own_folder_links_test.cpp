@@ -113,7 +113,7 @@ void readStgData(LinkedScene& t)
     const QString data = t.dir.filePath("run.txt");
     zlWriteFileBytes(data, "0.1 0.2 0.3 0.4\r\n0.5 0.6 0.7 0.8\r\n");
     zlSceneStgSampleWriter writer;
-    EXPECT_EQ(t.scene.readStgData(data, nullptr, zlSTG_STANDARD, 0, writer), 0);
+    EXPECT_EQ(t.scene.readStgData(zlChosenOnCommandLine(data), nullptr, zlSTG_STANDARD, 0, writer), 0);
     EXPECT_TRUE(QFileInfo(t.project + "/gaps_TEST/run_lin/initGap1.bin").isFile());
 }
 
