@@ -339,7 +339,9 @@ TEST_F(MonitorMatrix, ValuesThatAreNotFiniteAreRefused)
     const QString path = write("n.bnr", binary);
     EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({path}), 0), 3);
     EXPECT_EQ(zlErrorFileName(), path);
-    EXPECT_EQ(zlErrorReason(), QStringLiteral("at byte %1: nan is not a finite number").arg(at));
+    EXPECT_EQ(zlErrorReason(), QStringLiteral("byte %1 of %2, field coefficient: nan is not a finite number")
+                                   .arg(at)
+                                   .arg(path));
 }
 
 TEST_F(MonitorMatrix, CountsBeyondTheFileAreRefused)
