@@ -41,7 +41,8 @@ bool readEntries(zlBinaryReader& in, int32_t entryCount, QVector<zlGravityNodeFo
                                  .arg(entry.count)
                                  .arg(in.remaining()));
         entry.values.resize(entry.count);
-        if (!in.getInt("node number", entry.nodeNumber) || !in.getFloats("value", entry.values.data(), entry.count))
+        if (!in.getInt("node number", entry.nodeNumber) ||
+            !in.getFloats("value", entry.values.data(), entry.count))
             return false;
         nodes.push_back(std::move(entry));
     }

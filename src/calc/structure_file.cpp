@@ -95,21 +95,21 @@ int readHeader(zlTextTokens& text, const std::vector<zlTokenSpan>& tokens, NodeR
     rows.length = 10 + extra;
     // The count must fit the tokens before anything is read or allocated.
     const long long rowsHeld = qMax(0LL, tokenCount - rows.start) / rows.length;
-    if (!text.toInt(tokens[1], "NumNodes", rows.count, 0, static_cast<int>(qMin<long long>(rowsHeld, INT_MAX))))
+    if (!text.toInt(tokens[1], "NumNodes", rows.count, 0,
+                    static_cast<int>(qMin<long long>(rowsHeld, INT_MAX))))
         return zlLoadReadError;
     return 0;
 }
 
 // One node row from its first token t; false with the refusal in the fields.
-bool readNodeRow(zlTextTokens& text, const std::vector<zlTokenSpan>& tokens, const NodeRows& rows, long long t,
-                 zlNetNode& node)
+bool readNodeRow(zlTextTokens& text, const std::vector<zlTokenSpan>& tokens, const NodeRows& rows,
+                 long long t, zlNetNode& node)
 {
-    bool read = text.toInt(tokens[t++], "NodeId", node.id) && text.toFloat(tokens[t++], "X", node.position.x) &&
-                text.toFloat(tokens[t++], "Y", node.position.y) &&
-                text.toFloat(tokens[t++], "Z", node.position.z) &&
-                text.toFloat(tokens[t++], "N_x", node.normal.x) &&
-                text.toFloat(tokens[t++], "N_y", node.normal.y) &&
-                text.toFloat(tokens[t++], "N_z", node.normal.z);
+    bool read =
+        text.toInt(tokens[t++], "NodeId", node.id) && text.toFloat(tokens[t++], "X", node.position.x) &&
+        text.toFloat(tokens[t++], "Y", node.position.y) && text.toFloat(tokens[t++], "Z", node.position.z) &&
+        text.toFloat(tokens[t++], "N_x", node.normal.x) && text.toFloat(tokens[t++], "N_y", node.normal.y) &&
+        text.toFloat(tokens[t++], "N_z", node.normal.z);
     node.normal.normalize();
     if (rows.hasTangents) {
         read = read && text.toFloat(tokens[t++], "Tau_X", node.tangent.x) &&
@@ -133,8 +133,8 @@ bool readNodeRow(zlTextTokens& text, const std::vector<zlTokenSpan>& tokens, con
 
 // The node rows into the net: a node the scene knows (part and id) is shared, a new one appended
 // to the scene with an area list of netCount entries. 0, or 3 with the refusal in the fields.
-int readNodes(zlCalcNet& net, zlTextTokens& text, const std::vector<zlTokenSpan>& tokens, const NodeRows& rows,
-              int netCount, zlSearchForm form)
+int readNodes(zlCalcNet& net, zlTextTokens& text, const std::vector<zlTokenSpan>& tokens,
+              const NodeRows& rows, int netCount, zlSearchForm form)
 {
     zlNetScene* s = net.scene;
     zlProgressScope progress;
@@ -209,8 +209,9 @@ int QuadSection::intAt(long long k, const char* field, int low)
 {
     int value = 0;
     if (k >= m_count) {
-        m_text.fields().refuseAt(m_text.at(m_text.text().size()),
-                                 QStringLiteral("the file ends before the value of %1").arg(QLatin1String(field)));
+        m_text.fields().refuseAt(
+            m_text.at(m_text.text().size()),
+            QStringLiteral("the file ends before the value of %1").arg(QLatin1String(field)));
         m_valuesRead = false;
     } else if (!m_text.toInt(m_tokens[k], field, value, low)) {
         m_valuesRead = false;
@@ -431,7 +432,8 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
         return text.fields().registered(status);
     if (rows.count > kdForestThreshold)
         rebuildKdForest();
-    status = QuadSection(*this, text, tokens, form).read(rows.start + static_cast<long long>(rows.count) * rows.length);
+    status = QuadSection(*this, text, tokens, form)
+                 .read(rows.start + static_cast<long long>(rows.count) * rows.length);
     if (status != 0)
         return text.fields().registered(status);
     addAreaWeights(*this);

@@ -223,7 +223,8 @@ bool zlFemGroupSolid::saveBinary(QIODevice& device) const
 
 bool zlFemGroupSolid::loadBinary(QIODevice& device)
 {
-    return zlFemGroup::loadBinary(device) && zlBinaryReader(device, zlDeviceFileName(device)).getInt("CORDM", cordm);
+    return zlFemGroup::loadBinary(device) &&
+           zlBinaryReader(device, zlDeviceFileName(device)).getInt("CORDM", cordm);
 }
 
 bool zlFemGroupBar::saveBinary(QIODevice& device) const

@@ -240,9 +240,9 @@ bool zlBinaryReader::readBytes(const char* field, char* out, int64_t count)
         return false;
     const int64_t left = remaining();
     if (count > left)
-        return fail(field, QStringLiteral("the file ends inside a record (%1 bytes wanted, %2 left)")
-                               .arg(count)
-                               .arg(left));
+        return fail(
+            field,
+            QStringLiteral("the file ends inside a record (%1 bytes wanted, %2 left)").arg(count).arg(left));
     if (m_device.read(out, count) != count)
         return fail(field, QStringLiteral("it cannot be read (%1)").arg(m_device.errorString()));
     return true;
@@ -335,7 +335,9 @@ bool zlBinaryReader::getCount(const char* field, int32_t& count, int itemBytes)
         return false;
     if (n < 0 || int64_t(n) * itemBytes > remaining())
         return fail(field,
-                    QStringLiteral("the count %1 is more than the %2 bytes after it can hold").arg(n).arg(remaining()),
+                    QStringLiteral("the count %1 is more than the %2 bytes after it can hold")
+                        .arg(n)
+                        .arg(remaining()),
                     4);
     count = n;
     return true;

@@ -179,10 +179,12 @@ int StencilReader::readHead(StencilFile& out)
         if (!hasKey(text, "point") || pt.size() < 7)
             return L + 1;
         zlStencilPoint sp;
-        if (!zlBestFitInt(pt.at(2), sp.pivotPart) || !zlBestFitInt(pt.at(3), sp.slotPart) || sp.pivotPart < 0 ||
-            sp.pivotPart >= parts || sp.slotPart < 0 || sp.slotPart >= parts || sp.pivotPart == sp.slotPart)
+        if (!zlBestFitInt(pt.at(2), sp.pivotPart) || !zlBestFitInt(pt.at(3), sp.slotPart) ||
+            sp.pivotPart < 0 || sp.pivotPart >= parts || sp.slotPart < 0 || sp.slotPart >= parts ||
+            sp.pivotPart == sp.slotPart)
             return L + 1;
-        if (!zlBestFitFloat(pt.at(4), sp.x) || !zlBestFitFloat(pt.at(5), sp.y) || !zlBestFitFloat(pt.at(6), sp.z))
+        if (!zlBestFitFloat(pt.at(4), sp.x) || !zlBestFitFloat(pt.at(5), sp.y) ||
+            !zlBestFitFloat(pt.at(6), sp.z))
             return L + 1;
         sp.node = m_scene.nearestNodeOnPart(zlV3d(sp.x, sp.y, sp.z), sp.pivotPart);
         float nx = 0.0f, ny = 0.0f, nz = 0.0f;
@@ -326,7 +328,8 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
     QByteArray bytes;
     if (!zlReadTextInput(file, &bytes, nullptr))
         return -1;
-    zlProgramLog().writeLine(QStringLiteral("Reading gap stencil from ") + file.path() + QStringLiteral("\r\n"));
+    zlProgramLog().writeLine(QStringLiteral("Reading gap stencil from ") + file.path() +
+                             QStringLiteral("\r\n"));
     const QStringList lines = splitLines(bytes);
     // The whole file is read before the scene changes: a file refused part-way leaves the stencil
     // points and the point sets as they were.

@@ -75,7 +75,8 @@ int readGapLines(const QString& path, QStringList& lines)
             lines << text;
     }
     if (lines.isEmpty()) {
-        fields.refuseFile(bytes.isEmpty() ? QStringLiteral("it is empty") : QStringLiteral("it holds no gap"));
+        fields.refuseFile(bytes.isEmpty() ? QStringLiteral("it is empty")
+                                          : QStringLiteral("it holds no gap"));
         return fields.registered(zlLoadInvalidFormat);
     }
     return 0;

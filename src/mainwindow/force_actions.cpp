@@ -302,7 +302,8 @@ bool zlLoadForceResults(zlNetScene& scene, const QString& fileName)
             const Field maxRead = floatAt(fields, maxAt, maxValue);
             const bool anyRead =
                 indexRead == Field::number || meanRead == Field::number || maxRead == Field::number;
-            if (indexRead != Field::number && meanRead != Field::number && maxRead != Field::number && j > 0) {
+            if (indexRead != Field::number && meanRead != Field::number && maxRead != Field::number &&
+                j > 0) {
                 host->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
                               QStringLiteral("Wrong format in line ") + QString::number(j));
                 net->holeForceSums = mean;
@@ -321,9 +322,10 @@ bool zlLoadForceResults(zlNetScene& scene, const QString& fileName)
             if (indexRead != Field::number || meanRead != Field::number || maxRead != Field::number)
                 continue;
             if (index < 0 || index >= holeCount) {
-                zlProgramLog().writeLine(QStringLiteral("Force results: hole %1 of line %2 is not a hole, skipped")
-                                             .arg(index)
-                                             .arg(j));
+                zlProgramLog().writeLine(
+                    QStringLiteral("Force results: hole %1 of line %2 is not a hole, skipped")
+                        .arg(index)
+                        .arg(j));
                 continue;
             }
             mean[index] = meanValue;

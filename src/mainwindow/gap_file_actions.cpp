@@ -108,8 +108,8 @@ bool zlReadHoleShifts(const zlFileTarget& input, QVector<zlHoleShiftRow>& rows, 
     const QRegularExpression blanks(QStringLiteral("[ \t]+"));
     QVector<zlHoleShiftRow> read;
     for (const zlTextLine& line : fields.lines(true)) {
-        const QStringList parts =
-            QString::fromLatin1(bytes.constData() + line.start, line.length).split(blanks, Qt::SkipEmptyParts);
+        const QStringList parts = QString::fromLatin1(bytes.constData() + line.start, line.length)
+                                      .split(blanks, Qt::SkipEmptyParts);
         if (parts.size() < 8)
             continue;
         zlHoleShiftRow row{};
@@ -415,8 +415,8 @@ void zlWinMain::onActionReadTangGap()
     if (name.isEmpty())
         return;
     QVector<zlHoleShiftRow> rows;
-    // outside: the hole shifts file the user chose, read by its name.
     QString why;
+    // outside: the hole shifts file the user chose, read by its name.
     if (!zlReadHoleShifts(zlOutsidePath(name), rows, &why)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Load tangential gaps from file"),
                                  QStringLiteral("Can't read gaps from this file") +

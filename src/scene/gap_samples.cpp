@@ -71,10 +71,10 @@ bool openSample(QFile& file, const zlFileTarget& sample, QString* why = nullptr)
     const int fd = zlOpenFoundFile(sample, zlLINKS_REFUSED, status, found);
     if (fd < 0) {
         if (why)
-            *why = found == zlFOUND_MISSING      ? QStringLiteral("no such file")
-                   : found == zlFOUND_NOT_A_FILE ? QStringLiteral("it is not a regular file")
-                                                 : QStringLiteral("it cannot be read (") + zlSystemReason() +
-                                                       QLatin1Char(')');
+            *why = found == zlFOUND_MISSING ? QStringLiteral("no such file")
+                   : found == zlFOUND_NOT_A_FILE
+                       ? QStringLiteral("it is not a regular file")
+                       : QStringLiteral("it cannot be read (") + zlSystemReason() + QLatin1Char(')');
         return false;
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -152,8 +152,8 @@ int zlNetScene::loadPartLines(int slot)
                 zlSetErrorFileName(path);
                 zlSetErrorReason(why);
             }
-            zlProgramLog().writeLine(QStringLiteral("The line file ") + path + QStringLiteral(" is not read: ") +
-                                     zlErrorReason());
+            zlProgramLog().writeLine(QStringLiteral("The line file ") + path +
+                                     QStringLiteral(" is not read: ") + zlErrorReason());
             // Named with its reason in the open's box of the inputs not read.
             noteInputNotRead(path);
         }

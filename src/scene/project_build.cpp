@@ -235,7 +235,8 @@ int zlNetScene::buildProject()
     const bool monitorsRead = loadMonitorMatrices(0) == 0;
     if (!monitorsRead)
         noteInputNotRead(zlErrorFileName());
-    noteUnreadMonitorMatrices(*this, project.monitorMatrixFiles, project.netCount, monitorsRead, inputsNotRead);
+    noteUnreadMonitorMatrices(*this, project.monitorMatrixFiles, project.netCount, monitorsRead,
+                              inputsNotRead);
     stencilFileUnread = false;
     zlSetErrorReason(QString());
     if (!project.initGapStencilFile.isEmpty() && readStencilFile(project.initGapStencilFile) != 0 &&

@@ -275,8 +275,9 @@ bool readBoundsFile(const QString& path, zlNetScene& scene, QString& why)
         ++cornerCount;
     }
     if (bounds.isEmpty() && corners.isEmpty()) {
-        file->fields.refuseFile(file->lines.isEmpty() ? QStringLiteral("it is empty")
-                                                      : QStringLiteral("it gives no class bound and no corner"));
+        file->fields.refuseFile(file->lines.isEmpty()
+                                    ? QStringLiteral("it is empty")
+                                    : QStringLiteral("it gives no class bound and no corner"));
         why = file->fields.why();
         return false;
     }
@@ -289,7 +290,8 @@ bool readBoundsFile(const QString& path, zlNetScene& scene, QString& why)
 // Trial points into the scene; the numbers of the ID lines (each once) and their trace text.
 // False, with why, when the file is there but is refused or gives nothing (no point and no ID
 // line); nothing of it is taken then.
-bool readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, QString& skipText, QString& why)
+bool readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, QString& skipText,
+                   QString& why)
 {
     std::unique_ptr<FieldFile> file = readFieldLines(scene.ownFileTarget(path), why);
     if (!file)
@@ -308,7 +310,8 @@ bool readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, Q
         zlMarkerBall ball;
         const Field f = firstThreeNumbers(*file, i, ball.centre);
         float radius = 0.0f;
-        const Field r = f == Field::number && fields.size() >= 4 ? number(*file, i, 3, "radius", radius) : Field::word;
+        const Field r =
+            f == Field::number && fields.size() >= 4 ? number(*file, i, 3, "radius", radius) : Field::word;
         if (f == Field::refused || r == Field::refused) {
             why = file->fields.why();
             return false;
@@ -320,8 +323,9 @@ bool readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, Q
         balls.append(ball);
     }
     if (balls.isEmpty() && ids.isEmpty()) {
-        file->fields.refuseFile(file->lines.isEmpty() ? QStringLiteral("it is empty")
-                                                      : QStringLiteral("it gives no trial point and no ID line"));
+        file->fields.refuseFile(file->lines.isEmpty()
+                                    ? QStringLiteral("it is empty")
+                                    : QStringLiteral("it gives no trial point and no ID line"));
         why = file->fields.why();
         return false;
     }

@@ -627,20 +627,22 @@ void zlWinDialogPlot::onButtonUpload()
             host->openFileName(QStringLiteral("Open forces results table..."),
                                host->projectFolder() + QStringLiteral("/gaps_TEST/Forces_results/"),
                                QStringLiteral("Txt Files (*.txt);;All Files (*)"));
-        // outside: the table the user chose, read by its name.
         QString why;
+        // outside: the table the user chose, read by its name.
         const QVector<float> values = forcesTableColumn(zlOutsidePath(table), type == 0 ? 4 : 5, why);
         if (!values.isEmpty()) {
             plotHistogram(values, forceLabel, countLabel);
             break;
         }
         if (!why.isEmpty())
-            host->message(zlMESSAGE_WARNING, title, QStringLiteral("The forces table is not plotted: ") + why);
+            host->message(zlMESSAGE_WARNING, title,
+                          QStringLiteral("The forces table is not plotted: ") + why);
         else
-            host->message(zlMESSAGE_INFO, title,
-                          QStringLiteral("There are no forces to plot. Run \"Calculate forces for gap cloud\" "
-                                         "first, or open the results table it writes (\"HoleId,  X,  Y,  Z,  "
-                                         "MeanForce,  MaxForce:\")."));
+            host->message(
+                zlMESSAGE_INFO, title,
+                QStringLiteral("There are no forces to plot. Run \"Calculate forces for gap cloud\" "
+                               "first, or open the results table it writes (\"HoleId,  X,  Y,  Z,  "
+                               "MeanForce,  MaxForce:\")."));
         m_plot->replot();
         break;
     }

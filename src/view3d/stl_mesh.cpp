@@ -123,9 +123,10 @@ int32_t zlStlMesh::parseBinary(const char* data, int64_t size, const QString& na
 {
     why.clear();
     if (size < 4 || (std::memcmp(data, "STLE", 4) != 0 && std::memcmp(data, "STL ", 4) != 0)) {
-        why = fileFault(name, size == 0 ? QStringLiteral("it is empty")
-                                        : QStringLiteral("it does not start with \"STLE\" or \"STL \": it is no "
-                                                         "binary STL file"));
+        why = fileFault(name, size == 0
+                                  ? QStringLiteral("it is empty")
+                                  : QStringLiteral("it does not start with \"STLE\" or \"STL \": it is no "
+                                                   "binary STL file"));
         return zlStlBadFormat;
     }
     if (size < 84) {
@@ -137,10 +138,11 @@ int32_t zlStlMesh::parseBinary(const char* data, int64_t size, const QString& na
     zlDecodeInt32s(data + 80, &count, 1);
     const uint32_t n = static_cast<uint32_t>(count);
     if (static_cast<uint64_t>(n) > static_cast<uint64_t>(size - 84) / 50) {
-        why = fileFault(name, QStringLiteral("its %1 facets of 50 bytes cannot follow in the %2 bytes after its "
-                                             "header: the file is cut short")
-                                  .arg(n)
-                                  .arg(size - 84));
+        why = fileFault(name,
+                        QStringLiteral("its %1 facets of 50 bytes cannot follow in the %2 bytes after its "
+                                       "header: the file is cut short")
+                            .arg(n)
+                            .arg(size - 84));
         return zlStlShortRead;
     }
     clear();
@@ -178,7 +180,8 @@ int32_t zlStlMesh::readText(const zlFileTarget& file)
     return parseText(bytes.constData(), bytes.size(), file.path());
 }
 
-const char* zlStlParseVector(const char* p, const char* end, float* out, zlTextFields* fields, const char* field)
+const char* zlStlParseVector(const char* p, const char* end, float* out, zlTextFields* fields,
+                             const char* field)
 {
     zlTextFields check{QString(), QByteArray()};
     for (int k = 0; k < 3; ++k) {

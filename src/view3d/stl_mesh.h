@@ -56,5 +56,5 @@ class zlStlMesh
 // ends at a blank or carriage return) and returns the position after the line's line feed;
 // never reads at or past end. Null when one of them is missing or is no finite float; with
 // fields (over the text that holds position), refused there with the line and the field.
-const char* zlStlParseVector(const char* position, const char* end, float* out, zlTextFields* fields = nullptr,
-                             const char* field = "vector");
+const char* zlStlParseVector(const char* position, const char* end, float* out,
+                             zlTextFields* fields = nullptr, const char* field = "vector");

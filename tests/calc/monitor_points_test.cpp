@@ -339,9 +339,9 @@ TEST_F(MonitorMatrix, ValuesThatAreNotFiniteAreRefused)
     const QString path = write("n.bnr", binary);
     EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({path}), 0), 3);
     EXPECT_EQ(zlErrorFileName(), path);
-    EXPECT_EQ(zlErrorReason(), QStringLiteral("byte %1 of %2, field coefficient: nan is not a finite number")
-                                   .arg(at)
-                                   .arg(path));
+    EXPECT_EQ(
+        zlErrorReason(),
+        QStringLiteral("byte %1 of %2, field coefficient: nan is not a finite number").arg(at).arg(path));
 }
 
 TEST_F(MonitorMatrix, CountsBeyondTheFileAreRefused)

@@ -73,7 +73,8 @@ TEST(BinaryStream, ReadsPastTheEndFailForGood)
     int32_t i = 0;
     EXPECT_FALSE(in.getInt("last", i)); // the reader stays failed
     EXPECT_TRUE(in.refused());
-    EXPECT_EQ(in.why().toStdString(), "byte 8 of f.bin, field more: 2 values cannot follow in the 4 bytes left");
+    EXPECT_EQ(in.why().toStdString(),
+              "byte 8 of f.bin, field more: 2 values cannot follow in the 4 bytes left");
 }
 
 // A float or double that is not finite fails the read as a short one does, and says so with its
@@ -161,7 +162,8 @@ TEST(BinaryStream, ARefusalNamesTheFileTheByteAndTheFieldAndIsHandedOnInOneCall)
     float force = 0.0f;
     EXPECT_FALSE(in.getFloat("force", force));
     EXPECT_FALSE(in.refuse(QStringLiteral("a later fault"))); // the first refusal is kept
-    EXPECT_EQ(in.why(), QStringLiteral("byte 4 of /p/s.bin in stage 1 of 2, field force: nan is not a finite number"));
+    EXPECT_EQ(in.why(),
+              QStringLiteral("byte 4 of /p/s.bin in stage 1 of 2, field force: nan is not a finite number"));
     zlSetErrorFileName(QStringLiteral("other"));
     EXPECT_EQ(in.registered(7), 7);
     EXPECT_EQ(zlErrorFileName(), QStringLiteral("/p/s.bin"));

@@ -332,7 +332,8 @@ TEST(StgData, AFileThatGivesNoGapOrHoldsNoNumberIsRefusedBeforeAnySample)
     } cases[] = {
         {"empty", "", "@: it is empty"},
         {"only line ends", "\r\n\r\n", "@: it holds no gap"},
-        {"cut inside its last line", "1 2\r\n3 4", "line 2 of @: it has no line end: the file ends inside it"},
+        {"cut inside its last line", "1 2\r\n3 4",
+         "line 2 of @: it has no line end: the file ends inside it"},
         {"junk", "1 2\r\n#%& x\r\n", "line 2 of @, field 1: \"#%&\" is not a number"},
         {"nan", "1 2\r\n3 nan\r\n", "line 2 of @, field 2: \"nan\" is not a finite number"},
         {"1e999", "1e999 2\r\n", "line 1 of @, field 1: \"1e999\" is beyond the range of a float"},
@@ -343,7 +344,8 @@ TEST(StgData, AFileThatGivesNoGapOrHoldsNoNumberIsRefusedBeforeAnySample)
         t.addSet(0, 1, {"A", "B"});
         const QVector<float> before = t.masters();
         zlSetErrorFileName(QString());
-        EXPECT_EQ(t.run(QStringLiteral("gaps.txt"), QString::fromLatin1(c.text), zlSTG_STANDARD), zlLoadInvalidFormat);
+        EXPECT_EQ(t.run(QStringLiteral("gaps.txt"), QString::fromLatin1(c.text), zlSTG_STANDARD),
+                  zlLoadInvalidFormat);
         const QString file = t.dir.filePath(QStringLiteral("gaps.txt"));
         EXPECT_EQ(zlErrorFileName(), file);
         EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', file));

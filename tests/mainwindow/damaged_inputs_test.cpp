@@ -402,9 +402,7 @@ TEST(DamagedInputs, ASpoiledMonitorMatrixFailsTheBatchRunNamingItsWords)
         };
     };
     const auto wordsAt = [&](const char* words) {
-        return [=](const QByteArray& b) {
-            return QString::fromLatin1(words).arg(coefficientLine(b));
-        };
+        return [=](const QByteArray& b) { return QString::fromLatin1(words).arg(coefficientLine(b)); };
     };
     const Spoiled rows[] = {
         {"nan", "example_monitor0.txt", spoilCoefficient("nan"),
@@ -420,7 +418,9 @@ TEST(DamagedInputs, ASpoiledMonitorMatrixFailsTheBatchRunNamingItsWords)
                  .arg(b.left(b.size() / 3).count('\n') + 1);
          }},
         {"emptied", "example_monitor0.txt", [](const QByteArray&) { return QByteArray(); },
-         [](const QByteArray&) { return fixed("line 1 of @: the file ends before its field CalcNetNumNodes"); }},
+         [](const QByteArray&) {
+             return fixed("line 1 of @: the file ends before its field CalcNetNumNodes");
+         }},
         {"junk after its first line", "example_monitor0.txt",
          [](const QByteArray& b) {
              QByteArray junk = b.left(b.indexOf('\n') + 1);
@@ -429,8 +429,9 @@ TEST(DamagedInputs, ASpoiledMonitorMatrixFailsTheBatchRunNamingItsWords)
              return junk;
          },
          [](const QByteArray&) {
-             return fixed("line 2 of @: the key numDOF is missing: \"#%&#%&#%&#%&#%&#%&#%&#%&#%&#%&#\" stands in its "
-                          "place");
+             return fixed(
+                 "line 2 of @: the key numDOF is missing: \"#%&#%&#%&#%&#%&#%&#%&#%&#%&#%&#\" stands in its "
+                 "place");
          }},
     };
     for (const Spoiled& row : rows) {
@@ -443,8 +444,9 @@ TEST(DamagedInputs, ASpoiledMonitorMatrixFailsTheBatchRunNamingItsWords)
         const QByteArray bytes = zlReadFileBytes(file);
         ASSERT_FALSE(bytes.isEmpty());
         zlWriteFileBytes(file, row.spoil(bytes));
-        zlWriteFileBytes(dir.filePath("cmd.txt"),
-                         ("-load=" + zlExampleProjectPath(o, folder) + "\r\n-save=out.dat\r\n").toLocal8Bit());
+        zlWriteFileBytes(
+            dir.filePath("cmd.txt"),
+            ("-load=" + zlExampleProjectPath(o, folder) + "\r\n-save=out.dat\r\n").toLocal8Bit());
         const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, dir.path());
         EXPECT_EQ(run.code, 1) << run.errors.toStdString();
         const QString words = file + ": " + row.words(bytes).replace('@', file);

@@ -244,8 +244,8 @@ TEST_F(ForceActions, ForceResultsByPositionAndByHole)
         EXPECT_EQ(zlLoadForceResults(scene(), write(c.text)), c.loaded) << c.text.constData();
         EXPECT_EQ(net().holeForceSums, c.mean) << c.text.constData();
         EXPECT_EQ(net().holeForceMaxima, c.max) << c.text.constData();
-        EXPECT_EQ(messages(),
-                  c.message.isEmpty() ? QStringList() : QStringList{QString(c.message).replace('@', forceFile())})
+        EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList()
+                                                  : QStringList{QString(c.message).replace('@', forceFile())})
             << c.text.constData();
     }
     EXPECT_EQ(p->host.calculateCalls, 0); // the result type shows no force results
@@ -300,8 +300,8 @@ TEST_F(ForceActions, FixtureForcesByHole)
         const int steps = stack.count();
         zlLoadFixtureForces(scene(), &stack, write(c.text));
         EXPECT_EQ(forces(), c.after) << c.text.constData();
-        EXPECT_EQ(messages(),
-                  c.message.isEmpty() ? QStringList() : QStringList{QString(c.message).replace('@', forceFile())})
+        EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList()
+                                                  : QStringList{QString(c.message).replace('@', forceFile())})
             << c.text.constData();
         // One undo step and one journal line per changed fixture.
         int changed = 0;
@@ -405,15 +405,19 @@ TEST_F(ForceActions, AForceFileCutInsideItsLastLineIsRefused)
         std::function<bool(const QString&)> load;
         QString message; // "@" for the file
     } cases[] = {
-        {"fixture forces", "1100 1200 13", [this](const QString& f) { return zlLoadFixtureForces(scene(), &stack, f); },
-         "Load forces from file / Can't read froces from this file: line 1 of @: it has no line end: the file "
+        {"fixture forces", "1100 1200 13",
+         [this](const QString& f) { return zlLoadFixtureForces(scene(), &stack, f); },
+         "Load forces from file / Can't read froces from this file: line 1 of @: it has no line end: the "
+         "file "
          "ends inside it"},
         {"force results", "1 2\r\n3 4", [this](const QString& f) { return zlLoadForceResults(scene(), f); },
-         "Load forces from file / Can't read forces from this file: line 2 of @: it has no line end: the file "
+         "Load forces from file / Can't read forces from this file: line 2 of @: it has no line end: the "
+         "file "
          "ends inside it"},
         {"forces by diameter", "3.2\r\n13",
          [this](const QString& f) { return zlLoadForcesByDiameter(scene(), &stack, f); },
-         "Load forces from file / Can't read froces from this file: line 2 of @: it has no line end: the file "
+         "Load forces from file / Can't read froces from this file: line 2 of @: it has no line end: the "
+         "file "
          "ends inside it"},
     };
     for (const auto& c : cases) {
@@ -486,8 +490,8 @@ TEST_F(ForceActions, ForcesByDiameter)
         EXPECT_EQ(scene().calculationNeeded, c.flagSet) << c.text.constData();
         EXPECT_EQ(stack.count(), c.steps) << c.text.constData();
         EXPECT_EQ(journalModifyLines(), c.steps) << c.text.constData();
-        EXPECT_EQ(messages(),
-                  c.message.isEmpty() ? QStringList() : QStringList{QString(c.message).replace('@', forceFile())})
+        EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList()
+                                                  : QStringList{QString(c.message).replace('@', forceFile())})
             << c.text.constData();
     }
 }

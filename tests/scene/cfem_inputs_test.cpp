@@ -124,14 +124,15 @@ TEST(CfemInputs, APointThatIsNoFiniteNumberRefusesThePointsFile)
         zlWriteFileBytes(cfem + "/cfem.dat", "BDF = master.bdf\r\nINTERPOLATE = mesh.bdf\r\n"
                                              "POINTS = points.txt\r\nOUT = out.txt\r\n");
         zlWriteFileBytes(cfem + "/mesh.bdf", kMesh);
-        zlWriteFileBytes(cfem + "/MPC_set.bdf", "MPC     7       101     1       1.0     102     1       -1.0\n");
+        zlWriteFileBytes(cfem + "/MPC_set.bdf",
+                         "MPC     7       101     1       1.0     102     1       -1.0\n");
         zlWriteFileBytes(cfem + "/points.txt", c.points);
         s.scene.readCfem(s.dir.path());
         ASSERT_TRUE(s.scene.cfemModel);
         EXPECT_TRUE(s.scene.cfemModel->inputPoints.empty());
         const QString points = cfem + "/points.txt";
-        EXPECT_EQ(shown(s.host),
-                  "Read CFEM / The file " + points + " cannot be read: " + QString(c.words).replace('@', points));
+        EXPECT_EQ(shown(s.host), "Read CFEM / The file " + points +
+                                     " cannot be read: " + QString(c.words).replace('@', points));
     }
 }
 

@@ -110,12 +110,14 @@ TEST(GapSampleList, AcceptsOnlyFilesOfThisScene)
         {"samplebin", good, nullptr}, // only the last three characters count
         {"a.BIN", good, notBin},
         {"a.bin.txt", good, notBin},
-        {"count.bin", sampleBytes(kSample, 2), "byte 4 of @: it holds the gaps of 2 contact points, the project has 3"},
+        {"count.bin", sampleBytes(kSample, 2),
+         "byte 4 of @: it holds the gaps of 2 contact points, the project has 3"},
         // second node one pair short
         {"pairs.bin", sampleBytes({{1.0f}, {2.0f}, {4.0f}}),
          "byte 16 of @: the contact point 2 has 1 pairs in it, 2 in the project"},
         // cut inside the last value
-        {"short.bin", good.left(good.size() - 1), "byte 28 of @, field gap: 1 values cannot follow in the 3 bytes left"},
+        {"short.bin", good.left(good.size() - 1),
+         "byte 28 of @, field gap: 1 values cannot follow in the 3 bytes left"},
         // last value missing
         {"trailing.bin", good.left(good.size() - 4),
          "byte 28 of @, field gap: 1 values cannot follow in the 0 bytes left"},
@@ -228,7 +230,8 @@ TEST(GapSampleList, ACloudOfTheProjectIsReadThroughTheFolderHeld)
             said << e.text;
         EXPECT_EQ(said.size(), plant.heldSampleRead ? 0 : 1);
         if (!plant.heldSampleRead) {
-            EXPECT_TRUE(said.value(0).startsWith(QStringLiteral("Cannot read gap from file:\r\n") + name + "\r\n"))
+            EXPECT_TRUE(
+                said.value(0).startsWith(QStringLiteral("Cannot read gap from file:\r\n") + name + "\r\n"))
                 << said.value(0);
         }
         EXPECT_EQ(zlTreeOf(other), otherBefore);
@@ -253,8 +256,9 @@ TEST(ReadGapFile, AppliesOrReportsTheFile)
     EXPECT_FALSE(s.scene.readGapFile(zlOutsidePath(bad), true));
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages[0].title, QStringLiteral("Error"));
-    EXPECT_EQ(s.host.messages[0].text, QStringLiteral("Cannot read gap from file:\r\n") + bad + "\r\nbyte 4 of " +
-                                           bad + ": it holds the gaps of 4 contact points, the project has 3");
+    EXPECT_EQ(s.host.messages[0].text, QStringLiteral("Cannot read gap from file:\r\n") + bad +
+                                           "\r\nbyte 4 of " + bad +
+                                           ": it holds the gaps of 4 contact points, the project has 3");
     EXPECT_EQ(s.initialGaps(), QVector<float>({1, 2, 3, 4}));
 }
 

@@ -285,8 +285,9 @@ TEST_F(ProjectRoundTrip, UnreadableStencilFileIsReportedAndKept)
     // the 14 bytes after it cannot hold.
     const QString why =
         QStringLiteral(" (byte 0 of ") + folder +
-        QStringLiteral("/example_stencil.bin, field set count: the count 544501614 is more than the 14 bytes after "
-                       "it can hold)");
+        QStringLiteral(
+            "/example_stencil.bin, field set count: the count 544501614 is more than the 14 bytes after "
+            "it can hold)");
     const QString report = QStringLiteral("The initial gap stencil file ") + folder +
                            QStringLiteral("/example_stencil.bin cannot be read") + why +
                            QStringLiteral("; it is not used and not written over.");

@@ -255,12 +255,12 @@ TEST_F(UnreadInputs, ASideFileWhoseReaderRefusedItsContentIsNamedWithTheReadersW
         QString words; // "@" for the file's path
     } cases[] = {
         {"a monitor coefficient nan", "example_monitor0.txt", "", "",
-         [](const QByteArray& b) { return QByteArray(b).replace("0 0 0.", "0 0 nan 0.", 1); },
-         ""},
+         [](const QByteArray& b) { return QByteArray(b).replace("0 0 0.", "0 0 nan 0.", 1); }, ""},
         {"a monitor matrix cut inside its last line", "example_monitor0.txt", "", "",
          [](const QByteArray& b) { return b.left(b.size() - 2); },
          "line 39 of @: it has no line end: the file ends inside it"},
-        {"a monitor matrix emptied", "example_monitor0.txt", "", "", [](const QByteArray&) { return QByteArray(); },
+        {"a monitor matrix emptied", "example_monitor0.txt", "", "",
+         [](const QByteArray&) { return QByteArray(); },
          "line 1 of @: the file ends before its field CalcNetNumNodes"},
         {"a flexibility file of another length", "example_flex0.bnr", "\r\nNetFlex1 = example_flex0.bnr",
          "RigidityMatrix2 = rigidity_part1.bnr", [](const QByteArray&) { return QByteArray(16, '\0'); },
@@ -318,5 +318,6 @@ TEST_F(UnreadInputs, ARefusedPartModelSaysWhyAndWhere)
     zlWriteFileBytes(file("plate1.stl"), model);
     EXPECT_EQ(open(), zlLoadCannotOpenFile);
     EXPECT_EQ(zlErrorFileName(), file("plate1.stl"));
-    EXPECT_EQ(zlErrorReason(), "byte 96 of " + file("plate1.stl") + ", field corner: nan is not a finite number");
+    EXPECT_EQ(zlErrorReason(),
+              "byte 96 of " + file("plate1.stl") + ", field corner: nan is not a finite number");
 }

@@ -423,9 +423,10 @@ TEST(ForcesForCloud, EndAtAnUnreadableSecondSample)
     EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_0.txt")), "2 ");
     EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_3.txt")), "0 ");
     EXPECT_FALSE(QFileInfo::exists(t.dir.filePath("r.txt")));
-    EXPECT_EQ(t.titles(), QStringList{"Error: Cannot read gap from file:\r\n" + t.cloud + "/s2.bin\r\nbyte 4 of " +
-                                      t.cloud + "/s2.bin: it holds the gaps of 544501614 contact points, the "
-                                                "project has 4"});
+    EXPECT_EQ(t.titles(), QStringList{"Error: Cannot read gap from file:\r\n" + t.cloud +
+                                      "/s2.bin\r\nbyte 4 of " + t.cloud +
+                                      "/s2.bin: it holds the gaps of 544501614 contact points, the "
+                                      "project has 4"});
 }
 
 TEST(SlavesList, LinesSetsAndInstallation)

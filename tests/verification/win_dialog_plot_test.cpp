@@ -874,7 +874,8 @@ TEST(PlotDialog, ValuesThatAreNoFiniteNumbersAreToldAndNotPlotted)
         const char* words; // "@" for the file
     } cases[] = {
         {"a mean force", 0, "Forces_results/res.txt",
-         "HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n0  0  0  0  2  1\r\n1  10  0  0  nan  5\r\n", "Mean Forces",
+         "HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n0  0  0  0  2  1\r\n1  10  0  0  nan  5\r\n",
+         "Mean Forces",
          "The forces table is not plotted: line 3 of @, field MeanForce: \"nan\" is not a finite number"},
         {"a max force word", 1, "Forces_results/res.txt",
          "HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n0  0  0  0  2  many\r\n", "Max Forces",
@@ -883,7 +884,8 @@ TEST(PlotDialog, ValuesThatAreNoFiniteNumbersAreToldAndNotPlotted)
          "The forces are not plotted: line 9 of @, field force: \"nan\" is not a finite number"},
         {"the verification sum of squares", 3, "Verify_results/results_data.txt", resultsWithNan,
          "Verify results",
-         "The verification results are not plotted: line 1 of @, field sum of squares: \"inf\" is not a finite "
+         "The verification results are not plotted: line 1 of @, field sum of squares: \"inf\" is not a "
+         "finite "
          "number"},
     };
     for (const auto& c : cases) {

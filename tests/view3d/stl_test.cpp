@@ -214,10 +214,12 @@ TEST(StlWords, AFaultIsNamedWithWhereItShows)
         {"nan corner", "b.stl", zlBuildBinaryStl("STL ", {facet(0, 0), facet(std::nanf(""), 0)}),
          "byte 154 of @, field corner: nan is not a finite number"},
         {"infinite normal", "b.stl",
-         zlBuildBinaryStl("STL ", {facet(0, 0), zlTestStlFacet{{0, INFINITY, 1}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0}}),
+         zlBuildBinaryStl(
+             "STL ", {facet(0, 0), zlTestStlFacet{{0, INFINITY, 1}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0}}),
          "byte 138 of @, field normal: inf is not a finite number"},
         {"count beyond the data", "b.stl", zlBuildBinaryStl("STL ", two, 3),
-         "@: its 3 facets of 50 bytes cannot follow in the 100 bytes after its header: the file is cut short"},
+         "@: its 3 facets of 50 bytes cannot follow in the 100 bytes after its header: the file is cut "
+         "short"},
         {"cut inside a facet", "b.stl", good.left(84 + 50 + 20),
          "@: its 2 facets of 50 bytes cannot follow in the 70 bytes after its header: the file is cut short"},
         {"cut inside the header", "b.stl", good.left(82), "@: it ends inside its header of 84 bytes, at 82"},
