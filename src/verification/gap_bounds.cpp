@@ -140,6 +140,14 @@ std::unique_ptr<FieldFile> readFieldLines(const zlFileTarget& file, QString& why
     return read;
 }
 
+// Refuses a file that gives nothing: an empty one, or one whose lines say what the words say; false.
+bool givesNothing(FieldFile& file, const QString& words, QString& why)
+{
+    file.fields.refuseFile(file.lines.isEmpty() ? QStringLiteral("it is empty") : words);
+    why = file.fields.why();
+    return false;
+}
+
 enum class Field { number, word, refused };
 
 // A field where a number is expected: a word is none and is passed over; a value that is not
@@ -274,13 +282,8 @@ bool readBoundsFile(const QString& path, zlNetScene& scene, QString& why)
         corners.append(corner);
         ++cornerCount;
     }
-    if (bounds.isEmpty() && corners.isEmpty()) {
-        file->fields.refuseFile(file->lines.isEmpty()
-                                    ? QStringLiteral("it is empty")
-                                    : QStringLiteral("it gives no class bound and no corner"));
-        why = file->fields.why();
-        return false;
-    }
+    if (bounds.isEmpty() && corners.isEmpty())
+        return givesNothing(*file, QStringLiteral("it gives no class bound and no corner"), why);
     scene.gapQuadCorners = corners;
     if (bounds.size() >= 2)
         scene.gapClassBounds = bounds;
@@ -322,13 +325,8 @@ bool readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, Q
         ball.kind = r == Field::number ? -1 : 1;
         balls.append(ball);
     }
-    if (balls.isEmpty() && ids.isEmpty()) {
-        file->fields.refuseFile(file->lines.isEmpty()
-                                    ? QStringLiteral("it is empty")
-                                    : QStringLiteral("it gives no trial point and no ID line"));
-        why = file->fields.why();
-        return false;
-    }
+    if (balls.isEmpty() && ids.isEmpty())
+        return givesNothing(*file, QStringLiteral("it gives no trial point and no ID line"), why);
     scene.subAreaMarkerBalls = balls;
     QSet<int> skipped;
     for (int c : qAsConst(ids)) {
