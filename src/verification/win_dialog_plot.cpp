@@ -651,7 +651,7 @@ void zlWinDialogPlot::onButtonUpload()
         m_bound->setEnabled(false);
         plotForceInfo(*scene, forceLabel, countLabel);
         break;
-    case kPlotTypeVerify:
+    case kPlotTypeVerify: {
         setTitle(QStringLiteral("Verify results"));
         m_bound->setEnabled(true);
         QString why;
@@ -669,6 +669,7 @@ void zlWinDialogPlot::onButtonUpload()
             m_plot->replot();
         }
         break;
+    }
     default:
         break;
     }

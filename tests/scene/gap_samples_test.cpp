@@ -232,7 +232,7 @@ TEST(GapSampleList, ACloudOfTheProjectIsReadThroughTheFolderHeld)
         if (!plant.heldSampleRead) {
             EXPECT_TRUE(
                 said.value(0).startsWith(QStringLiteral("Cannot read gap from file:\r\n") + name + "\r\n"))
-                << said.value(0);
+                << said.value(0).toStdString();
         }
         EXPECT_EQ(zlTreeOf(other), otherBefore);
     }

@@ -22,7 +22,6 @@
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -255,7 +254,7 @@ TEST_F(UnreadInputs, ASideFileWhoseReaderRefusedItsContentIsNamedWithTheReadersW
         QString words; // "@" for the file's path
     } cases[] = {
         {"a monitor coefficient nan", "example_monitor0.txt", "", "",
-         [](const QByteArray& b) { return QByteArray(b).replace("0 0 0.", "0 0 nan 0.", 1); }, ""},
+         [](const QByteArray& b) { return QByteArray(b).insert(b.indexOf("0 0 0.") + 4, "nan "); }, ""},
         {"a monitor matrix cut inside its last line", "example_monitor0.txt", "", "",
          [](const QByteArray& b) { return b.left(b.size() - 2); },
          "line 39 of @: it has no line end: the file ends inside it"},
@@ -314,7 +313,7 @@ TEST_F(UnreadInputs, ARefusedPartModelSaysWhyAndWhere)
     QByteArray model = zlReadFileBytes(file("plate1.stl"));
     ASSERT_GT(model.size(), 134);
     const float nan = std::nanf("");
-    std::memcpy(model.data() + 84 + 12, &nan, 4); // the first facet's first corner, x
+    model.replace(84 + 12, 4, QByteArray(reinterpret_cast<const char*>(&nan), 4)); // the first corner's x
     zlWriteFileBytes(file("plate1.stl"), model);
     EXPECT_EQ(open(), zlLoadCannotOpenFile);
     EXPECT_EQ(zlErrorFileName(), file("plate1.stl"));
