@@ -122,8 +122,8 @@ TEST(GapStencilFile, SavedFileHasTheWrittenFormAndReadsBackIntoTheSameSet)
     EXPECT_EQ(t.host.calculateStates.size(), 1) << "method 1 without stencil points resets nothing";
 }
 
-// Cancelled at the rewrite question, or confirmed with a slot that breaks on its quadrangle:
-// the old set stays whole.
+// Cancelled at the rewrite question, or a slot that breaks on its quadrangle (refused before the
+// question): the old set stays whole.
 TEST(GapStencilFile, CancelAtTheRewriteQuestionKeepsTheSet)
 {
     for (const bool confirmed : {false, true}) {
@@ -143,7 +143,8 @@ TEST(GapStencilFile, CancelAtTheRewriteQuestionKeepsTheSet)
         EXPECT_EQ(kept.masters, QVector<int>({1, 2}));
         EXPECT_EQ(kept.slaves, QVector<int>({3, 4}));
         EXPECT_EQ(kept.quadrangles.size(), 1);
-        EXPECT_EQ(t.host.questions.size(), 1);
+        // A file that breaks is refused before anything is asked.
+        EXPECT_EQ(t.host.questions.size(), confirmed ? 0 : 1);
     }
 }
 

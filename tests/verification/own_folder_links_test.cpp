@@ -294,7 +294,11 @@ TEST(OwnFolderLinks, ARunOverACloudNamesTheSampleItCannotReadAndTakesNoneOfAnoth
             QStringList said;
             for (const zlScriptedHost::Entry& e : t.host.messages)
                 said << e.title + ": " + e.text;
-            EXPECT_TRUE(said.contains("Error: Cannot read gap from file:\r\n" + cloud + "/" + plant.named))
+            // The sample named, then why it is not read.
+            EXPECT_EQ(
+                said.filter("Error: Cannot read gap from file:\r\n" + cloud + "/" + plant.named + "\r\n")
+                    .size(),
+                1)
                 << said.join("\n").toStdString();
         }
 }
