@@ -578,7 +578,8 @@ TEST_F(GapFileActions, HoleShiftsAndTheirGenerator)
     host->fileAnswers.enqueue(at("missing.txt"));
     bar().actReadTangGap->trigger();
     EXPECT_EQ(host->fileDialogs.first().title, "Open file with hole shifts...");
-    EXPECT_EQ(messages(), QStringList({"Load tangential gaps from file / Can't read gaps from this file"}));
+    EXPECT_EQ(messages(),
+              QStringList({"Load tangential gaps from file / Can't read gaps from this file: no such file"}));
 
     zlWriteFileBytes(at("shifts.txt"), "1 2 3 4 5 6 7 8\r\n");
     const zlGapSample before = initialGaps();
