@@ -320,3 +320,27 @@ TEST_F(UnreadInputs, ARefusedPartModelSaysWhyAndWhere)
     EXPECT_EQ(zlErrorReason(),
               "byte 96 of " + file("plate1.stl") + ", field corner: nan is not a finite number");
 }
+
+// The monitor matrix of a further net is read when a computation first finds that net active: one
+// its reader refuses is told then with the reader's words, and the net has no monitor point, where
+// the computation used to log its name alone.
+TEST_F(UnreadInputs, AFurtherNetsRefusedMonitorMatrixIsToldByTheComputationThatReadsIt)
+{
+    options.monitor = true;
+    options.twoNets = true;
+    ASSERT_TRUE(zlWriteExampleProject(options, dir.filePath("project")));
+    const QString matrix = file("example_monitor1.txt");
+    QByteArray bytes = zlReadFileBytes(matrix);
+    ASSERT_FALSE(bytes.isEmpty());
+    bytes.chop(2); // cut inside its last line
+    zlWriteFileBytes(matrix, bytes);
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(scene->monitorPoints.size(), 2);
+    host.messages.clear();
+    scene->netSet->nets[0]->active = true;
+    EXPECT_TRUE(scene->netSet->computeAndSave());
+    EXPECT_EQ(host.messageTexts("Calculation"),
+              QStringList({"The monitor matrices of net 1 cannot be read: " + matrix + ": line 39 of " +
+                           matrix + ": it has no line end: the file ends inside it"}));
+    EXPECT_EQ(scene->monitorPoints.size(), 0);
+}
