@@ -255,6 +255,7 @@ QVector<QVector<float>> zlNetScene::gapSampleList(const zlFileTarget& file) cons
 
 bool zlNetScene::readGapFile(const zlFileTarget& file, bool showMessage)
 {
+    zlSetErrorFileName(QString());
     const QVector<QVector<float>> sample = gapSampleList(file);
     if (sample.isEmpty()) {
         // A scene without contact points reads an empty sample whole: there is nothing to apply.
