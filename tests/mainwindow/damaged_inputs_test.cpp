@@ -75,6 +75,32 @@ QString fixed(const char* words)
     return QString::fromLatin1(words);
 }
 
+// A batch run that loads the example of the options, the row's file spoiled, and saves its
+// tables: how it ended and what it said, with the file's path and its whole bytes.
+struct SpoiledRun {
+    zlProgramRun run;
+    QString file;
+    QByteArray whole;
+};
+
+SpoiledRun runSpoiled(const QTemporaryDir& dir, const zlExampleOptions& o, const Spoiled& row)
+{
+    SpoiledRun out;
+    const QString folder = dir.filePath("project");
+    if (!zlWriteExampleProject(o, folder)) {
+        ADD_FAILURE() << "the example is not written";
+        return out;
+    }
+    out.file = folder + '/' + row.file;
+    out.whole = zlReadFileBytes(out.file);
+    EXPECT_FALSE(out.whole.isEmpty());
+    zlWriteFileBytes(out.file, row.spoil(out.whole));
+    zlWriteFileBytes(dir.filePath("cmd.txt"),
+                     ("-load=" + zlExampleProjectPath(o, folder) + "\r\n-save=out.dat\r\n").toLocal8Bit());
+    out.run = zlRunProgram({"-open=cmd.txt"}, dir.path());
+    return out;
+}
+
 } // namespace
 
 TEST(DamagedInputs, TheBatchRunFailsNamingTheFileTheLineAndTheField)
@@ -141,17 +167,9 @@ TEST(DamagedInputs, TheBatchRunFailsNamingTheFileTheLineAndTheField)
         SCOPED_TRACE(row.what);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        const QString folder = dir.filePath("project");
-        ASSERT_TRUE(zlWriteExampleProject(tenByTen(), folder));
-        const QString file = folder + '/' + row.file;
-        const QByteArray bytes = zlReadFileBytes(file);
-        ASSERT_FALSE(bytes.isEmpty());
-        zlWriteFileBytes(file, row.spoil(bytes));
-        zlWriteFileBytes(
-            dir.filePath("cmd.txt"),
-            ("-load=" + zlExampleProjectPath(tenByTen(), folder) + "\r\n-save=out.dat\r\n").toLocal8Bit());
-        const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, dir.path());
-        const QString words = row.words(bytes).replace('@', file);
+        const SpoiledRun spoilt = runSpoiled(dir, tenByTen(), row);
+        const zlProgramRun& run = spoilt.run;
+        const QString words = row.words(spoilt.whole).replace('@', spoilt.file);
         if (words.isEmpty()) {
             EXPECT_EQ(run.code, 0) << run.errors.toStdString();
             EXPECT_FALSE(zlReadFileBytes(dir.filePath("out.dat")).isEmpty());
@@ -438,18 +456,10 @@ TEST(DamagedInputs, ASpoiledMonitorMatrixFailsTheBatchRunNamingItsWords)
         SCOPED_TRACE(row.what);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        const QString folder = dir.filePath("project");
-        ASSERT_TRUE(zlWriteExampleProject(o, folder));
-        const QString file = folder + '/' + row.file;
-        const QByteArray bytes = zlReadFileBytes(file);
-        ASSERT_FALSE(bytes.isEmpty());
-        zlWriteFileBytes(file, row.spoil(bytes));
-        zlWriteFileBytes(
-            dir.filePath("cmd.txt"),
-            ("-load=" + zlExampleProjectPath(o, folder) + "\r\n-save=out.dat\r\n").toLocal8Bit());
-        const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, dir.path());
+        const SpoiledRun spoilt = runSpoiled(dir, o, row);
+        const zlProgramRun& run = spoilt.run;
         EXPECT_EQ(run.code, 1) << run.errors.toStdString();
-        const QString words = file + ": " + row.words(bytes).replace('@', file);
+        const QString words = spoilt.file + ": " + row.words(spoilt.whole).replace('@', spoilt.file);
         EXPECT_TRUE(run.errors.contains("Inputs not read: ")) << run.errors.toStdString();
         EXPECT_TRUE(run.errors.contains(words))
             << run.errors.toStdString() << "\nwanted: " << words.toStdString();
