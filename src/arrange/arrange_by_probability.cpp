@@ -128,7 +128,9 @@ zlArrangeByProbability::zlArrangeByProbability(zlNetScene* s, int count, const Q
     appendProbabilityLog(*this, QStringLiteral("Number of preinstalled fasteners:") +
                                     QString::number(scene->fixtureCount()));
 
-    scene->verifyGapBounds();
+    boundsRead = scene->verifyGapBounds();
+    if (!boundsRead)
+        return;
     QString header = QStringLiteral("\r\nNEW TEST\r\nBoundGaps:  ");
     for (float b : qAsConst(scene->gapClassBounds))
         header += g6(static_cast<double>(b)) + QStringLiteral("      ");

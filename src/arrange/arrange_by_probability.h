@@ -55,6 +55,9 @@ class zlArrangeByProbability
     QString logPath() const;
 
     zlNetScene* scene = nullptr;
+    // False when the verification's bounds or trial file was refused (told in its box): the run
+    // does not start.
+    bool boundsRead = false;
     int sampleCount = 0;
     QString sampleFolder;
     QString logFileName;

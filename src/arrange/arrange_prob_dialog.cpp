@@ -188,9 +188,15 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
 
     const int groupCount = twoGroupsRun ? 2 : 1;
     std::vector<std::unique_ptr<zlArrangeByProbability>> groups;
-    for (int g = 0; g < groupCount; ++g)
+    for (int g = 0; g < groupCount; ++g) {
         groups.push_back(std::make_unique<zlArrangeByProbability>(m_scene, sampleCount, folder, mainPart, gap,
                                                                   level, &progress));
+        // Bounds or trial points that were refused are told in their box: nothing is run.
+        if (!groups.back()->boundsRead) {
+            m_progressWindow = nullptr;
+            return true;
+        }
+    }
     std::vector<float> probabilities(static_cast<size_t>(groupCount), 0.0f);
     const auto lowest = [&] { return *std::min_element(probabilities.begin(), probabilities.end()); };
 

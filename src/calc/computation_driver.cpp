@@ -551,10 +551,15 @@ bool zlCalcNetSet::computeAndSave()
     const int a = active ? active->index : 0;
     if (a != monitorNet) {
         s->monitorPoints.clear();
-        if (s->loadMonitorMatrices(a) != 0)
-            zlProgramLog().writeLine(
-                QStringLiteral("Calculation: the monitor matrices of net %1 cannot be read: ").arg(a) +
-                zlErrorFileName());
+        // A matrix its reader refused is told with the reader's words: no monitor point of the net
+        // goes without a word.
+        if (s->loadMonitorMatrices(a) != 0) {
+            const QString why = zlErrorReason();
+            const QString text = QStringLiteral("The monitor matrices of net %1 cannot be read: ").arg(a) +
+                                 zlErrorFileName() + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+            zlProgramLog().writeLine(QStringLiteral("Calculation: ") + text);
+            zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Calculation"), text);
+        }
         monitorNet = a;
     }
 

@@ -583,8 +583,20 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
         result.push_back(block);
         const int entry = first + i;
         const bool listed = entry >= 0 && entry < list.size();
-        if (listed && zlReadFlexibilityFile(inputOf(scene, list[entry]), n, *block))
-            continue;
+        if (listed) {
+            const zlFileTarget input = inputOf(scene, list[entry]);
+            zlSetErrorFileName(QString());
+            if (zlReadFlexibilityFile(input, n, *block))
+                continue;
+            // A file its reader refused is named in the open's box with the reader's words; the
+            // block is found by inversion all the same.
+            if (scene && zlErrorFileName() == input.path() && !zlErrorReason().isEmpty()) {
+                const QString why = zlErrorReason();
+                zlSetErrorFileName(list[entry]);
+                zlSetErrorReason(why);
+                scene->noteInputNotRead(list[entry]);
+            }
+        }
         const zlCacheFile cache = cacheFile(flexCacheLeaf(i, netIndex, is3D));
         if (!cache.isEmpty() && zlCacheNameTaken(cache.target())) {
             if (zlReadFlexibilityCache(cache.target(), n, *block)) {

@@ -12,6 +12,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/run_guard.h"
+#include "foundation/text_fields.h"
 #include "foundation/text_files.h"
 #include "mainwindow/nastran_exports.h"
 #include "mainwindow/scene_calls.h"
@@ -94,24 +95,35 @@ QString zlTestFolderStart(const QString& projectFolder)
     return QFileInfo(test).isDir() ? test : projectFolder;
 }
 
-bool zlReadHoleShifts(const zlFileTarget& input, QVector<zlHoleShiftRow>& rows)
+bool zlReadHoleShifts(const zlFileTarget& input, QVector<zlHoleShiftRow>& rows, QString* why)
 {
-    QFile file;
-    if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, nullptr))
+    QByteArray bytes;
+    QString unread;
+    if (!zlReadTextInput(input, &bytes, &unread)) {
+        if (why)
+            *why = unread;
         return false;
+    }
+    zlTextFields fields(input.path(), bytes);
     const QRegularExpression blanks(QStringLiteral("[ \t]+"));
-    while (!file.atEnd()) {
-        QString line = QString::fromLatin1(file.readLine());
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QStringList parts = line.split(blanks, Qt::SkipEmptyParts);
+    QVector<zlHoleShiftRow> read;
+    for (const zlTextLine& line : fields.lines(true)) {
+        const QStringList parts = QString::fromLatin1(bytes.constData() + line.start, line.length)
+                                      .split(blanks, Qt::SkipEmptyParts);
         if (parts.size() < 8)
             continue;
         zlHoleShiftRow row{};
-        for (int k = 0; k < 8; ++k)
-            row[static_cast<size_t>(k)] = parts.at(k).toDouble();
-        rows << row;
+        for (int k = 0; k < 8; ++k) {
+            if (!fields.toDoubleOrZero(parts.at(k), line.number, QByteArray::number(k + 1).constData(),
+                                       row[static_cast<size_t>(k)])) {
+                if (why)
+                    *why = fields.why();
+                return false;
+            }
+        }
+        read << row;
     }
+    rows = read;
     return true;
 }
 
@@ -427,10 +439,12 @@ void zlWinMain::onActionReadTangGap()
     if (name.isEmpty())
         return;
     QVector<zlHoleShiftRow> rows;
+    QString why;
     // The hole shifts file the user chose, read by its name.
-    if (!zlReadHoleShifts(chosen, rows)) {
+    if (!zlReadHoleShifts(chosen, rows, &why)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Load tangential gaps from file"),
-                                 QStringLiteral("Can't read gaps from this file"));
+                                 QStringLiteral("Can't read gaps from this file") +
+                                     (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         return;
     }
     // The shifts are read but not applied to the holes.

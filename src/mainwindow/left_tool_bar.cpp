@@ -285,7 +285,8 @@ void zlLeftToolBar::onActionVerifyGapArrange()
     if (!s || zlRefuseDuringRun())
         return;
     gapsTestFolder(*m_window, *s, QStringLiteral("Verification"));
-    s->verifyGapBounds();
+    if (!s->verifyGapBounds())
+        return;
     const QString chosen = zlChooseInitialGapFolder();
     if (chosen.isEmpty())
         return;

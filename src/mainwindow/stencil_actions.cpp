@@ -3,6 +3,7 @@
 
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
+#include "foundation/message_tables.h"
 #include "foundation/write_failure_text.h"
 #include "initgap/init_gap_interpolation.h"
 #include "initgap/stg_point_set.h"
@@ -116,15 +117,19 @@ void zlReadStgDataByDialog(zlNetScene& scene, const QString& projectFolder)
         return;
     zlProgressScope progress;
     zlSceneStgSampleWriter writer;
+    zlSetErrorFileName(QString());
     const int r = scene.readStgData(
         file,
         [](int kind, int value) { zlCurrentHost()->progress(static_cast<zlProgressKind>(kind), value); },
         mode, c.abSet, writer);
     // The run leaves the gaps interpolated from the stencil's own values, whatever their files hold.
     host->projectChanged();
+    // A file its reader refused is named with the reader's words.
+    const QString why = zlErrorFileName().isEmpty() ? QString() : zlErrorReason();
     if (r != 0)
         host->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
-                      QStringLiteral("Gaps were not loaded. Check file or stg template"));
+                      QStringLiteral("Gaps were not loaded. Check file or stg template") +
+                          (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
 }
 
 bool zlSaveGapStencilByDialog(const zlNetScene& scene, const QString& projectFolder)

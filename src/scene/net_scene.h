@@ -1018,9 +1018,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // "bin", the file cannot be read, is cut short, holds bytes past its last record, or a count
     // does not match. A sample of a project's folder (a cloud's, ownFileTarget) is the program's
     // own: it is read through the folder, no link followed on its way; one the user chose outside
-    // (zlOutsidePath) by its name. Only a regular file is read, never a pipe waited on.
+    // (zlOutsidePath) by its name. Only a regular file is read, never a pipe waited on. An empty
+    // sample registers the file with why (zlSetErrorFileName, zlSetErrorReason).
     QVector<QVector<float>> gapSampleList(const zlFileTarget& file) const;
-    // Applies a gap sample file; false (with a box when asked) when it is not one of this scene.
+    // Applies a gap sample file; false (with a box naming the fault when asked, and the fault
+    // registered as gapSampleList registers it) when it is not one of this scene.
     bool readGapFile(const zlFileTarget& file, bool showMessage);
     // Applies a compact sample file (complete complex nodes only; the others get zeros), read as
     // gapSampleList reads.
@@ -1044,8 +1046,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // the trial points and the complex nodes to leave out from "trialPointsVerifyGap.txt" (both
     // in the project's "gaps_TEST" folder), sets the selection switch and, when it is on, the
     // selection; appends the trace of the trial points to "nearestCnodeTry.txt" in the current
-    // folder. The literal form tests membership by scanning the lists.
-    void verifyGapBounds(zlSearchForm form = zlSEARCH_INDEXED);
+    // folder. The literal form tests membership by scanning the lists. False, after a box naming
+    // them, when a file that is there is refused (it cannot be read, ends inside its last line,
+    // holds a value that is not finite, or gives nothing): its contents are not taken, and the
+    // caller's run does not start.
+    [[nodiscard]] bool verifyGapBounds(zlSearchForm form = zlSEARCH_INDEXED);
 
     QVector<float> gapClassBounds;
     // Corners of the verification quadrangle (model coordinates); complete with 4.

@@ -302,8 +302,12 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
 
     // The side inputs that could not be read are named, each with its reason, in one box.
     tellUnreadInputs();
+    // The stage and stencil files are told in boxes of their own: an open without them is not
+    // the project's either.
     if (stagesRefused)
         unreadAtOpen << project.operationStagesFile;
+    if (stencilFileUnread)
+        unreadAtOpen << project.initGapStencilFile;
     // A received project may read files of the user's from outside its folder: he hears which.
     zlTellInputsOutsideFolder(*this, path);
     zlHost* host = zlCurrentHost();

@@ -448,8 +448,7 @@ bool zlVerifyGapSeries(zlNetScene& scene)
         // stands at its name, reached through the project's folder (a link there is none).
         if (!zlHoldFolder(scene.ownFileTarget(folder)))
             continue;
-        scene.verifyGapBounds();
-        if (!scene.verifyArrangementFolder(folder, 0, false))
+        if (!scene.verifyGapBounds() || !scene.verifyArrangementFolder(folder, 0, false))
             return false;
     }
     return true;

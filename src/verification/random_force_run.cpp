@@ -270,7 +270,8 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
     zlCalcNet* net = netSet ? netSet->activeNet() : nullptr;
     if (!net)
         return false;
-    verifyGapBounds();
+    if (!verifyGapBounds())
+        return false;
     const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY);
     if (samples.isEmpty())
         return false;

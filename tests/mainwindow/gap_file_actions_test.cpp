@@ -76,6 +76,18 @@ TEST(HoleShifts, LinesOfEightNumbers)
     const QVector<zlHoleShiftRow> expected = {
         {1, 2, 3, 4, 5, 6, 7, 8}, {0.5, -1, 2, 3, 4, 5, 6, 7}, {0, 2, 3, 4, 5, 6, 7, 8}};
     EXPECT_EQ(rows, expected);
+    // A value that is not finite or beyond a double refuses the file, named with its line and
+    // field; the rows stay as they were. It used to pass as a shift.
+    for (const char* spoilt : {"nan", "-inf", "1e999"}) {
+        SCOPED_TRACE(spoilt);
+        zlWriteFileBytes(path, QByteArray("1 2 3 4 5 6 7 8\r\n1 2 ") + spoilt + " 4 5 6 7 8\r\n");
+        QString why;
+        EXPECT_FALSE(zlReadHoleShifts(zlOutsidePath(path), rows, &why));
+        EXPECT_EQ(why, "line 2 of " + path + ", field 3: \"" + spoilt +
+                           (QByteArray(spoilt) == "1e999" ? "\" is beyond the range of a double"
+                                                          : "\" is not a finite number"));
+        EXPECT_EQ(rows, expected);
+    }
     // Nothing there, or a pipe (never waited on), cannot be opened.
     EXPECT_FALSE(zlReadHoleShifts(zlOutsidePath(dir.filePath("missing.txt")), rows));
     ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, dir.filePath("pipe.txt")));
@@ -437,7 +449,10 @@ TEST_F(GapFileActions, SampleFilesAndTheirFolder)
     zlWriteFileBytes(at("samples/bad.bin"), "abc");
     host->fileAnswers.enqueue(at("samples/bad.bin"));
     bar().actLoadGapFromBin->trigger();
-    EXPECT_EQ(messages(), QStringList({"Error / Cannot read gap from file:\r\n" + at("samples/bad.bin")}));
+    EXPECT_EQ(messages(), QStringList({"Error / Cannot read gap from file:\r\n" + at("samples/bad.bin") +
+                                       "\r\nbyte 0 of " + at("samples/bad.bin") +
+                                       ", field contact point count: the file ends inside a record (4 bytes "
+                                       "wanted, 3 left)"}));
     EXPECT_EQ(initialGaps(), uniform(0.75f));
 
     // Statistics that do not read.
@@ -651,7 +666,8 @@ TEST_F(GapFileActions, HoleShiftsAndTheirGenerator)
     host->fileAnswers.enqueue(at("missing.txt"));
     bar().actReadTangGap->trigger();
     EXPECT_EQ(host->fileDialogs.first().title, "Open file with hole shifts...");
-    EXPECT_EQ(messages(), QStringList({"Load tangential gaps from file / Can't read gaps from this file"}));
+    EXPECT_EQ(messages(),
+              QStringList({"Load tangential gaps from file / Can't read gaps from this file: no such file"}));
 
     zlWriteFileBytes(at("shifts.txt"), "1 2 3 4 5 6 7 8\r\n");
     const zlGapSample before = initialGaps();

@@ -155,10 +155,8 @@ TEST_F(ProjectFile, MalformedFiles)
         // No box: the reason is registered for the message of the open.
         EXPECT_TRUE(host.errorLogs.isEmpty());
         const QString reason = zlErrorReason();
-        EXPECT_TRUE(reason == "the file ends too early" || reason.startsWith("wrong or unexpected \"") ||
-                    reason.startsWith("line ") || reason == "the file is empty" ||
-                    reason == "more rigidity matrices are announced than files are named" ||
-                    reason == "more fixed parts and 3D matrices are named than matrices announced")
+        EXPECT_TRUE(reason == path("p.zlt") + ": the file ends too early" || reason.startsWith("line ") ||
+                    reason == "the file is empty")
             << qPrintable(reason);
         EXPECT_TRUE(zlErrorText(c.status).endsWith(QLatin1Char(' ') + path("p.zlt")))
             << qPrintable(zlErrorText(c.status));
@@ -172,10 +170,10 @@ TEST_F(ProjectFile, MalformedFileReasons)
         QByteArray bytes;
         const char* reason;
     } cases[] = {
-        {"Parts = 2\r\n", "wrong or unexpected \"Parts\" at word 1"},
+        {"Parts = 2\r\n", "line 1 of @: wrong or unexpected \"Parts\" at word 1"},
         {"NumParts = 1\r\nA a.stl\r\nSubAreaNumber = 0\r\n",
-         "wrong or unexpected \"SubAreaNumber\" at word 5"},
-        {"NumParts = 2\r\nA a.stl\r\nB\r\n", "the file ends too early"},
+         "line 3 of @: wrong or unexpected \"SubAreaNumber\" at word 5"},
+        {"NumParts = 2\r\nA a.stl\r\nB\r\n", "@: the file ends too early"},
         {"NumParts = 2\r\nA a.stl\r\nB", "line 3 of @: it has no line end: the file ends inside it"},
         {"NumParts = 51\r\n", "line 1 of @, field NumParts: 51 is not within 0 to 50"},
         {"NumParts = x\r\n", "line 1 of @, field NumParts: \"x\" is not a whole number"},
