@@ -173,11 +173,8 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
         ++lineCount;
         return 0;
     });
-    if (status != 0) {
-        zlSetErrorFileName(path);
-        zlSetErrorReason(text.fields().why());
-        return status;
-    }
+    if (status != 0)
+        return text.fields().registered(status);
     zlProgressScope progress(reportProgress);
     zlNetScene* s = scene;
 
@@ -318,11 +315,8 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
         return 0;
     });
     progress.stop();
-    if (applied != 0) {
-        zlSetErrorFileName(path);
-        zlSetErrorReason(text.fields().why());
-        return applied;
-    }
+    if (applied != 0)
+        return text.fields().registered(applied);
     if (lastHadDisplacements)
         s->setCalculationNeeded(false, false);
     return 0;
