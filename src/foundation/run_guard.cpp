@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <utility>
+
 bool arrangeStopRequested = false;
 
 namespace
@@ -21,6 +23,9 @@ struct RunInterruption {
     int done = 0;
     int total = 0;
     QString counted;
+    // What the stopped run wrote: its words while the run's record of them lives, then the words.
+    const zlRunWritten* written = nullptr;
+    QString words;
 } interruption;
 bool lastRunInterrupted = false;
 
@@ -42,12 +47,17 @@ zlRunGuard::~zlRunGuard()
         return;
     zlHost* host = zlCurrentHost();
     host->runStateChanged(false, false);
-    if (interruption.noted)
-        host->message(zlMESSAGE_INFO, interruption.title,
-                      QStringLiteral("Interrupted by user: %1 of %2 %3 done")
-                          .arg(interruption.done)
-                          .arg(interruption.total)
-                          .arg(interruption.counted));
+    if (interruption.noted) {
+        if (interruption.written)
+            interruption.words = interruption.written->words();
+        QString text = QStringLiteral("Interrupted by user: %1 of %2 %3 done")
+                           .arg(interruption.done)
+                           .arg(interruption.total)
+                           .arg(interruption.counted);
+        if (!interruption.words.isEmpty())
+            text += QStringLiteral("\r\n") + interruption.words;
+        host->message(zlMESSAGE_INFO, interruption.title, text);
+    }
     lastRunInterrupted = interruption.noted;
     interruption = RunInterruption();
 }
@@ -97,12 +107,25 @@ bool zlRunGoOn()
     return !arrangeStopRequested;
 }
 
-bool zlRunNextSample(const QString& title, int done, int total, const char* counted)
+zlRunWritten::zlRunWritten(std::function<QString()> words) : m_words(std::move(words))
+{
+}
+
+zlRunWritten::~zlRunWritten()
+{
+    if (interruption.written != this)
+        return;
+    interruption.words = m_words();
+    interruption.written = nullptr;
+}
+
+bool zlRunNextSample(const QString& title, int done, int total, const zlRunWritten& written,
+                     const char* counted)
 {
     if (zlRunGoOn())
         return true;
     if (!interruption.noted)
-        interruption = {true, title, done, total, QLatin1String(counted)};
+        interruption = {true, title, done, total, QLatin1String(counted), &written, QString()};
     return false;
 }
 

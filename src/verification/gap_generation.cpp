@@ -12,6 +12,7 @@
 #include "foundation/random.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "verification/random_gap_field.h"
@@ -115,6 +116,29 @@ std::shared_ptr<zlProjectFolder> holdChosenCloud(const zlNetScene& scene, const 
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Modulate gaps"),
                                  QStringLiteral("Cannot read gap from folder:\r\n") + source);
     return cloud;
+}
+
+// What a generation wrote into a cloud folder before Stop or a sample ended it: the samples
+// written (those that could not be written are named in a box of their own).
+QString samplesWritten(int count, const QString& folder)
+{
+    const QString in = zlQuotedName(QDir::toNativeSeparators(folder));
+    if (count == 0)
+        return QStringLiteral("No gap sample is written in %1.").arg(in);
+    if (count == 1)
+        return QStringLiteral("The gap sample written before it is in %1.").arg(in);
+    return QStringLiteral("The %1 gap samples written before it are in %2.").arg(count).arg(in);
+}
+
+// The box of a modulation that a sample ended: which sample, after how many, why, and what the
+// modulation wrote before it.
+bool modulationStopped(const QString& sample, int done, int total, const QString& why, const QString& written)
+{
+    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Modulate gaps"),
+                             QStringLiteral("The cloud is not modulated whole: ") +
+                                 zlCloudStopText(sample, done, total, false, why) + QStringLiteral("\r\n") +
+                                 written);
+    return false;
 }
 
 } // namespace
@@ -394,9 +418,11 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params, QStri
     int unwritten = 0;
     bool stopped = false;
     QVector<float> f;
+    int done = 0;
+    const zlRunWritten written([&] { return samplesWritten(done, folder.path()); });
     for (int i = 0; i < n; ++i) {
         // A cloud is a run over samples that Stop ends between two of them.
-        if (params.cloud && !zlRunNextSample(QStringLiteral("Generate gaps"), i, n)) {
+        if (params.cloud && !zlRunNextSample(QStringLiteral("Generate gaps"), i, n, written)) {
             stopped = true;
             break;
         }
@@ -408,6 +434,8 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params, QStri
                                     QStringLiteral("testGap_") + QString::number(i) + QStringLiteral(".bin"),
                                     QStringLiteral("txtgap") + QString::number(i)))
             ++unwritten;
+        else if (params.cloud)
+            ++done;
     }
     if (params.cloud)
         applyField(scene, field.nodes, field.gaps, nullptr);
@@ -510,11 +538,15 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     zlWriteFailures failures;
     int unwritten = 0;
     QVector<float> f;
+    int done = 0;
+    const zlRunWritten written([&] { return samplesWritten(done, out.path()); });
     for (int i = 0; i < n; ++i) {
         progress.set(zlGapProgressValue(i, n));
-        if (!zlRunNextSample(QStringLiteral("Modulate gaps"), i, n) ||
-            !scene.readGapFile(scene.ownFileTarget(source + QLatin1Char('/') + samples.at(i)), true))
+        if (!zlRunNextSample(QStringLiteral("Modulate gaps"), i, n, written))
             return false;
+        QString why;
+        if (!zlReadCloudSample(scene, source, samples.at(i), why))
+            return modulationStopped(samples.at(i), i, n, why, written.words());
         zlRandomGapField(field.points, alpha, beta, amplitude, f);
         QVector<float> read(field.nodes.size());
         for (int j = 0; j < field.nodes.size(); ++j)
@@ -526,6 +558,8 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
         stem.remove(QStringLiteral(".bin"));
         if (!zlWriteGeneratedSample(scene, out, samples.at(i), QStringLiteral("txt") + stem))
             ++unwritten;
+        else
+            ++done;
     }
     progress.stop();
     zlReportUnwrittenSamples(unwritten, failures);
@@ -589,6 +623,19 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
     zlWriteFailures failures;
     int unwritten = 0;
     QVector<float> f;
+    // The folders of the passes done, and the samples of the pass under way in its folder.
+    QStringList passesDone;
+    QString current;
+    int done = 0;
+    const zlRunWritten written([&] {
+        QStringList lines;
+        for (const QString& folder : qAsConst(passesDone))
+            lines.append(QStringLiteral("The gap samples of a pass done are in %1.")
+                             .arg(zlQuotedName(QDir::toNativeSeparators(folder))));
+        if (!current.isEmpty())
+            lines.append(samplesWritten(done, current));
+        return lines.join(QStringLiteral("\r\n"));
+    });
     for (int r = 0; r < alphas.size(); ++r) {
         const zlCloudFolder out = zlMakeNewCloudFolder(
             cloud,
@@ -597,13 +644,18 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
             -1, QStringLiteral("Modulate gaps"));
         if (!out.made())
             return false;
+        current = out.path();
+        done = 0;
         zlProgressScope progress;
         int alphaIndex = 0;
         for (int i = 0; i < n; ++i) {
             progress.set(zlGapProgressValue(i, n));
-            if (!zlRunNextSample(QStringLiteral("Modulate gaps"), r * n + i, int(alphas.size()) * n) ||
-                !scene.readGapFile(scene.ownFileTarget(source + QLatin1Char('/') + samples.at(i)), true))
+            const int total = int(alphas.size()) * n;
+            if (!zlRunNextSample(QStringLiteral("Modulate gaps"), r * n + i, total, written))
                 return false;
+            QString why;
+            if (!zlReadCloudSample(scene, source, samples.at(i), why))
+                return modulationStopped(samples.at(i), r * n + i, total, why, written.words());
             const float alpha = alphas.at(alphaIndex);
             alphaIndex = alphaIndex == r ? 0 : alphaIndex + 1;
             zlRandomGapField(points, alpha, alpha, amplitude, f);
@@ -613,7 +665,11 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
             applyField(scene, nodes, f, &first);
             if (!zlWriteGeneratedSample(scene, out, samples.at(i), QStringLiteral("tmp_") + samples.at(i)))
                 ++unwritten;
+            else
+                ++done;
         }
+        passesDone.append(current);
+        current.clear();
     }
     zlReportUnwrittenSamples(unwritten, failures);
     return true;

@@ -9,6 +9,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/text_lines.h"
+#include "foundation/shown_text.h"
 #include "scene/net_scene.h"
 #include "script/command_stack.h"
 #include "script/script_manager.h"
@@ -73,6 +74,12 @@ QString zlCloudStopText(const QString& name, int done, int total, bool computed,
                                   : QStringLiteral("sample %1 cannot be read").arg(name);
     return what + QStringLiteral(", after %1 of %2 samples: ").arg(done).arg(total) +
            (why.isEmpty() ? QStringLiteral("it computed nothing") : why);
+}
+
+QString zlEmptyCloudText(const QString& folder)
+{
+    return QStringLiteral("the folder %1 holds no gap sample")
+        .arg(zlQuotedName(QDir::toNativeSeparators(folder)));
 }
 
 namespace

@@ -46,8 +46,12 @@ bool zlReadCloudSample(zlNetScene& scene, const QString& folder, const QString& 
 // sample <name> failed, ..." and, without words of the computation, "it computed nothing".
 QString zlCloudStopText(const QString& name, int done, int total, bool computed, const QString& why);
 
-// How one of its samples ended the last run over a cloud that leaves its last box to whoever
-// started it (the random force test), in the words that box shows; taking it forgets it.
+// How a cloud that holds no sample ends a run over it: "the folder <folder> holds no gap sample".
+QString zlEmptyCloudText(const QString& folder);
+
+// How one of its samples (or a cloud of none) ended the last run over a cloud that leaves its last
+// box to whoever started it (the random force test, the arrangement's trials), in the words that
+// box shows; taking it forgets it.
 void zlNoteCloudStop(const QString& words);
 QString zlTakeCloudStop();
 

@@ -905,7 +905,7 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
     // Stop (the flag the run's progress display sets) is pressed during the first solve of the
     // second of three samples: that sample is finished, the third is not begun. The files hold
     // the finished samples' lines, no summary is written, the gaps are back to the bit and one
-    // box says how far the run came.
+    // box says how far the run came and which files it wrote or replaced.
     enum Run { forces, verifyFolder, verifyOrder };
     const struct {
         const char* name;
@@ -914,12 +914,20 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
         const char* file;
         const char* sampleLine; // "%1": the sample's name
         const char* title;
+        const char* written; // "%T": the project's gaps_TEST
     } cases[] = {
-        {"forces over a cloud", forces, 2, "_forces_INFO.txt", "\n%1", "Calculate forces for cloud of gaps"},
-        {"verification", verifyFolder, 2, "__verify_INFO.txt", " %1 All_slots", "Verify arrangement"},
+        {"forces over a cloud", forces, 2, "_forces_INFO.txt", "\n%1", "Calculate forces for cloud of gaps",
+         "No table of mean and maximum forces is written.\r\nThe forces of the 2 samples computed are "
+         "appended to %T/_forces_INFO.txt\r\nThe hole force files in %T/Forces_histograms are replaced by "
+         "those of the 2 samples computed"},
+        {"verification", verifyFolder, 2, "__verify_INFO.txt", " %1 All_slots", "Verify arrangement",
+         "Written before it: the run's header and the lines of the 2 samples computed in "
+         "%T/__verify_INFO.txt; the run's header in %T/__verify_TABLE.txt."},
         // Two holes in order: a Calculate after the first, the solve and a Calculate after the last.
         {"verification in order", verifyOrder, 4, "__verify_INFO.txt", " %1 ",
-         "Verify arrangement in FFE order"},
+         "Verify arrangement in FFE order",
+         "Written before it: the run's header and the lines of the 2 samples computed in "
+         "%T/__verify_INFO.txt; the run's header in %T/__verify_TABLE.txt."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -954,7 +962,9 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
         EXPECT_FALSE(QFileInfo::exists(results));
         EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
         EXPECT_EQ(t.gaps(), before);
-        EXPECT_EQ(t.titles(), QStringList{QString(c.title) + ": Interrupted by user: 2 of 3 samples done"});
+        EXPECT_EQ(t.titles(),
+                  QStringList{QString(c.title) + ": Interrupted by user: 2 of 3 samples done\r\n" +
+                              QString(c.written).replace("%T", t.dir.filePath("gaps_TEST"))});
         EXPECT_EQ(t.calcHost.runStates, (QList<QPair<bool, bool>>{{true, true}, {false, false}}));
         EXPECT_FALSE(zlRunInProgress());
     }
