@@ -216,8 +216,8 @@ int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes, 
         host->errorLog(zlCalcErrorText(zlCalcErrorGapCloud) +
                        (cloudStop.isEmpty() ? QString()
                                             : QStringLiteral("\r\nThe arrangement stopped: ") + cloudStop +
-                                                  QStringLiteral("\r\nNo fastener is installed, and no file "
-                                                                 "is written.")));
+                                                  QStringLiteral("\r\nThe fasteners it tried are taken out "
+                                                                 "again, and no file is written.")));
         break;
     case zlARRANGE_CANCELLED:
     case zlARRANGE_WRITE_FAILED:

@@ -81,6 +81,9 @@ TEST(ArrangementThreads, TrialsSolveWithTheSettingsThreadCount)
     }
 }
 
+// An evaluation over a cloud of no sample, or over one whose sample cannot be read, fails without
+// a box of its own: it notes for the run's box which sample (or that the folder holds none), why
+// and after how many.
 TEST(CloudEvaluation, EmptyFolderOrRefusedSampleFails)
 {
     zlArrangeProject p;
@@ -93,26 +96,26 @@ TEST(CloudEvaluation, EmptyFolderOrRefusedSampleFails)
     struct Case {
         QString folder;
         QStringList listed;
-        int boxes;
+        QString stop;
     };
-    const Case cases[] = {{p.path("empty"), {}, 0}, {folder, {"a.BIN"}, 1}};
+    const Case cases[] = {
+        {p.path("empty"), {}, "the folder " + p.path("empty") + " holds no gap sample"},
+        {folder,
+         {"a.BIN"},
+         "sample a.BIN cannot be read, after 0 of 1 samples: its name does not end in \"bin\": it is no gap "
+         "sample"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
-        p.host.messages.clear();
         EXPECT_EQ(zlGapSampleFiles(p.scene->ownFileTarget(c.folder), zlSAMPLES_ARRANGEMENT_FILES), c.listed);
         float out = -7.0f;
         EXPECT_FALSE(p.scene->cloudMaxGap(c.folder, out));
+        EXPECT_EQ(zlTakeCloudStop(), c.stop);
         EXPECT_FALSE(p.scene->cloudMeanPercent(c.folder, 0.1f, out));
+        EXPECT_EQ(zlTakeCloudStop(), c.stop);
         EXPECT_EQ(out, -7.0f);
         EXPECT_EQ(p.seam.solves, 0);
-        ASSERT_EQ(p.host.messages.size(), 2 * c.boxes);
-        if (c.boxes) {
-            EXPECT_EQ(p.host.messages.first().title, "Error");
-            EXPECT_EQ(p.host.messages.first().text,
-                      "Cannot read gap from file:\r\n" + folder +
-                          "/a.BIN\r\nits name does not end in \"bin\": it is no "
-                          "gap sample");
-        }
+        EXPECT_TRUE(p.host.messages.isEmpty());
     }
 }
 
