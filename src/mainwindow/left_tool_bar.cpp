@@ -307,16 +307,14 @@ void zlLeftToolBar::onActionVerifyGapArrange()
             const zlRunWritten written([&] {
                 if (verified == 0)
                     return QStringLiteral("No folder is verified.");
+                const QString files = zlShownPath(QDir(testFolder).filePath("__verify_INFO.txt")) +
+                                      QStringLiteral(" and ") +
+                                      zlShownPath(QDir(testFolder).filePath("__verify_TABLE.txt"));
                 return (verified == 1
-                            ? QStringLiteral("The verification of the folder done is appended to %1 "
-                                             "and %2.")
-                            : QStringLiteral("The verifications of the %3 folders done are appended "
-                                             "to %1 and %2."))
-                    .arg(zlQuotedName(
-                             QDir::toNativeSeparators(QDir(testFolder).filePath("__verify_INFO.txt"))),
-                         zlQuotedName(
-                             QDir::toNativeSeparators(QDir(testFolder).filePath("__verify_TABLE.txt"))),
-                         QString::number(verified));
+                            ? QStringLiteral("The verification of the folder done is appended to ")
+                            : QStringLiteral("The verifications of the %1 folders done are appended to ")
+                                  .arg(verified)) +
+                       files + QLatin1Char('.');
             });
             for (int k = 0; k < folders.size(); ++k) {
                 if (!zlRunNextSample(QStringLiteral("Verify arrangement"), k, folders.size(), written,

@@ -170,11 +170,10 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
                                              : QStringLiteral("the %1 samples computed").arg(computed);
             if (!failures.failedAtOrBelow(info))
                 text += QStringLiteral("\r\nThe forces of ") + of + QStringLiteral(" are appended to ") +
-                        QDir::toNativeSeparators(info);
+                        zlShownPath(info);
             if (!failures.failedAtOrBelow(histograms))
-                text += QStringLiteral("\r\nThe hole force files in ") +
-                        QDir::toNativeSeparators(histograms) + QStringLiteral(" are replaced by those of ") +
-                        of;
+                text += QStringLiteral("\r\nThe hole force files in ") + zlShownPath(histograms) +
+                        QStringLiteral(" are replaced by those of ") + of;
         }
         if (!movedAside.isEmpty())
             text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
@@ -303,7 +302,8 @@ void zlNetScene::saveScreenshotsForCloud(const QString& folder)
     QStringList lines;
     int passes = 1;
     zlReadSlavesList(outputFolder(), lines, passes, *this);
-    if (passes >= 2 && !zlEnsureDefaultFasteners(*this))
+    if (passes >= 2 && !zlEnsureDefaultFasteners(*this, QStringLiteral("Save list of screenshots"),
+                                                 QStringLiteral("The pictures are not saved")))
         return;
     // Until a set's fasteners go in (they stay), the run changes nothing the project's files hold.
     std::optional<zlReportOnlyAction> reportsOnly;
@@ -327,8 +327,7 @@ void zlNetScene::saveScreenshotsForCloud(const QString& folder)
             // the run saved before it.
             QString why;
             if (!zlReadCloudSample(*this, folder, samples.at(j), why)) {
-                const QString in =
-                    zlQuotedName(QDir::toNativeSeparators(folder + QStringLiteral("/screenshots")));
+                const QString in = zlShownPath(folder + QStringLiteral("/screenshots"));
                 host->message(zlMESSAGE_WARNING, QStringLiteral("Save list of screenshots"),
                               QStringLiteral("The pictures are not saved for the whole cloud: ") +
                                   zlCloudStopText(samples.at(j), p * n + j, passes * n, false, why) +

@@ -122,7 +122,7 @@ std::shared_ptr<zlProjectFolder> holdChosenCloud(const zlNetScene& scene, const 
 // written (those that could not be written are named in a box of their own).
 QString samplesWritten(int count, const QString& folder)
 {
-    const QString in = zlQuotedName(QDir::toNativeSeparators(folder));
+    const QString in = zlShownPath(folder);
     if (count == 0)
         return QStringLiteral("No gap sample is written in %1.").arg(in);
     if (count == 1)
@@ -130,15 +130,18 @@ QString samplesWritten(int count, const QString& folder)
     return QStringLiteral("The %1 gap samples written before it are in %2.").arg(count).arg(in);
 }
 
-// The box of a modulation that a sample ended: which sample, after how many, why, and what the
-// modulation wrote before it.
-bool modulationStopped(const QString& sample, int done, int total, const QString& why, const QString& written)
+// How a modulation ends: the samples it could not write are named, and a sample that ended it
+// (stop, the words of zlCloudStopText) is said with what the modulation wrote before it. True for
+// a modulation that went over every sample.
+bool endModulation(int unwritten, const zlWriteFailures& failures, const QString& stop, bool interrupted,
+                   const zlRunWritten& written)
 {
-    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Modulate gaps"),
-                             QStringLiteral("The cloud is not modulated whole: ") +
-                                 zlCloudStopText(sample, done, total, false, why) + QStringLiteral("\r\n") +
-                                 written);
-    return false;
+    zlReportUnwrittenSamples(unwritten, failures);
+    if (!stop.isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Modulate gaps"),
+                                 QStringLiteral("The cloud is not modulated whole: ") + stop +
+                                     QStringLiteral("\r\n") + written.words());
+    return stop.isEmpty() && !interrupted;
 }
 
 } // namespace
@@ -540,13 +543,19 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     QVector<float> f;
     int done = 0;
     const zlRunWritten written([&] { return samplesWritten(done, out.path()); });
+    QString stop;
+    bool interrupted = false;
     for (int i = 0; i < n; ++i) {
         progress.set(zlGapProgressValue(i, n));
-        if (!zlRunNextSample(QStringLiteral("Modulate gaps"), i, n, written))
-            return false;
+        if (!zlRunNextSample(QStringLiteral("Modulate gaps"), i, n, written)) {
+            interrupted = true;
+            break;
+        }
         QString why;
-        if (!zlReadCloudSample(scene, source, samples.at(i), why))
-            return modulationStopped(samples.at(i), i, n, why, written.words());
+        if (!zlReadCloudSample(scene, source, samples.at(i), why)) {
+            stop = zlCloudStopText(samples.at(i), i, n, false, why);
+            break;
+        }
         zlRandomGapField(field.points, alpha, beta, amplitude, f);
         QVector<float> read(field.nodes.size());
         for (int j = 0; j < field.nodes.size(); ++j)
@@ -562,8 +571,7 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
             ++done;
     }
     progress.stop();
-    zlReportUnwrittenSamples(unwritten, failures);
-    return true;
+    return endModulation(unwritten, failures, stop, interrupted, written);
 }
 
 bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& params)
@@ -630,20 +638,25 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
     const zlRunWritten written([&] {
         QStringList lines;
         for (const QString& folder : qAsConst(passesDone))
-            lines.append(QStringLiteral("The gap samples of a pass done are in %1.")
-                             .arg(zlQuotedName(QDir::toNativeSeparators(folder))));
+            lines.append(
+                QStringLiteral("The gap samples of a pass done are in %1.").arg(zlShownPath(folder)));
         if (!current.isEmpty())
             lines.append(samplesWritten(done, current));
         return lines.join(QStringLiteral("\r\n"));
     });
-    for (int r = 0; r < alphas.size(); ++r) {
+    QString stop;
+    bool interrupted = false;
+    bool folderMade = true;
+    for (int r = 0; r < alphas.size() && stop.isEmpty() && !interrupted; ++r) {
         const zlCloudFolder out = zlMakeNewCloudFolder(
             cloud,
             QStringLiteral("Mod G=") + zlShortNumber(amplitude) + QStringLiteral(",a from ") +
                 zlShortNumber(alphas.at(0)) + QStringLiteral(" to ") + zlShortNumber(alphas.at(r)),
             -1, QStringLiteral("Modulate gaps"));
-        if (!out.made())
-            return false;
+        if (!out.made()) {
+            folderMade = false;
+            break;
+        }
         current = out.path();
         done = 0;
         zlProgressScope progress;
@@ -651,11 +664,15 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
         for (int i = 0; i < n; ++i) {
             progress.set(zlGapProgressValue(i, n));
             const int total = int(alphas.size()) * n;
-            if (!zlRunNextSample(QStringLiteral("Modulate gaps"), r * n + i, total, written))
-                return false;
+            if (!zlRunNextSample(QStringLiteral("Modulate gaps"), r * n + i, total, written)) {
+                interrupted = true;
+                break;
+            }
             QString why;
-            if (!zlReadCloudSample(scene, source, samples.at(i), why))
-                return modulationStopped(samples.at(i), r * n + i, total, why, written.words());
+            if (!zlReadCloudSample(scene, source, samples.at(i), why)) {
+                stop = zlCloudStopText(samples.at(i), r * n + i, total, false, why);
+                break;
+            }
             const float alpha = alphas.at(alphaIndex);
             alphaIndex = alphaIndex == r ? 0 : alphaIndex + 1;
             zlRandomGapField(points, alpha, alpha, amplitude, f);
@@ -668,9 +685,10 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
             else
                 ++done;
         }
-        passesDone.append(current);
-        current.clear();
+        if (stop.isEmpty() && !interrupted) {
+            passesDone.append(current);
+            current.clear();
+        }
     }
-    zlReportUnwrittenSamples(unwritten, failures);
-    return true;
+    return endModulation(unwritten, failures, stop, interrupted, written) && folderMade;
 }

@@ -14,6 +14,7 @@
 #include "foundation/project_folder.h"
 #include "foundation/random.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "foundation/write_failures.h"
 #include "scene/net_scene.h"
@@ -212,7 +213,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     int trialRows = 0;
     int tried = 0;
     const auto writtenSoFar = [&]() {
-        const QString results = QDir::toNativeSeparators(resultsFile);
+        const QString results = zlShownPath(resultsFile);
         QString text;
         if (cloud && !setRow)
             return QStringLiteral("No row of the test is appended to ") + results +
@@ -228,7 +229,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         return text + QStringLiteral("The fixtures of ") +
                (tried == 1 ? QStringLiteral("the trial tried")
                            : QStringLiteral("the %1 trials tried").arg(tried)) +
-               QStringLiteral(" are in ") + QDir::toNativeSeparators(folder) + QLatin1Char('.');
+               QStringLiteral(" are in ") + zlShownPath(folder) + QLatin1Char('.');
     };
     const zlRunWritten written(writtenSoFar);
     // A sample that ended a cloud's pass: when, why, and what the test wrote before it.

@@ -102,9 +102,11 @@ void zlRemoveFixturesOutsideStack(zlNetScene& scene);
 // order; false at the first hole that already holds a fixture, the later ones left empty.
 bool zlInstallSlaveSet(QStringList lines, int k, zlNetScene& scene);
 
-// What the verification runs do when a fastener set needs default fasteners: true when the
+// What the runs over a slave list do when its fastener sets need default fasteners: true when the
 // scene's table is complete, else after the default-fastener dialog finished and completed it.
-bool zlEnsureDefaultFasteners(zlNetScene& scene);
+// False otherwise, with a box of the title: "<notDone>: not every hole has a default fastener of
+// the fastening library, ...".
+bool zlEnsureDefaultFasteners(zlNetScene& scene, const QString& title, const QString& notDone);
 
 // Keeps the scene's initial gaps when made and puts them back when it goes, leaving the scene
 // in need of a calculation: every way out of a run over gap samples leaves the gaps it found.

@@ -70,23 +70,27 @@ void tellStopped(const QString& stop, const QString& written)
 
 // What a verification wrote before a sample or Stop ended it: its header and a line per sample
 // computed into the information file, its header and the tables of the sets done into the table,
-// and the results record that the last set done replaced.
-QString writtenBefore(const zlFileTarget& info, const zlFileTarget& table, int computed, int setsDone)
+// the results record that the last set done replaced and the node records of the sets done, in
+// their folder nodeRecords.
+QString writtenBefore(const zlFileTarget& info, const zlFileTarget& table, int computed, int setsDone,
+                      const QString& nodeRecords)
 {
     QString text = QStringLiteral("Written before it: the run's header");
     if (computed > 0)
         text += computed == 1 ? QStringLiteral(" and the line of the sample computed")
                               : QStringLiteral(" and the lines of the %1 samples computed").arg(computed);
-    text +=
-        QStringLiteral(" in ") + QDir::toNativeSeparators(info.path()) + QStringLiteral("; the run's header");
+    text += QStringLiteral(" in ") + zlShownPath(info.path()) + QStringLiteral("; the run's header");
     if (setsDone > 0)
         text += setsDone == 1 ? QStringLiteral(" and the tables of the fastener set done")
                               : QStringLiteral(" and the tables of the %1 fastener sets done").arg(setsDone);
-    text += QStringLiteral(" in ") + QDir::toNativeSeparators(table.path()) + QLatin1Char('.');
+    text += QStringLiteral(" in ") + zlShownPath(table.path()) + QLatin1Char('.');
     if (setsDone > 0)
-        text += QStringLiteral(" The results record ") +
-                QDir::toNativeSeparators(zlVerifyResults(QString()).resultsFile) +
-                QStringLiteral(" is that of the last fastener set done.");
+        text +=
+            QStringLiteral(" The results record %1 is that of the last fastener set done; the node records "
+                           "of %2 are in %3.")
+                .arg(zlShownPath(zlVerifyResults(QString()).resultsFile),
+                     setsDone == 1 ? QStringLiteral("the set done") : QStringLiteral("the sets done"),
+                     zlShownPath(nodeRecords));
     return text;
 }
 
@@ -173,7 +177,8 @@ struct RunReports {
         QString header = kEol + sampleFolder + kEol;
         zlReadSlavesList(out, sets, runs, scene, undoable);
         if (runs > 1) {
-            if (!zlEnsureDefaultFasteners(scene))
+            if (!zlEnsureDefaultFasteners(scene, kVerificationTitle,
+                                          QStringLiteral("The verification is not run")))
                 return false;
             header +=
                 QStringLiteral("Number of fasteners sets to install is ") + QString::number(runs - 1) + kEol;
@@ -235,8 +240,9 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
     // The samples computed and the sets done so far, for the words of a Stop.
     int computedSamples = 0;
     int setsDone = 0;
+    QString nodeRecords;
     const zlRunWritten written(
-        [&] { return writtenBefore(reports.info, reports.table, computedSamples, setsDone); });
+        [&] { return writtenBefore(reports.info, reports.table, computedSamples, setsDone, nodeRecords); });
     for (int r = 0; r < reports.runs; ++r) {
         if (r > 0) {
             reportsOnly.reset();
@@ -287,6 +293,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
         records.nodes.writeFiles();
         records.results.write(*this);
         ++setsDone;
+        nodeRecords = QDir::cleanPath(records.nodes.folder);
     }
     return true;
 }
@@ -357,8 +364,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
                 name.isEmpty()
                     ? QStringLiteral("hole %1 has no default fastener").arg(order.at(m))
                     : QStringLiteral("the default fastener %1 of hole %2 is not in the fastening library")
-                          .arg(zlQuotedName(name))
-                          .arg(order.at(m));
+                          .arg(zlQuotedName(name), QString::number(order.at(m)));
             host->message(zlMESSAGE_WARNING, kVerificationTitle,
                           QStringLiteral("The verification is not run: ") + why +
                               QStringLiteral(". Nothing is written."));
@@ -374,7 +380,8 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     QVector<float> slips;
     QVector<int> counts;
     int computed = 0;
-    const zlRunWritten written([&] { return writtenBefore(reports.info, reports.table, computed, 0); });
+    const zlRunWritten written(
+        [&] { return writtenBefore(reports.info, reports.table, computed, 0, QString()); });
     for (int i = 0; i < n; ++i) {
         if (!zlRunNextSample(QStringLiteral("Verify arrangement in FFE order"), i, n, written))
             return false;

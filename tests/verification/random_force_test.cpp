@@ -506,6 +506,32 @@ TEST(RandomForceTest, ASampleCutDuringATrialEndsTheTestWithWhatWasWritten)
     EXPECT_EQ(t.gaps(), (zlGapSample{{0.01f}, {0.01f}, {0.01f}, {0.01f}}));
 }
 
+// Stop in the cloud of the second trial: the box says how far that cloud came and what the test
+// appended and wrote before it.
+TEST(RandomForceTest, StopInTheCloudOfATrialSaysWhatWasWritten)
+{
+    CloudCase t;
+    // Solves 1 and 2 are the set forces' cloud, 3 to 5 the first trial, 6 the second trial's own
+    // computation and 7 the first sample of its cloud.
+    t.seam.hookAt = 7;
+    t.seam.hook = [] { arrangeStopRequested = true; };
+    zlSetRandomState(7);
+    int failed = -1;
+    EXPECT_FALSE(t.scene.randomForceTest(failed, 0.2f, 3, 25.0f, false, true));
+    arrangeStopRequested = false;
+    EXPECT_EQ(t.seam.solves, 7);
+    EXPECT_EQ(t.trialFiles().size(), 2);
+    ASSERT_EQ(t.host.messages.size(), 1);
+    EXPECT_EQ(t.host.messages.first().title, "Random force test");
+    EXPECT_EQ(t.host.messages.first().text,
+              "Interrupted by user: 1 of 2 samples done\r\nAppended to " + t.results +
+                  ": the row of the set forces and that of the first trial.\r\nThe "
+                  "fixtures of the 2 trials tried are in " +
+                  t.folder() + ".");
+    EXPECT_TRUE(zlTakeCloudStop().isEmpty());
+    EXPECT_EQ(t.gaps(), (zlGapSample{{0.01f}, {0.01f}, {0.01f}, {0.01f}}));
+}
+
 TEST(RandomForceTest, CloudWithoutSamplesAppendsNothing)
 {
     ForceScene t;

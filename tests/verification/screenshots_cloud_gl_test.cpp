@@ -5,6 +5,7 @@
 #include "computing_host.h"
 #include "examples/example_project.h"
 #include "foundation/outside_path.h"
+#include "reader_words.h"
 #include "scene/net_scene.h"
 #include "test_files.h"
 #include "view3d/gl_widget.h"
@@ -66,6 +67,49 @@ TEST(ScreenshotsForCloudGl, OnePicturePerSampleAndPass)
         for (const QString& shot : shots)
             EXPECT_EQ(QImage(cloud + "/screenshots/" + shot).size(), view.size()) << qPrintable(shot);
         EXPECT_TRUE(host.messages.isEmpty());
+        view.scene = nullptr;
+    }
+}
+
+// A sample that cannot be read ends the run: its one box says which sample, why and after how
+// many, and how many pictures the run saved before it and where.
+TEST(ScreenshotsForCloudGl, ACutSampleEndsTheRunSayingWhatItSaved)
+{
+    QTemporaryDir dir;
+    zlComputingHost host;
+    host.folder = dir.path();
+    zlExampleOptions options;
+    options.installFasteners = false;
+    const QString project = zlExampleProjectPath(options, dir.path());
+    ASSERT_TRUE(zlWriteExampleProject(options, dir.path()));
+    zlGlWidget view;
+    {
+        zlNetScene scene(&view);
+        host.scene = &scene;
+        ASSERT_EQ(scene.openProject(project), 0);
+        view.resize(200, 200);
+        view.show();
+        view.scene = &scene;
+        view.fitToScene();
+
+        const QString cloud = dir.filePath("cloud");
+        QDir().mkpath(cloud);
+        for (const char* name : {"a.bin", "b.bin", "c.bin"})
+            ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(cloud + "/" + name), true));
+        const QByteArray whole = zlReadFileBytes(cloud + "/c.bin");
+        zlWriteFileBytes(cloud + "/c.bin", whole.left(whole.size() / 2));
+
+        scene.saveScreenshotsForCloud(cloud);
+        EXPECT_EQ(host.calculateCalls, 2);
+        EXPECT_EQ(QDir(cloud + "/screenshots").entryList({"*.png"}, QDir::Files).size(), 2);
+        ASSERT_EQ(host.messages.size(), 1);
+        EXPECT_EQ(host.messages.first().title, "Save list of screenshots");
+        EXPECT_TRUE(
+            zlTextWithReason(host.messages.first().text,
+                             "The pictures are not saved for the whole cloud: sample c.bin cannot be "
+                             "read, after 2 of 3 samples: %R\r\nThe 2 pictures saved before it are in " +
+                                 cloud + "/screenshots."))
+            << qPrintable(host.messages.first().text);
         view.scene = nullptr;
     }
 }
