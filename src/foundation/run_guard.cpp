@@ -27,7 +27,8 @@ struct RunInterruption {
     const zlRunWritten* written = nullptr;
     QString words;
 } interruption;
-bool lastRunInterrupted = false;
+// The outermost runs that ended by Stop so far.
+int stoppedRuns = 0;
 
 } // namespace
 
@@ -37,7 +38,6 @@ zlRunGuard::zlRunGuard(bool stopDisplay)
         return;
     arrangeStopRequested = false;
     interruption = RunInterruption();
-    lastRunInterrupted = false;
     zlCurrentHost()->runStateChanged(true, stopDisplay);
 }
 
@@ -58,7 +58,8 @@ zlRunGuard::~zlRunGuard()
             text += QStringLiteral("\r\n") + interruption.words;
         host->message(zlMESSAGE_INFO, interruption.title, text);
     }
-    lastRunInterrupted = interruption.noted;
+    if (interruption.noted)
+        ++stoppedRuns;
     interruption = RunInterruption();
 }
 
@@ -129,11 +130,13 @@ bool zlRunNextSample(const QString& title, int done, int total, const zlRunWritt
     return false;
 }
 
-bool zlTakeRunInterrupted()
+zlRunStopWatch::zlRunStopWatch() : m_stoppedBefore(stoppedRuns)
 {
-    const bool interrupted = lastRunInterrupted;
-    lastRunInterrupted = false;
-    return interrupted;
+}
+
+bool zlRunStopWatch::stopped() const
+{
+    return stoppedRuns != m_stoppedBefore;
 }
 
 // Input that a pass without user input (the progress calls, the forced repaint) set aside is held

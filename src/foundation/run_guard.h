@@ -76,8 +76,17 @@ class zlRunWritten
 // `counted` names what the run counts, and on the next line the words of `written`.
 bool zlRunNextSample(const QString& title, int done, int total, const zlRunWritten& written,
                      const char* counted = "samples");
-// True once after a run that ended by Stop between its samples (its box was shown), so that the
-// caller shows no failure box of its own; the answer is taken (the next call says false).
-bool zlTakeRunInterrupted();
+// Whether a run that ended after the watch was made ended by Stop between its samples (its box was
+// shown), so that the caller shows no failure box of its own. Made before the call that may start
+// the run: how an earlier run ended is no answer for a call that started none.
+class zlRunStopWatch
+{
+  public:
+    zlRunStopWatch();
+    bool stopped() const;
+
+  private:
+    int m_stoppedBefore;
+};
 // Every pending event, user input included; nothing without an application.
 void zlProcessPendingEvents();
