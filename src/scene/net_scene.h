@@ -434,6 +434,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     zlStage* addStage(const QString& name);
     // False, and nothing changed, for an index outside the list.
     bool deleteStage(int i);
+    // Appends a copy of stage i, not current, named "<name> (copy)" (or "(copy 2)", ... where that
+    // name is taken); false for an index outside the list.
     bool copyStage(int i);
     // Gives stage i the name; false when there is no stage i.
     bool renameStage(int i, const QString& name);
