@@ -158,7 +158,7 @@ class ProjectSave
     bool waitGivenUp() const { return m_waitGivenUp; }
     // The project file was another save's, not the one this save was to replace: nothing was saved.
     bool changedSince() const { return m_changedSince; }
-    // The project file as it stood once a stopped save of it was settled, before this save wrote.
+    // The project file as it stood when this save began.
     const zlFileIdentity& projectFileAtStart() const { return m_atStart; }
     // What the words of a refusal say the expected file was: "since you opened it".
     void expectingSince(const QString& since) { m_since = since; }
@@ -231,6 +231,9 @@ bool ProjectSave::recoverStoppedSave()
     QString notice;
     QString title;
     bool recovered = false;
+    // What stands at the path as the save begins, before it waits for anyone: what a Save As
+    // replaces, the one the user chose.
+    m_atStart = zlProjectFileOnDisk(m_journal.heldFolder().get(), path).identity;
     {
         // A save of the project under way holds its folder: it is waited for, as an open waits, and
         // only a journal nobody holds the folder for is a save that was stopped. The folder is let
@@ -242,7 +245,6 @@ bool ProjectSave::recoverStoppedSave()
             m_journal.heldFolder().get(), m_journal.place(), path, &interrupted, &notice,
             zlNetScene::savedFileNames(*m_journal.heldFolder(), path, m_journal.projectName()), &title,
             &m_waitGivenUp);
-        m_atStart = zlProjectFileOnDisk(m_journal.heldFolder().get(), path).identity;
     }
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, title, notice);

@@ -87,8 +87,15 @@ void writeByte(int fd, char c)
     }
 }
 
-// Closes every end of the pipes but those given, in a child: a child that ends early is then seen
-// as the end of its pipe.
+void closeEnd(int& end)
+{
+    if (end >= 0)
+        ::close(end);
+    end = -1;
+}
+
+// Closes every end of the pipes but those given (in a child: a child that ends early is then seen
+// as the end of its pipe; none given, every end).
 void keepOnly(std::initializer_list<int*> ends)
 {
     for (int* pipe : {g_pipes.opened, g_pipes.save, g_pipes.waiting, g_pipes.holding, g_pipes.go})
@@ -96,10 +103,8 @@ void keepOnly(std::initializer_list<int*> ends)
             bool kept = false;
             for (int* k : ends)
                 kept = kept || k == end;
-            if (!kept && *end >= 0) {
-                ::close(*end);
-                *end = -1;
-            }
+            if (!kept)
+                closeEnd(*end);
         }
 }
 
@@ -164,7 +169,7 @@ struct zlChildren {
     }
 };
 
-class SaveSinceRead : public InterruptedSave, public ::testing::WithParamInterface<zlSaveSinceRow>
+class GroupProject : public InterruptedSave
 {
   public:
     // A copy of the older project in the group's folder: the member who owns it and the saver both
@@ -172,6 +177,8 @@ class SaveSinceRead : public InterruptedSave, public ::testing::WithParamInterfa
     void SetUp() override
     {
         InterruptedSave::SetUp();
+        if (HasFatalFailure())
+            return;
         folder = dir.filePath("group");
         project = folder + '/' + projectName;
         copyFolder(dir.filePath("older"), folder);
@@ -240,8 +247,18 @@ class SaveSinceRead : public InterruptedSave, public ::testing::WithParamInterfa
         });
     }
 
+    void TearDown() override
+    {
+        keepOnly({});
+        InterruptedSave::TearDown();
+    }
+
     QString folder;
     QString project;
+};
+
+class SaveSinceRead : public GroupProject, public ::testing::WithParamInterface<zlSaveSinceRow>
+{
 };
 
 pid_t startAsMember(const std::function<int()>& body)
@@ -302,8 +319,8 @@ TEST_P(SaveSinceRead, ASaveNeverReplacesAnotherUntold)
     }));
     ASSERT_GT(member, 0);
     // A child that ends early is seen as the end of its pipe, not waited for.
-    ::close(g_pipes.opened[1]);
-    ::close(g_pipes.waiting[1]);
+    closeEnd(g_pipes.opened[1]);
+    closeEnd(g_pipes.waiting[1]);
     if (readByte(g_pipes.opened[0]) != 'o') {
         const int status = children.waitFor(member);
         if (status == zlNoOtherUser)
@@ -320,7 +337,7 @@ TEST_P(SaveSinceRead, ASaveNeverReplacesAnotherUntold)
             keepOnly({&g_pipes.holding[1], &g_pipes.go[0]});
             return saverSaves(false, true);
         }));
-        ::close(g_pipes.holding[1]);
+        closeEnd(g_pipes.holding[1]);
         if (readByte(g_pipes.holding[0]) != 'h')
             FAIL() << "the saver's save did not hold his journal: " << children.waitFor(saver);
     }
@@ -363,3 +380,60 @@ INSTANTIATE_TEST_SUITE_P(Rows, SaveSinceRead, ::testing::ValuesIn(kSaveSinceRows
                          [](const ::testing::TestParamInfo<zlSaveSinceRow>& info) {
                              return std::string(info.param.name);
                          });
+
+// A Save As onto a project beside it that another process saves while the Save As waits for the
+// folder: the copy is not written over that save, and the words say who saved it and when.
+TEST_F(GroupProject, ASaveAsWritesNothingOverASaveMadeWhileItWaited)
+{
+    const QString other = folder + "/other.zlt";
+    ASSERT_EQ(zlRunInChild([&] {
+                  zlScriptedHost quiet;
+                  quiet.folder = folder;
+                  std::unique_ptr<zlNetScene> scene;
+                  return zlOpenWithLibrary(scene, project) != 0
+                             ? 90
+                             : scene->saveProject(other, zlNetScene::SAVE_AS);
+              }),
+              0);
+    for (int* pipe : {g_pipes.opened, g_pipes.save, g_pipes.waiting})
+        ASSERT_EQ(::pipe(pipe), 0);
+    const QString results = dir.filePath("results/saveAs");
+    zlChildren children;
+    const pid_t member = children.add(::fork());
+    ASSERT_GE(member, 0);
+    if (member == 0) {
+        keepOnly({&g_pipes.opened[1], &g_pipes.save[0], &g_pipes.waiting[1]});
+        zlScriptedHost user;
+        user.folder = folder;
+        std::unique_ptr<zlNetScene> scene;
+        if (zlOpenWithLibrary(scene, project) != 0)
+            ::_exit(90);
+        scene->removeFixtureAt(0, false);
+        writeByte(g_pipes.opened[1], 'o');
+        readByte(g_pipes.save[0]);
+        zlSetLockCall(lockTellingTheTest);
+        const int status = scene->saveProject(other, zlNetScene::SAVE_AS);
+        zlWriteFileBytes(results + ".reason", zlErrorReason().toUtf8());
+        ::_exit(status);
+    }
+    closeEnd(g_pipes.opened[1]);
+    closeEnd(g_pipes.waiting[1]);
+    ASSERT_EQ(readByte(g_pipes.opened[0]), 'o');
+    // Another process holds the folder as a save's commit does, and puts its own project file in
+    // place before it lets the folder go.
+    const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    writeByte(g_pipes.save[1], 's');
+    ASSERT_EQ(readByte(g_pipes.waiting[0]), 'w');
+    const QByteArray theirs = zlReadFileBytes(other) + "\r\n";
+    zlWriteFileBytes(other + ".new", theirs);
+    ASSERT_EQ(::rename(QFile::encodeName(other + ".new").constData(), QFile::encodeName(other).constData()),
+              0);
+    ::close(held);
+    EXPECT_EQ(children.waitFor(member), zlLoadChangedSince);
+    EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(results + ".reason")),
+              other + " was saved by " + zlTestUserName(::geteuid()) + " at " +
+                  QFileInfo(other).lastModified().toString(QStringLiteral("HH:mm")) + " since you chose it");
+    EXPECT_EQ(zlReadFileBytes(other), theirs);
+}
