@@ -19,6 +19,34 @@
 namespace
 {
 
+// What a question box showed, and the way out taken: the button of that text clicked, or Escape
+// pressed (null).
+struct zlAnsweredBox {
+    QString text;
+    QStringList buttons; // sorted
+    QString defaultButton;
+    bool whole = true; // every button shown, at its least size or more
+
+    void answer(QWidget* w, const char* button)
+    {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        for (QAbstractButton* b : box->buttons()) {
+            buttons << b->text();
+            whole = whole && b->isVisible() && b->width() >= b->minimumSizeHint().width();
+        }
+        buttons.sort();
+        if (box->defaultButton())
+            defaultButton = box->defaultButton()->text();
+        if (button) {
+            EXPECT_TRUE(zlClickButtonByText(box, button));
+        } else {
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    }
+};
+
 class SaveQuestionGl : public zlWindowTest
 {
   protected:
@@ -51,31 +79,15 @@ TEST_F(SaveQuestionGl, EachWayOutOfTheBoxGivesItsAnswer)
     ASSERT_FALSE(zlIsBatchRun());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        QString text;
-        QStringList buttons;
-        QString defaultButton;
+        zlAnsweredBox seen;
         zlModalDriver driver;
-        driver.then([&](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            ASSERT_NE(box, nullptr);
-            text = box->text();
-            for (QAbstractButton* b : box->buttons())
-                buttons << b->text();
-            if (box->defaultButton())
-                defaultButton = box->defaultButton()->text();
-            if (row.button) {
-                EXPECT_TRUE(zlClickButtonByText(box, row.button));
-            } else {
-                QTest::keyClick(box, Qt::Key_Escape);
-            }
-        });
+        driver.then([&](QWidget* w) { seen.answer(w, row.button); });
         EXPECT_EQ(window->askToSave("Save project", "Save changes to example.zlt in /data/wing?"),
                   row.answer);
         EXPECT_EQ(driver.seenTitles, QStringList{"Save project"});
-        EXPECT_EQ(text, "Save changes to example.zlt in /data/wing?");
-        buttons.sort();
-        EXPECT_EQ(buttons, QStringList({"Cancel", "Don't save", "Save"}));
-        EXPECT_EQ(defaultButton, "Save");
+        EXPECT_EQ(seen.text, "Save changes to example.zlt in /data/wing?");
+        EXPECT_EQ(seen.buttons, QStringList({"Cancel", "Don't save", "Save"}));
+        EXPECT_EQ(seen.defaultButton, "Save");
     }
 }
 
@@ -103,36 +115,17 @@ TEST_F(SaveQuestionGl, ReplaceTheirSaveAsksWithCancelTheDefault)
     ASSERT_FALSE(zlIsBatchRun());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        QString text;
-        QStringList buttons;
-        QString defaultButton;
-        bool whole = true;
+        zlAnsweredBox seen;
         zlModalDriver driver;
-        driver.then([&](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            ASSERT_NE(box, nullptr);
-            text = box->text();
-            for (QAbstractButton* b : box->buttons()) {
-                buttons << b->text();
-                whole = whole && b->isVisible() && b->width() >= b->minimumSizeHint().width();
-            }
-            if (box->defaultButton())
-                defaultButton = box->defaultButton()->text();
-            if (row.button) {
-                EXPECT_TRUE(zlClickButtonByText(box, row.button));
-            } else {
-                QTest::keyClick(box, Qt::Key_Escape);
-            }
-        });
+        driver.then([&](QWidget* w) { seen.answer(w, row.button); });
         EXPECT_EQ(window->askToReplaceTheirSave(why), row.answer);
         EXPECT_EQ(driver.seenTitles, QStringList{"Save project"});
-        EXPECT_EQ(text, why +
-                            ".\nReplace their save with yours, save yours as another project, or cancel and "
-                            "keep your work in the window?");
-        buttons.sort();
-        EXPECT_EQ(buttons, QStringList({"Cancel", "Replace their save", "Save As\u2026"}));
-        EXPECT_TRUE(whole);
-        EXPECT_EQ(defaultButton, "Cancel");
+        EXPECT_EQ(seen.text, why +
+                                 ".\nReplace their save with yours, save yours as another project, or cancel "
+                                 "and keep your work in the window?");
+        EXPECT_EQ(seen.buttons, QStringList({"Cancel", "Replace their save", "Save As\u2026"}));
+        EXPECT_TRUE(seen.whole);
+        EXPECT_EQ(seen.defaultButton, "Cancel");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "scene/net_scene.h"
 #include "script/add_commands.h"
 
+#include "child_process.h"
 #include "holder_words.h"
 #include "test_files.h"
 #include "window_fixture.h"
@@ -43,20 +44,6 @@ int g_holding[2] = {-1, -1}; // his save holds the folder and its journal, claim
 int g_go[2] = {-1, -1};      // his save goes on
 bool g_toldGo = false;
 
-char readByte(int fd)
-{
-    char c = 0;
-    while (::read(fd, &c, 1) < 0 && errno == EINTR) {
-    }
-    return c;
-}
-
-void writeByte(int fd, char c)
-{
-    while (::write(fd, &c, 1) < 0 && errno == EINTR) {
-    }
-}
-
 // The window's lock call: the first refusal of a lock (of the folder, or of a journal) is the
 // window's save meeting the other's; his save then goes on, while the window's waits.
 int lockLettingTheOtherGoOn(int fd, int operation)
@@ -65,7 +52,7 @@ int lockLettingTheOtherGoOn(int fd, int operation)
     const int error = errno;
     if (locked != 0 && error == EWOULDBLOCK && !g_toldGo) {
         g_toldGo = true;
-        writeByte(g_go[1], 'g');
+        zlWriteByte(g_go[1], 'g');
     }
     errno = error;
     return locked;
@@ -116,8 +103,8 @@ class TwoUsersSave : public zlWindowTest
             fastener.name = QStringLiteral("ExampleFastener");
             if (scene->openProject(path) != 0 || !scene->installFixtureInHole(fastener, 0))
                 ::_exit(90);
-            writeByte(g_opened[1], 'o');
-            readByte(g_save[0]);
+            zlWriteByte(g_opened[1], 'o');
+            zlReadByte(g_save[0]);
             const QByteArray journal =
                 QFile::encodeName(projectDir + "/." + QFileInfo(path).fileName() + ".zljournal");
             bool held = false;
@@ -125,8 +112,8 @@ class TwoUsersSave : public zlWindowTest
                 struct stat status = {};
                 if (!held && ::stat(journal.constData(), &status) == 0) {
                     held = true;
-                    writeByte(g_holding[1], 'h');
-                    readByte(g_go[0]);
+                    zlWriteByte(g_holding[1], 'h');
+                    zlReadByte(g_go[0]);
                 }
                 return true;
             });
@@ -136,14 +123,14 @@ class TwoUsersSave : public zlWindowTest
         g_opened[1] = -1;
         ::close(g_holding[1]);
         g_holding[1] = -1;
-        ASSERT_EQ(readByte(g_opened[0]), 'o') << "the other user did not open the project";
+        ASSERT_EQ(zlReadByte(g_opened[0]), 'o') << "the other user did not open the project";
     }
 
     // The other saves; the test goes on once his save holds the folder.
     void theOtherSaves()
     {
-        writeByte(g_save[1], 's');
-        ASSERT_EQ(readByte(g_holding[0]), 'h') << "the other user's save did not hold the folder";
+        zlWriteByte(g_save[1], 's');
+        ASSERT_EQ(zlReadByte(g_holding[0]), 'h') << "the other user's save did not hold the folder";
         zlSetLockCall(lockLettingTheOtherGoOn);
     }
 
@@ -166,14 +153,6 @@ class TwoUsersSave : public zlWindowTest
         for (int i = 0; i < scene.fixtureCount(); ++i)
             filled << static_cast<const zlFixtureTerm*>(scene.fixture(i))->holeIndex;
         return filled;
-    }
-
-    QStringList messageLines() const
-    {
-        QStringList out;
-        for (const auto& m : host->messages)
-            out << m.title + " / " + m.text;
-        return out;
     }
 
     QString path;
@@ -206,7 +185,7 @@ TEST_F(TwoUsersSave, TheOthersSaveIsKeptUntilTheUserSaysOtherwise)
     ASSERT_EQ(host->choiceTexts.size(), 1);
     EXPECT_EQ(host->choiceAnswers.at(0), QStringList({"Save As\u2026", "Replace their save", "Cancel"}));
     EXPECT_EQ(host->choiceKinds.at(0), zlCHOICE_WARNING);
-    EXPECT_EQ(messageLines(),
+    EXPECT_EQ(host->messageLines(),
               QStringList{"Cannot save project / Not saved: " + why + "; nothing was written over it"});
     EXPECT_TRUE(window->projectDiffersFromFiles());
     EXPECT_EQ(window->scene()->fixtureCount(), 1);

@@ -131,13 +131,7 @@ class WinProjectTest : public zlWindowTest
     zlToolBar* tb() const { return window->getHorToolBar(); }
     zlLeftToolBar* vb() const { return window->getVertToolBar(); }
     QString calcStyle() const { return tb()->calcButton()->styleSheet(); }
-    QStringList messageLines() const
-    {
-        QStringList out;
-        for (const auto& m : host->messages)
-            out << m.title + " / " + m.text;
-        return out;
-    }
+    QStringList messageLines() const { return host->messageLines(); }
     // The actions that need a project and its fastening library.
     QList<QAction*> libraryActions() const
     {

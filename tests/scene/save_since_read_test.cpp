@@ -73,20 +73,6 @@ bool g_toldWaiting = false;
 int g_steps = 0;        // steps of the first member's save that reached the disk
 int g_stepsAtWait = -1; // how many of them came before his save first waited
 
-char readByte(int fd)
-{
-    char c = 0;
-    while (::read(fd, &c, 1) < 0 && errno == EINTR) {
-    }
-    return c;
-}
-
-void writeByte(int fd, char c)
-{
-    while (::write(fd, &c, 1) < 0 && errno == EINTR) {
-    }
-}
-
 void closeEnd(int& end)
 {
     if (end >= 0)
@@ -123,7 +109,7 @@ int lockTellingTheTest(int fd, int operation)
     if (locked != 0 && error == EWOULDBLOCK && !g_toldWaiting && isFolder(fd)) {
         g_toldWaiting = true;
         g_stepsAtWait = g_steps;
-        writeByte(g_pipes.waiting[1], 'w');
+        zlWriteByte(g_pipes.waiting[1], 'w');
     }
     errno = error;
     return locked;
@@ -204,6 +190,18 @@ class GroupProject : public InterruptedSave
         zlProgramLog().startFile(dir.filePath(who));
     }
 
+    // The project opened with the fasteners taken out (all, or the first only); null when it
+    // does not open.
+    std::unique_ptr<zlNetScene> openedWithout(bool allFasteners) const
+    {
+        std::unique_ptr<zlNetScene> scene;
+        if (zlOpenWithLibrary(scene, project) != 0)
+            return nullptr;
+        while (scene->removeFixtureAt(0, false) && allFasteners) {
+        }
+        return scene;
+    }
+
     // The saver's save of his own change, every fastener taken out. With kill his process ends at
     // the first replacement of a file once his journal is whole; with hold he stops once his
     // commit claimed his journal (made and locked, still empty), holding the folder and the
@@ -213,11 +211,9 @@ class GroupProject : public InterruptedSave
         ownFolders(QStringLiteral("saver"));
         zlScriptedHost quiet;
         quiet.folder = folder;
-        std::unique_ptr<zlNetScene> scene;
-        if (zlOpenWithLibrary(scene, project) != 0)
+        const std::unique_ptr<zlNetScene> scene = openedWithout(true);
+        if (!scene)
             return 90;
-        while (scene->removeFixtureAt(0, false)) {
-        }
         const QString journal = folder + "/." + projectName + ".zljournal";
         const QByteArray journalName = QFile::encodeName(journal);
         bool held = false;
@@ -228,8 +224,8 @@ class GroupProject : public InterruptedSave
                 ::_exit(kKilled);
             if (hold && claimed && !held) {
                 held = true;
-                writeByte(g_pipes.holding[1], 'h');
-                readByte(g_pipes.go[0]);
+                zlWriteByte(g_pipes.holding[1], 'h');
+                zlReadByte(g_pipes.go[0]);
             }
             return true;
         });
@@ -288,13 +284,12 @@ TEST_P(SaveSinceRead, ASaveNeverReplacesAnotherUntold)
         ownFolders(QStringLiteral("member"));
         zlScriptedHost user;
         user.folder = folder;
-        std::unique_ptr<zlNetScene> scene;
-        if (zlOpenWithLibrary(scene, project) != 0)
+        const std::unique_ptr<zlNetScene> scene = openedWithout(false);
+        if (!scene)
             return 90;
-        scene->removeFixtureAt(0, false);
         user.messages.clear();
-        writeByte(g_pipes.opened[1], 'o');
-        readByte(g_pipes.save[0]);
+        zlWriteByte(g_pipes.opened[1], 'o');
+        zlReadByte(g_pipes.save[0]);
         zlSetLockCall(lockTellingTheTest);
         const std::thread::id saving = std::this_thread::get_id();
         zlSetWriteStepHook([saving](const char*) {
@@ -321,7 +316,7 @@ TEST_P(SaveSinceRead, ASaveNeverReplacesAnotherUntold)
     // A child that ends early is seen as the end of its pipe, not waited for.
     closeEnd(g_pipes.opened[1]);
     closeEnd(g_pipes.waiting[1]);
-    if (readByte(g_pipes.opened[0]) != 'o') {
+    if (zlReadByte(g_pipes.opened[0]) != 'o') {
         const int status = children.waitFor(member);
         if (status == zlNoOtherUser)
             GTEST_SKIP() << "not run, since the test cannot take the ids of other users (run it as root)";
@@ -338,13 +333,13 @@ TEST_P(SaveSinceRead, ASaveNeverReplacesAnotherUntold)
             return saverSaves(false, true);
         }));
         closeEnd(g_pipes.holding[1]);
-        if (readByte(g_pipes.holding[0]) != 'h')
+        if (zlReadByte(g_pipes.holding[0]) != 'h')
             FAIL() << "the saver's save did not hold his journal: " << children.waitFor(saver);
     }
-    writeByte(g_pipes.save[1], 's');
+    zlWriteByte(g_pipes.save[1], 's');
     if (row.other == zlSAVE_UNDER_WAY) {
-        ASSERT_EQ(readByte(g_pipes.waiting[0]), 'w');
-        writeByte(g_pipes.go[1], 'g');
+        ASSERT_EQ(zlReadByte(g_pipes.waiting[0]), 'w');
+        zlWriteByte(g_pipes.go[1], 'g');
         ASSERT_EQ(children.waitFor(saver), 0);
     }
     ASSERT_EQ(children.waitFor(member), 0);
@@ -405,12 +400,11 @@ TEST_F(GroupProject, ASaveAsWritesNothingOverASaveMadeWhileItWaited)
         keepOnly({&g_pipes.opened[1], &g_pipes.save[0], &g_pipes.waiting[1]});
         zlScriptedHost user;
         user.folder = folder;
-        std::unique_ptr<zlNetScene> scene;
-        if (zlOpenWithLibrary(scene, project) != 0)
+        const std::unique_ptr<zlNetScene> scene = openedWithout(false);
+        if (!scene)
             ::_exit(90);
-        scene->removeFixtureAt(0, false);
-        writeByte(g_pipes.opened[1], 'o');
-        readByte(g_pipes.save[0]);
+        zlWriteByte(g_pipes.opened[1], 'o');
+        zlReadByte(g_pipes.save[0]);
         zlSetLockCall(lockTellingTheTest);
         const int status = scene->saveProject(other, zlNetScene::SAVE_AS);
         zlWriteFileBytes(results + ".reason", zlErrorReason().toUtf8());
@@ -418,14 +412,14 @@ TEST_F(GroupProject, ASaveAsWritesNothingOverASaveMadeWhileItWaited)
     }
     closeEnd(g_pipes.opened[1]);
     closeEnd(g_pipes.waiting[1]);
-    ASSERT_EQ(readByte(g_pipes.opened[0]), 'o');
+    ASSERT_EQ(zlReadByte(g_pipes.opened[0]), 'o');
     // Another process holds the folder as a save's commit does, and puts its own project file in
     // place before it lets the folder go.
     const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    writeByte(g_pipes.save[1], 's');
-    ASSERT_EQ(readByte(g_pipes.waiting[0]), 'w');
+    zlWriteByte(g_pipes.save[1], 's');
+    ASSERT_EQ(zlReadByte(g_pipes.waiting[0]), 'w');
     const QByteArray theirs = zlReadFileBytes(other) + "\r\n";
     zlWriteFileBytes(other + ".new", theirs);
     ASSERT_EQ(::rename(QFile::encodeName(other + ".new").constData(), QFile::encodeName(other).constData()),
