@@ -64,3 +64,11 @@ int zlOpenOwnFile(const zlFileTarget& file, int flags, zlOwnFileRefused* refused
     errno = looked ? EPERM : EIO;
     return -1;
 }
+
+zlFileTarget zlOwnFileOf(const zlProjectFolder* held, const QString& name)
+{
+    QString relative;
+    if (held && zlNameInside(*held, name, relative) && !relative.isEmpty())
+        return held->file(relative);
+    return zlOwnPath(name);
+}
