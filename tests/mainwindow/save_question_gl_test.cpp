@@ -25,7 +25,8 @@ struct zlAnsweredBox {
     QString text;
     QStringList buttons; // sorted
     QString defaultButton;
-    bool whole = true; // every button shown, at its least size or more
+    bool whole = true;  // every button shown, at its least size or more
+    QStringList titles; // of the boxes shown
 
     void answer(QWidget* w, const char* button)
     {
@@ -46,6 +47,17 @@ struct zlAnsweredBox {
         }
     }
 };
+
+// What the one box the call shows showed, answered by the button of that text (null: Escape).
+template <class Call> zlAnsweredBox answeredBy(const char* button, Call call)
+{
+    zlAnsweredBox seen;
+    zlModalDriver driver;
+    driver.then([&](QWidget* w) { seen.answer(w, button); });
+    call();
+    seen.titles = driver.seenTitles;
+    return seen;
+}
 
 class SaveQuestionGl : public zlWindowTest
 {
@@ -79,12 +91,11 @@ TEST_F(SaveQuestionGl, EachWayOutOfTheBoxGivesItsAnswer)
     ASSERT_FALSE(zlIsBatchRun());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        zlAnsweredBox seen;
-        zlModalDriver driver;
-        driver.then([&](QWidget* w) { seen.answer(w, row.button); });
-        EXPECT_EQ(window->askToSave("Save project", "Save changes to example.zlt in /data/wing?"),
-                  row.answer);
-        EXPECT_EQ(driver.seenTitles, QStringList{"Save project"});
+        const zlAnsweredBox seen = answeredBy(row.button, [&] {
+            EXPECT_EQ(window->askToSave("Save project", "Save changes to example.zlt in /data/wing?"),
+                      row.answer);
+        });
+        EXPECT_EQ(seen.titles, QStringList{"Save project"});
         EXPECT_EQ(seen.text, "Save changes to example.zlt in /data/wing?");
         EXPECT_EQ(seen.buttons, QStringList({"Cancel", "Don't save", "Save"}));
         EXPECT_EQ(seen.defaultButton, "Save");
@@ -115,11 +126,9 @@ TEST_F(SaveQuestionGl, ReplaceTheirSaveAsksWithCancelTheDefault)
     ASSERT_FALSE(zlIsBatchRun());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        zlAnsweredBox seen;
-        zlModalDriver driver;
-        driver.then([&](QWidget* w) { seen.answer(w, row.button); });
-        EXPECT_EQ(window->askToReplaceTheirSave(why), row.answer);
-        EXPECT_EQ(driver.seenTitles, QStringList{"Save project"});
+        const zlAnsweredBox seen =
+            answeredBy(row.button, [&] { EXPECT_EQ(window->askToReplaceTheirSave(why), row.answer); });
+        EXPECT_EQ(seen.titles, QStringList{"Save project"});
         EXPECT_EQ(seen.text, why +
                                  ".\nReplace their save with yours, save yours as another project, or cancel "
                                  "and keep your work in the window?");
