@@ -3,7 +3,6 @@
 // runs that end before any computation and the stage left as before a run whose cloud fails, a Stop left from
 // an earlier run and an unwritable pattern file.
 #include "arrange_project.h"
-#include "reader_words.h"
 
 #include "arrange/arrange_progress.h"
 
@@ -417,15 +416,7 @@ TEST(ArrangeRuns, FailedCloudLeavesTheStageAsBefore)
         EXPECT_EQ(p.seam.solves, c.solves);
         EXPECT_EQ(p.scene->fixtureCount(), 1);
         EXPECT_EQ(p.filledHoles(), (QVector<int>{4}));
-        ASSERT_EQ(p.host.errorLogs.size(), 1);
-        EXPECT_TRUE(zlTextWithReason(p.host.errorLogs.first(),
-                                     "Error with cloud of gaps: check folder and files\r\nThe arrangement "
-                                     "stopped: " +
-                                         QString(c.stop).replace("%F", folder) +
-                                         "\r\nThe fasteners it tried are taken out again, and no file is "
-                                         "written."))
-            << qPrintable(p.host.errorLogs.first());
-        EXPECT_TRUE(p.host.messages.isEmpty());
+        zlExpectCloudErrorBox(p, c.stop, folder);
         EXPECT_EQ(p.stack.count(), 0);
     }
 }

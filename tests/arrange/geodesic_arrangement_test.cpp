@@ -8,7 +8,6 @@
 #include "calc/calc_net_set.h"
 #include "file_size_limit.h"
 #include "foundation/project_folder.h"
-#include "reader_words.h"
 #include "scripted_host.h"
 #include "small_disk.h"
 
@@ -155,15 +154,7 @@ TEST(ArrangeGeodesic, CloudFailures)
         p.host.doubleAnswers.enqueue(1.0);
         p.host.intAnswers.enqueue(3);
         EXPECT_EQ(p.scene->arrangeByNumber(false, 1, 0.0f, 1, 0, 0.1f, true, folder), zlARRANGE_CLOUD_ERROR);
-        EXPECT_TRUE(p.host.messages.isEmpty());
-        ASSERT_EQ(p.host.errorLogs.size(), 1);
-        EXPECT_TRUE(zlTextWithReason(p.host.errorLogs.first(),
-                                     "Error with cloud of gaps: check folder and files\r\nThe arrangement "
-                                     "stopped: " +
-                                         QString(c.stop).replace("%F", folder) +
-                                         "\r\nThe fasteners it tried are taken out again, and no file is "
-                                         "written."))
-            << qPrintable(p.host.errorLogs.first());
+        zlExpectCloudErrorBox(p, c.stop, folder);
         EXPECT_EQ(p.scene->fixtureCount(), 0);
         EXPECT_EQ(p.stack.count(), 0);
     }

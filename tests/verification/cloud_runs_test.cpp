@@ -959,6 +959,9 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
     // the finished samples' lines, no summary is written, the gaps are back to the bit and one
     // box says how far the run came and which files it wrote or replaced.
     enum Run { forces, verifyFolder, verifyOrder };
+    const char* const kVerifiedTwo =
+        "Written before it: the run's header and the lines of the 2 samples computed "
+        "in %T/__verify_INFO.txt; the run's header in %T/__verify_TABLE.txt.";
     const struct {
         const char* name;
         Run run;
@@ -973,13 +976,10 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
          "appended to %T/_forces_INFO.txt\r\nThe hole force files in %T/Forces_histograms are replaced by "
          "those of the 2 samples computed"},
         {"verification", verifyFolder, 2, "__verify_INFO.txt", " %1 All_slots", "Verify arrangement",
-         "Written before it: the run's header and the lines of the 2 samples computed in "
-         "%T/__verify_INFO.txt; the run's header in %T/__verify_TABLE.txt."},
+         kVerifiedTwo},
         // Two holes in order: a Calculate after the first, the solve and a Calculate after the last.
         {"verification in order", verifyOrder, 4, "__verify_INFO.txt", " %1 ",
-         "Verify arrangement in FFE order",
-         "Written before it: the run's header and the lines of the 2 samples computed in "
-         "%T/__verify_INFO.txt; the run's header in %T/__verify_TABLE.txt."},
+         "Verify arrangement in FFE order", kVerifiedTwo},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
