@@ -2,6 +2,8 @@
 // the words for what stands at a name.
 #include "foundation/shown_text.h"
 
+#include <QDir>
+
 #include <pwd.h>
 
 namespace
@@ -51,6 +53,11 @@ QString zlEscapedControls(const QString& text, zlLineEnds ends)
 QString zlQuotedName(const QString& name)
 {
     return zlEscapedControls(name, zlLINE_ENDS_ESCAPED);
+}
+
+QString zlShownPath(const QString& path)
+{
+    return zlQuotedName(QDir::toNativeSeparators(path));
 }
 
 QString zlUserName(uid_t uid)

@@ -24,6 +24,8 @@ QString zlEscapedControls(const QString& text, zlLineEnds ends);
 // character escaped, so that the name can never end the line, nor reach a terminal that shows the
 // line as anything but a name.
 QString zlQuotedName(const QString& name);
+// A path shown in a line of text: in the platform's separators, quoted as zlQuotedName quotes it.
+QString zlShownPath(const QString& path);
 
 // The user of the number as the system names him ("alice"), quoted; "user 1002" where no account
 // names him.

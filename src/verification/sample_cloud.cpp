@@ -9,6 +9,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/text_lines.h"
+#include "foundation/shown_text.h"
 #include "scene/net_scene.h"
 #include "script/command_stack.h"
 #include "script/script_manager.h"
@@ -69,10 +70,16 @@ bool zlReadCloudSample(zlNetScene& scene, const QString& folder, const QString& 
 
 QString zlCloudStopText(const QString& name, int done, int total, bool computed, const QString& why)
 {
-    const QString what = computed ? QStringLiteral("the computation of sample %1 failed").arg(name)
-                                  : QStringLiteral("sample %1 cannot be read").arg(name);
+    const QString what = computed
+                             ? QStringLiteral("the computation of sample %1 failed").arg(zlQuotedName(name))
+                             : QStringLiteral("sample %1 cannot be read").arg(zlQuotedName(name));
     return what + QStringLiteral(", after %1 of %2 samples: ").arg(done).arg(total) +
            (why.isEmpty() ? QStringLiteral("it computed nothing") : why);
+}
+
+QString zlEmptyCloudText(const QString& folder)
+{
+    return QStringLiteral("the folder %1 holds no gap sample").arg(zlShownPath(folder));
 }
 
 namespace
@@ -104,7 +111,7 @@ void zlFailedSamples::add(const QString& name, const QString& why)
                                            QStringLiteral(" gave no result: ") + reason) &&
                   m_allLogged;
     if (m_named.size() < kNamed) {
-        m_named.append(name);
+        m_named.append(zlQuotedName(name));
         m_reasons.append(reason);
     }
 }
@@ -195,11 +202,19 @@ bool zlInstallSlaveSet(QStringList lines, int k, zlNetScene& scene)
     return true;
 }
 
-bool zlEnsureDefaultFasteners(zlNetScene& scene)
+bool zlEnsureDefaultFasteners(zlNetScene& scene, const QString& title, const QString& notDone)
 {
     if (scene.checkDefaultFastenerTable())
         return true;
-    return zlCurrentHost()->assignDefaultFasteners() && scene.checkDefaultFastenerTable();
+    zlHost* host = zlCurrentHost();
+    if (host->assignDefaultFasteners() && scene.checkDefaultFastenerTable())
+        return true;
+    host->message(zlMESSAGE_WARNING, title,
+                  notDone +
+                      QStringLiteral(": not every hole has a default fastener of the fastening library, "
+                                     "and the fastener sets of the slave list need them. Nothing is "
+                                     "written."));
+    return false;
 }
 
 zlInitialGapsKeeper::zlInitialGapsKeeper(zlNetScene& scene) : m_scene(scene)
