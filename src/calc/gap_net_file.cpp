@@ -23,7 +23,7 @@
 namespace
 {
 
-const char* const kGapSeparators = "=,\t ";
+constexpr zlLineCuts kGapCuts("=,\t ");
 
 // The smallest position in the net's complex-node list of a record of the sub-area that holds
 // the node; kept up to date while the reader adds records and nodes.
@@ -73,7 +73,7 @@ template <typename Take> int forEachGapLine(zlTextTokens& text, Take take)
     // Lines end at CR LF, LF and CR; an empty one holds no token.
     for (int start = 0; start < size;) {
         tokens.clear();
-        const int end = text.splitLine(start, kGapSeparators, tokens);
+        const int end = text.splitLine(start, kGapCuts, tokens);
         const int lineStart = start;
         start = end + 1;
         const int n = static_cast<int>(tokens.size());

@@ -26,23 +26,18 @@ void zlTextTokens::split(int begin, int end, const char* separators, std::vector
     }
 }
 
-int zlTextTokens::splitLine(int begin, const char* separators, std::vector<zlTokenSpan>& out) const
+int zlTextTokens::splitLine(int begin, const zlLineCuts& cuts, std::vector<zlTokenSpan>& out) const
 {
-    // What each byte is: 0 a byte of a token, 1 a separator, 2 a line end.
-    unsigned char kind[256] = {};
-    for (const char* s = separators; *s; ++s)
-        kind[static_cast<unsigned char>(*s)] = 1;
-    kind[static_cast<unsigned char>('\n')] = kind[static_cast<unsigned char>('\r')] = 2;
     const char* data = m_text.constData();
     const int size = m_text.size();
     int k = begin;
     for (;;) {
-        while (k < size && kind[static_cast<unsigned char>(data[k])] == 1)
+        while (k < size && cuts.of(data[k]) == zlLineCuts::SEPARATOR)
             ++k;
-        if (k == size || kind[static_cast<unsigned char>(data[k])] == 2)
+        if (k == size || cuts.of(data[k]) == zlLineCuts::LINE_END)
             return k;
         const int start = k;
-        while (k < size && kind[static_cast<unsigned char>(data[k])] == 0)
+        while (k < size && cuts.of(data[k]) == zlLineCuts::TOKEN)
             ++k;
         out.push_back({start, k - start});
     }
@@ -59,9 +54,8 @@ bool zlTextTokens::equalsTrimmed(const zlTokenSpan& t, const char* word) const
     return bytes(t).trimmed() == QByteArray(word);
 }
 
-bool zlTextTokens::contains(const zlTokenSpan& t, const char* word) const
+bool zlTextTokens::contains(const zlTokenSpan& t, const char* word, int n) const
 {
-    const int n = static_cast<int>(std::strlen(word));
     const char* data = m_text.constData() + t.start;
     for (int k = 0; k + n <= t.length; ++k)
         if (std::memcmp(data + k, word, n) == 0)

@@ -8,11 +8,30 @@
 #include <QByteArray>
 
 #include <climits>
+#include <cstddef>
 #include <vector>
 
 struct zlTokenSpan {
     int start = 0;
     int length = 0;
+};
+
+// What each byte of a text is to zlTextTokens::splitLine: a byte of a token, a separator or a line
+// end (CR or LF); made once for the separators of a file's lines.
+class zlLineCuts
+{
+  public:
+    enum Kind : unsigned char { TOKEN, SEPARATOR, LINE_END };
+    constexpr explicit zlLineCuts(const char* separators)
+    {
+        for (const char* s = separators; *s; ++s)
+            m_kind[static_cast<unsigned char>(*s)] = SEPARATOR;
+        m_kind[static_cast<unsigned char>('\n')] = m_kind[static_cast<unsigned char>('\r')] = LINE_END;
+    }
+    Kind of(char c) const { return static_cast<Kind>(m_kind[static_cast<unsigned char>(c)]); }
+
+  private:
+    unsigned char m_kind[256] = {};
 };
 
 class zlTextTokens
@@ -23,9 +42,9 @@ class zlTextTokens
 
     // Appends the tokens of [begin, end) of the text cut at any of the separators.
     void split(int begin, int end, const char* separators, std::vector<zlTokenSpan>& out) const;
-    // Appends the tokens of the line that starts at begin, cut at any of the separators, and
+    // Appends the tokens of the line that starts at begin, cut at the separators of cuts, and
     // answers where the line ends: the position of its CR or LF, or the text's size.
-    int splitLine(int begin, const char* separators, std::vector<zlTokenSpan>& out) const;
+    int splitLine(int begin, const zlLineCuts& cuts, std::vector<zlTokenSpan>& out) const;
 
     const QByteArray& text() const { return m_text; }
     QByteArray bytes(const zlTokenSpan& t) const { return m_text.mid(t.start, t.length); }
@@ -33,7 +52,11 @@ class zlTextTokens
     bool equals(const zlTokenSpan& t, const char* word) const;
     // Comparison after trimming white space.
     bool equalsTrimmed(const zlTokenSpan& t, const char* word) const;
-    bool contains(const zlTokenSpan& t, const char* word) const;
+    // Whether the token holds the word (a literal, whose length is known without a count).
+    template <std::size_t N> bool contains(const zlTokenSpan& t, const char (&word)[N]) const
+    {
+        return contains(t, word, static_cast<int>(N - 1));
+    }
     // The token as a base-10 integer within [low, high], as a float; false, with the refusal in
     // fields(), when it is none (zlTextFields).
     [[nodiscard]] bool toInt(const zlTokenSpan& t, const char* field, int& value, int low = INT_MIN,
@@ -45,6 +68,8 @@ class zlTextTokens
     const char* at(int offset) const { return m_text.constData() + offset; }
 
   private:
+    bool contains(const zlTokenSpan& t, const char* word, int length) const;
+
     QByteArray m_text;
     zlTextFields m_fields;
 };
