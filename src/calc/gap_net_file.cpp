@@ -10,6 +10,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 
@@ -188,13 +189,11 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
         return indexed ? lookup.find(subArea, node) : complexNodeByScan(*s, m_complexNodes, subArea, node);
     };
     auto logDropped = [&](qint64 line, int id, int part, const char* why) {
-        zlProgramLog().writeLine(QStringLiteral("Gap file %1, line %2: the row is dropped; its second node "
-                                                "%3 of part %4 %5")
-                                     .arg(path)
-                                     .arg(line)
-                                     .arg(id)
-                                     .arg(part)
-                                     .arg(QLatin1String(why)));
+        zlProgramLog().writeLine(
+            QStringLiteral("Gap file %1, line %2: the row is dropped; its second node "
+                           "%3 of part %4 %5")
+                .arg(zlQuotedName(path), QString::number(line), QString::number(id), QString::number(part))
+                .arg(QLatin1String(why)));
     };
     bool lastHadDisplacements = false;
     const int lineCount = static_cast<int>(rows.size());
@@ -408,7 +407,7 @@ bool zlCalcNet::writeGapNetFile(const zlFileTarget& base, bool initial, bool asT
                           durability)) {
         // A folder the user may only read is no error of the write: its caller says what stands.
         if (zlReadOnlyFolderText(name, reason).isEmpty())
-            zlProgramLog().writeLine("Error: the gap file " + name +
+            zlProgramLog().writeLine("Error: the gap file " + zlQuotedName(name) +
                                      " was not written completely: " + reason);
         return false;
     }

@@ -101,6 +101,37 @@ void zlLog::startFile(const QString& folder, const QDateTime& now)
     m_fileName = nameWithSuffix(m_stem, m_suffix);
 }
 
+void zlLog::startFileMakingFolder(const QString& folder)
+{
+    QString why;
+    struct stat status = {};
+    if (folder.isEmpty()) {
+        why = QStringLiteral("no folder is named for it");
+    } else if (::stat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        errno = 0;
+        // outside: the log's folder, as the settings name it.
+        if (!zlMakeOutsideFolder(zlOutsidePath(folder)))
+            why = QStringLiteral("its folder cannot be made (%1)")
+                      .arg(errno == 0 ? QStringLiteral("no reason given") : zlSystemReason(errno));
+    }
+    if (folder.isEmpty())
+        reset();
+    else
+        startFile(folder);
+    if (why.isEmpty())
+        return;
+    std::function<void(const QString&)> listener;
+    QString told;
+    {
+        const std::lock_guard<std::mutex> guard(m_fileMutex);
+        m_refused = true;
+        told = tell(why);
+        listener = m_listener;
+    }
+    if (!told.isEmpty() && listener)
+        listener(told);
+}
+
 int zlLog::makeFile(QString& why)
 {
     for (; m_suffix <= kMostSuffixes; ++m_suffix) {
@@ -127,7 +158,8 @@ QString zlLog::tell(const QString& why)
 {
     if (!m_told.isEmpty())
         return QString();
-    m_told = QStringLiteral("the program log %1 is not written: %2").arg(zlQuotedName(m_fileName), why);
+    m_told = QStringLiteral("the program log %1is not written: %2")
+                 .arg(m_stem.isEmpty() ? QString() : zlQuotedName(m_fileName) + QLatin1Char(' '), why);
     const QByteArray line = "zelt: " + m_told.toLocal8Bit() + "\n";
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     return m_told;
@@ -176,7 +208,8 @@ bool zlLog::writeLine(const QString& text)
             shown = QStringLiteral("The log goes on here from %1, which is no longer its file\r\n")
                         .arg(zlQuotedName(before)) +
                     shown;
-        QByteArray bytes = shown.toLatin1();
+        // In UTF-8, whatever the locale: a name in another script is shown as itself.
+        QByteArray bytes = shown.toUtf8();
         bytes.append("\r\n", 2);
         // Written past the writers' test hook: a test that fails a write step still reads the log.
         struct stat size = {};

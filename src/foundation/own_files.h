@@ -32,3 +32,11 @@ struct zlOwnFileRefused {
 // descriptor opened that it is a file the program may write as its own. The descriptor; -1 with
 // errno and, when asked for, why.
 int zlOpenOwnFile(const zlFileTarget& file, int flags, zlOwnFileRefused* refused = nullptr);
+
+// The user's home folder, which the program's own folders are named after: HOME where it is set,
+// else the home folder of his account (a program started with no HOME, as by a service or cron);
+// empty where neither names one.
+QString zlHomeFolder();
+// The folder of temporary files as the settings name it: "Temp path", else the home folder + "/zelt";
+// empty where there is neither.
+QString zlSettingsTempFolder();

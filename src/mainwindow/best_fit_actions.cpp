@@ -6,6 +6,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/stencil_actions.h"
 #include "mainwindow/tool_bar.h"
@@ -80,7 +81,7 @@ bool readSideFile(zlNetScene& scene, const QString& path, bool tryOpen, QString&
         text = QString::fromLatin1(bytes);
         return true;
     }
-    critical(kFileError, QStringLiteral(" Can't open file :") + kCrlf + path);
+    critical(kFileError, QStringLiteral(" Can't open file :") + kCrlf + zlQuotedName(path));
     scene.clearBestFit();
     scene.bestFitLoaded = false;
     return false;
@@ -161,7 +162,8 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
     // The project's own "BestFit" folder, beside the project file.
     if (!folderThere(scene, folder)) {
         host->message(zlMESSAGE_INFO, kFileError,
-                      QStringLiteral(" Can't find folder BestFit for current project") + kCrlf + projectPath);
+                      QStringLiteral(" Can't find folder BestFit for current project") + kCrlf +
+                          zlQuotedName(projectPath));
         folder.clear();
     }
     const QString source =

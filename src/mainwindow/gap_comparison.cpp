@@ -3,6 +3,7 @@
 
 #include "foundation/host.h"
 #include "foundation/outside_path.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -101,7 +102,7 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
                                         .arg(files1.size());
             text += unread + QStringLiteral(" cannot be read as a gap sample of the project");
             if (i > 0)
-                text += QStringLiteral("\r\nThe samples compared are in ") + logFile;
+                text += QStringLiteral("\r\nThe samples compared are in ") + zlQuotedName(logFile);
             host->message(zlMESSAGE_WARNING, title, text);
             return zlGAP_COMPARISON_UNREADABLE;
         }

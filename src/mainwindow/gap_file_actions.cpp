@@ -12,6 +12,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "mainwindow/nastran_exports.h"
 #include "mainwindow/scene_calls.h"
@@ -353,7 +354,7 @@ void zlWinMain::onActionTranslateGaps()
     // count says, and an old file stays until then.
     const QString fileName = target + QStringLiteral("/gaps_") + QString::number(n) + QStringLiteral(".bin");
     if (!primal) {
-        zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + fileName +
+        zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + zlQuotedName(fileName) +
                                  QStringLiteral(": the net has no problem"));
         return;
     }
@@ -374,8 +375,8 @@ void zlWinMain::onActionTranslateGaps()
     const zlInitialGapsKeeper keeper(*s);
     for (int i = 0; i < n && written; ++i) {
         if (!s->readGapFile(s->ownFileTarget(folder + QLatin1Char('/') + files.at(i)), true)) {
-            zlProgramLog().writeLine(QStringLiteral("Translate gaps: stopped at ") + files.at(i) +
-                                     QStringLiteral(", no file written"));
+            zlProgramLog().writeLine(QStringLiteral("Translate gaps: stopped at ") +
+                                     zlQuotedName(files.at(i)) + QStringLiteral(", no file written"));
             return;
         }
         s->calculation->loadInitialGaps(net->index);
@@ -384,8 +385,8 @@ void zlWinMain::onActionTranslateGaps()
         written = put([&block](QIODevice& d) { zlWriteDoubles(d, block.data(), block.size()); });
     }
     if (!written || !file.commit()) {
-        zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + fileName + QStringLiteral(": ") +
-                                 file.reason());
+        zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + zlQuotedName(fileName) +
+                                 QStringLiteral(": ") + file.reason());
         showSaveError(failures);
     } else if (!moved.isEmpty()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Translate gaps"),
@@ -411,7 +412,7 @@ void zlWinMain::onActionReadTangGap()
     }
     // The shifts are read but not applied to the holes.
     zlProgramLog().writeLine(QStringLiteral("Hole shifts read: ") + QString::number(rows.size()) +
-                             QStringLiteral(" lines from ") + name);
+                             QStringLiteral(" lines from ") + zlQuotedName(name));
 }
 
 void zlWinMain::onActionGenTangGap()

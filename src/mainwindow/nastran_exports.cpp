@@ -13,6 +13,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -112,8 +113,9 @@ void zlWinMain::onActionExportContact()
         return;
     }
     zlCurrentHost()->message(zlMESSAGE_INFO, title,
-                             QStringLiteral("The contact node list is written to ") + name +
-                                 QStringLiteral("\nThe contact deck is written to ") + deckFile);
+                             QStringLiteral("The contact node list is written to ") + zlQuotedName(name) +
+                                 QStringLiteral("\nThe contact deck is written to ") +
+                                 zlQuotedName(deckFile));
 }
 
 void zlWinMain::onActionExportHoleInd()

@@ -5,7 +5,6 @@
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
-#include "foundation/outside_path.h"
 #include "foundation/shown_text.h"
 #include "mainwindow/action_table.h"
 #include "mainwindow/left_tool_bar.h"
@@ -146,10 +145,8 @@ void zlWinMain::initUi()
     setGeometry(32, 32, 1024, 600);
 
     m_tempPath = zlSettingTempPath();
-    if (!QDir(m_tempPath).exists())
-        // outside: the program's temporary folder, as the settings name it.
-        zlMakeOutsideFolder(zlOutsidePath(m_tempPath));
-    zlProgramLog().startFile(m_tempPath);
+    // A temporary folder that cannot be made (a home of another user's, none at all) is said, once.
+    zlProgramLog().startFileMakingFolder(m_tempPath);
 
     m_view = new zlGlWidget(nullptr);
     setCentralWidget(m_view);

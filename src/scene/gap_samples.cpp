@@ -12,6 +12,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
@@ -99,7 +100,7 @@ bool zlNetScene::saveRandomGapToBinFile(const zlFileTarget& file, bool initial)
             if (std::isnan(v)) {
                 nan = true;
                 zlProgramLog().writeLine(QStringLiteral("Error ocurred while saving gap to bin file ") +
-                                         path + QStringLiteral(", gap value is NAN\r\n"));
+                                         zlQuotedName(path) + QStringLiteral(", gap value is NAN\r\n"));
             }
             char b[4];
             zlEncodeFloats(&v, 1, b);

@@ -14,6 +14,7 @@
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "foundation/write_failure_text.h"
 #include "foundation/write_failures.h"
@@ -85,8 +86,8 @@ int refuseWaiting(const QString& path, const QString& gaveUp)
         gaveUp +
         QStringLiteral("; nothing was opened, and the work is as it was: open the project again when "
                        "it is done");
-    zlProgramLog().writeLine(QStringLiteral("The project ") + path + QStringLiteral(" is not opened: ") +
-                             reason);
+    zlProgramLog().writeLine(QStringLiteral("The project ") + zlQuotedName(path) +
+                             QStringLiteral(" is not opened: ") + reason);
     zlSetErrorFileName(path);
     zlSetErrorReason(reason);
     return zlLoadWaitGivenUp;
@@ -160,12 +161,12 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
     }
     const zlOpeningScope opening(projectOpening);
     projectFilePath = path;
-    zlProgramLog().writeLine(QStringLiteral("Start reading the project ") + path);
+    zlProgramLog().writeLine(QStringLiteral("Start reading the project ") + zlQuotedName(path));
     // A project whose folder cannot be one, or whose file is a link leading out of its folder
     // (where no save may write), is not opened; the words say why and what to do.
     auto refuse = [&path](const QString& reason) {
-        zlProgramLog().writeLine(QStringLiteral("The project ") + path + QStringLiteral(" is not opened: ") +
-                                 reason);
+        zlProgramLog().writeLine(QStringLiteral("The project ") + zlQuotedName(path) +
+                                 QStringLiteral(" is not opened: ") + reason);
         zlSetErrorFileName(path);
         zlSetErrorReason(reason);
         return zlLoadCannotOpenFile;
@@ -308,7 +309,7 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
     zlHost* host = zlCurrentHost();
     host->rebuildTree(zlTREE_STAGE);
     host->rebuildTree(zlTREE_FASTENER);
-    zlProgramLog().writeLine(QStringLiteral("The project ") + path +
+    zlProgramLog().writeLine(QStringLiteral("The project ") + zlQuotedName(path) +
                              QStringLiteral(" is successfully imported"));
     return 0;
 }

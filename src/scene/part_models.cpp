@@ -5,6 +5,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"
@@ -128,7 +129,8 @@ int zlNetScene::loadPartLines(int slot)
     // A model path without ".stl" names no line file; reading the model itself as lines
     // would draw its bytes.
     if (!modelPath.contains(QLatin1String(".stl"))) {
-        zlProgramLog().writeLine(QStringLiteral("No line file for the part model ") + modelPath);
+        zlProgramLog().writeLine(QStringLiteral("No line file for the part model ") +
+                                 zlQuotedName(modelPath));
         return 0;
     }
     QString path = modelPath;
@@ -149,7 +151,7 @@ int zlNetScene::loadPartLines(int slot)
     if (!read || !why.isEmpty()) {
         struct stat standing = {};
         if (zlStatFile(targetOf(path), standing)) {
-            zlProgramLog().writeLine(QStringLiteral("The line file ") + path +
+            zlProgramLog().writeLine(QStringLiteral("The line file ") + zlQuotedName(path) +
                                      QStringLiteral(" is not read: ") + why);
             // Named with its reason in the open's box of the inputs not read.
             zlSetErrorFileName(path);

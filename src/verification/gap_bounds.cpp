@@ -8,6 +8,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/point_location.h"
 #include "foundation/reading/text_lines.h"
+#include "foundation/shown_text.h"
 #include "scene/net_scene.h"
 
 #include <QRegularExpression>
@@ -59,7 +60,7 @@ class TraceFile
                         .arg(m_points)
                         .arg(kLimit >> 20)
                         .toLatin1();
-        zlProgramLog().writeLine(QStringLiteral("The trace ") + m_name +
+        zlProgramLog().writeLine(QStringLiteral("The trace ") + zlQuotedName(m_name) +
                                  QStringLiteral(" is cut at %1 MB in this start of a verification: "
                                                 "%2 trial points, cut at Point_%3")
                                      .arg(kLimit >> 20)
@@ -119,8 +120,8 @@ bool number(const QString& field, float& value, const QString& file)
     value = field.toFloat(&ok);
     if (std::isfinite(value))
         return ok;
-    zlProgramLog().writeLine(
-        QStringLiteral("%1: \"%2\" is not a finite number; it is not taken").arg(file, field));
+    zlProgramLog().writeLine(QStringLiteral("%1: %2 is not a finite number; it is not taken")
+                                 .arg(zlQuotedName(file), zlQuotedName(field)));
     value = 0.0f;
     return false;
 }

@@ -12,6 +12,7 @@
 #include "foundation/random.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "verification/random_gap_field.h"
@@ -137,7 +138,7 @@ bool zlWriteGeneratedSample(zlNetScene& scene, const zlCloudFolder& cloud, const
     const zlProjectFile file = cloud.file(sample);
     const bool written = scene.saveRandomGapToBinFile(file, true);
     if (!written)
-        zlProgramLog().writeLine(QStringLiteral("Generate: gap sample ") + file.path() +
+        zlProgramLog().writeLine(QStringLiteral("Generate: gap sample ") + zlQuotedName(file.path()) +
                                  QStringLiteral(" could not be written"));
     if (const zlCalcNet* net = activeNetOf(scene))
         net->writeGapNetFile(cloud.file(textBase), true, false);

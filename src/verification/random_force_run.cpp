@@ -13,6 +13,7 @@
 #include "foundation/project_folder.h"
 #include "foundation/random.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "foundation/write_failures.h"
 #include "scene/net_scene.h"
@@ -190,7 +191,8 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     }
     if (!removeTrialFiles(*held, relative))
         zlProgramLog().writeLine(QStringLiteral("Random force test: the trial files of an earlier test in ") +
-                                 folder + QStringLiteral(" cannot all be removed: ") + zlSystemReason());
+                                 zlQuotedName(folder) + QStringLiteral(" cannot all be removed: ") +
+                                 zlSystemReason());
 
     const zlRunGuard inProgress(true);
     // The forces and the gaps come back: the test writes its reports only.

@@ -1,8 +1,13 @@
 // The zelt program run as a process: its exit codes and what it says on standard error.
+#include "child_process.h"
 #include "examples/example_project.h"
+#include "foundation/app_settings.h"
 #include "mainwindow/application_main.h"
+#include "mainwindow/settings_keys.h"
 #include "other_user.h"
 #include "program_run.h"
+#include "qt_print.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +15,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -369,6 +376,89 @@ TEST(Program, AReceivedProjectsNamesReachTheTerminalEscaped)
     EXPECT_TRUE(run.errors.contains("Error opening project: Read error: initial gap file " + folder +
                                     "/\\x1b]2;OWNED\\x07\\x1b[2K\\x1b[1A<b></b>gap.dat<!-- (no such file)\n"))
         << run.errors.toStdString();
+}
+
+// What a command file or an argument holds reaches the terminal as data: a key that sets the
+// terminal's title, a name with a line feed, each quoted on its one line, every control character
+// escaped.
+TEST(Program, ACommandFilesWordsReachTheTerminalEscaped)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    zlWriteFileBytes(home.path() + "/cmd.txt", "-\x1b]2;PWN\x07=x\r\n");
+    const struct {
+        const char* what;
+        QStringList arguments;
+        int code;
+        QString said; // the whole of standard error
+    } rows[] = {
+        {"a line of the command file",
+         {"-open=cmd.txt"},
+         1,
+         "Unknown command \"-\\x1b]2;PWN\\x07\" at line 1 of \"cmd.txt\"\n"},
+        {"an argument",
+         {QString::fromLatin1("-\x1b]0;x\x07\x9b")},
+         1,
+         "Unknown command \"-\\x1b]0;x\\x07\\x9b\" in argument 1\n"},
+        {"a command file named with a line feed and a mark of direction",
+         {QStringLiteral("-open=a\nb") + QChar(0x202e) + QStringLiteral("txt.exe")},
+         2,
+         "Cannot open command file \"a\\nb\\u202etxt.exe\" (no such file)\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const zlProgramRun run = zlRunProgram(row.arguments, home.path());
+        EXPECT_EQ(run.code, row.code);
+        EXPECT_EQ(run.errors, row.said);
+    }
+}
+
+// A temporary folder that cannot be made (below a file here; below the root, or in a home of
+// another user's, elsewhere) is said once on standard error: no log is written.
+TEST(Program, ATemporaryFolderThatCannotBeMadeIsSaidOnce)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    zlWriteFileBytes(home.path() + "/a-file", "in the way");
+    const QString temp = home.path() + "/a-file/zelt";
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Murvex"));
+    zlWriteFileBytes(home.path() + "/config/Murvex/zelt_QMZ.conf",
+                     "[General]\nTemp%20path=" + QFile::encodeName(temp) + "\n");
+    zlWriteFileBytes(home.path() + "/cmd.txt", "-frobnicate=x\r\n");
+    const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, home.path());
+    EXPECT_EQ(run.code, 1);
+    const QStringList lines = run.errors.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run.errors.toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith("zelt: the program log \"" + temp + "/zelt_simulator_"))
+        << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(0).endsWith(".log\" is not written: its folder cannot be made (Not a directory)"))
+        << lines.at(0).toStdString();
+    EXPECT_EQ(lines.at(1), "Unknown command \"-frobnicate\" at line 1 of \"cmd.txt\"");
+}
+
+// Started with no HOME, the program takes the home folder of the user's account: the temporary
+// folder is named after it, never after the root.
+TEST(Program, WithNoHomeTheAccountsHomeIsTaken)
+{
+    const struct passwd* account = ::getpwuid(::geteuid());
+    if (!account || !account->pw_dir || !*account->pw_dir)
+        GTEST_SKIP() << "the test's user has no account with a home folder";
+    const QString home = QFile::decodeName(account->pw_dir);
+    QTemporaryDir dir;
+    const QString said = dir.filePath("said");
+    const int status = zlRunInChild([&] {
+        qunsetenv("HOME");
+        zlAppSettings()->setValue("Temp path", QString());
+        const QString before = zlSettingTempPath();
+        const bool set = zlSetHomeFolder();
+        zlWriteFileBytes(
+            said,
+            (before + '\n' + QString::fromLocal8Bit(qgetenv("HOME")) + '\n' + QDir::homePath()).toUtf8());
+        return set ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(said)),
+              QDir(home).filePath("zelt") + '\n' + home + '\n' + QDir::cleanPath(home));
 }
 
 // Batch runs on a 10 x 10 example whose inputs were spoiled: a command file that is no regular

@@ -426,7 +426,7 @@ TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
             break;
         }
 
-        const QString text = *c.text ? QString(c.text) : "Cannot open file " + file + " (no such file)";
+        const QString text = *c.text ? QString(c.text) : "Cannot open file \"" + file + "\" (no such file)";
         EXPECT_EQ(messageLines(), QStringList{QString(c.title) + " / " + text});
         // The journal failure leaves the new scene installed; the others leave no project.
         EXPECT_EQ(window->scene() != nullptr, c.failure == JOURNAL);
@@ -457,19 +457,20 @@ TEST_F(WinProjectTest, FailureMessageNamesTheFileAtFault)
         const char* project; // the project file replaced by these bytes
         QString text;        // the message, with %1 the project folder
     } cases[] = {
-        {"part model", "plate1.stl", nullptr, nullptr, "Cannot open file %1/plate1.stl (no such file)"},
+        {"part model", "plate1.stl", nullptr, nullptr, "Cannot open file \"%1/plate1.stl\" (no such file)"},
         {"net structure", "example_netstruct0.txt", nullptr, nullptr,
-         "Cannot open file %1/example_netstruct0.txt (no such file)"},
+         "Cannot open file \"%1/example_netstruct0.txt\" (no such file)"},
         {"initial gaps", "example_initgap0.dat", nullptr, nullptr,
-         "Read error: initial gap file %1/example_initgap0.dat (no such file)"},
+         "Read error: initial gap file \"%1/example_initgap0.dat\" (no such file)"},
         {"rigidity", "rigidity_part0.bnr", nullptr, nullptr,
-         "Cannot open file %1/rigidity_part0.bnr (no such file)"},
+         "Cannot open file \"%1/rigidity_part0.bnr\" (no such file)"},
         {"fastener map", "example_fastmap.dat", nullptr, nullptr,
-         "Cannot open file %1/example_fastmap.dat (no such file)"},
+         "Cannot open file \"%1/example_fastmap.dat\" (no such file)"},
         {"project format", nullptr, nullptr,
          "NumParts 2 Plate0 plate0.stl Plate1 plate1.stl\r\nNetNumber 1\r\n",
-         "Invalid file format %1/example.zlt (wrong or unexpected \"NetNumber\" at word 7)"},
-        {"empty project file", nullptr, nullptr, "", "Cannot open file %1/example.zlt (the file is empty)"},
+         "Invalid file format \"%1/example.zlt\" (wrong or unexpected \"NetNumber\" at word 7)"},
+        {"empty project file", nullptr, nullptr, "",
+         "Cannot open file \"%1/example.zlt\" (the file is empty)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -836,8 +837,8 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
         host->messages.clear();
         EXPECT_FALSE(window->onActionOpenProject(other));
         EXPECT_EQ(messageLines(),
-                  QStringList{"Open project / The project " + other +
-                              " was not opened: " + locker.said(LOCK_EX) + cancelled +
+                  QStringList{"Open project / The project \"" + other +
+                              "\" was not opened: " + locker.said(LOCK_EX) + cancelled +
                               "; nothing was opened, and the work is as it was: open the project "
                               "again when it is done"});
     }
@@ -854,13 +855,14 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
         ASSERT_TRUE(locker.locked());
         host->messages.clear();
         EXPECT_FALSE(window->onActionOpenProject(other));
-        EXPECT_EQ(messageLines(),
-                  QStringList{
-                      "Open project / The project " + other + " was not opened: " + journal + ", a file of " +
-                      zlTestUserName(::geteuid()) + " at the name of the journal of " + other +
-                      ", is locked exclusively, as a save locks its journal, by " + locker.who() + cancelled +
-                      "; nothing was opened, and the work is as it was: open the project again when it "
-                      "is done"});
+        EXPECT_EQ(
+            messageLines(),
+            QStringList{"Open project / The project \"" + other + "\" was not opened: \"" + journal +
+                        "\", a file of " + zlTestUserName(::geteuid()) + " at the name of the journal of \"" +
+                        other + "\"" + ", is locked exclusively, as a save locks its journal, by " +
+                        locker.who() + cancelled +
+                        "; nothing was opened, and the work is as it was: open the project again when it "
+                        "is done"});
     }
     ASSERT_TRUE(QFile::remove(journal));
     ASSERT_EQ(window->scene(), open);
@@ -874,8 +876,8 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
         host->answers.enqueue(true); // "Save project": Yes
         EXPECT_FALSE(window->onActionSaveProject());
         EXPECT_EQ(messageLines(),
-                  QStringList{"Cannot save project / The project " + path +
-                              " was not saved: " + locker.said(LOCK_SH) + cancelled +
+                  QStringList{"Cannot save project / The project \"" + path +
+                              "\" was not saved: " + locker.said(LOCK_SH) + cancelled +
                               "; nothing was saved, and the work is as it was: save again when "
                               "it is done"});
     }
@@ -885,6 +887,69 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
     // With the lock let go, the same save goes through.
     host->answers.enqueue(true);
     EXPECT_TRUE(window->onActionSaveProject());
+}
+
+// A received project whose folder and file are named with a line feed, a terminal's title set and
+// a mark that turns the text after it around: the title shows the name escaped, and every box of
+// an open names the project quoted, on its one line, with nothing of the name taken as a command.
+TEST_F(WinProjectTest, ANameWithControlsIsQuotedInEveryBoxAndTheTitle)
+{
+    quiet();
+    const QString odd = QStringLiteral("a\nb\x1b]2;PWN\x07") + QChar(0x202e) + QStringLiteral("c");
+    // The same as a quoted name shows it.
+    const QString oddShown = QStringLiteral("a\\nb\\x1b]2;PWN\\x07\\u202ec");
+    const QString folder = temp.path() + "/" + odd;
+    QString failed;
+    ASSERT_TRUE(zlWriteExampleProject(zlTinyExampleOptions(), folder, &failed)) << failed.toStdString();
+    const QString project = folder + "/" + odd + ".zlt";
+    ASSERT_TRUE(QFile::rename(zlExampleProjectPath(zlTinyExampleOptions(), folder), project));
+    const QString quoted = "\"" + temp.path() + "/" + oddShown + "/" + oddShown + ".zlt\"";
+    const QString cancelled = QStringLiteral(" (the wait was cancelled after 0.1 s)");
+    host->cancelWaitAfterMs = 100;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QStringList boxes;
+        QString title;
+    } rows[] = {
+        {"an open that fails",
+         [&] { window->onActionOpenProject(folder + "/missing.zlt"); },
+         {"Error opening project / Cannot open file \"" + temp.path() + "/" + oddShown +
+          "/missing.zlt\" (no such file)"},
+         "ZELT Simulator"},
+        {"an open whose wait is given up",
+         [&] {
+             const FolderLocker locker(folder, LOCK_EX);
+             ASSERT_TRUE(locker.locked());
+             window->onActionOpenProject(project);
+         },
+         {},
+         "ZELT Simulator"},
+        {"an open that goes through",
+         [&] { EXPECT_TRUE(window->onActionOpenProject(project)); },
+         {},
+         "ZELT Simulator: " + oddShown + ".zlt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        host->messages.clear();
+        row.act();
+        const QStringList boxes = messageLines();
+        if (row.boxes.isEmpty() && row.title == "ZELT Simulator") {
+            // The wait's words name its holder, whose words are tested elsewhere.
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(
+                boxes.first().startsWith("Open project / The project " + quoted + " was not opened: "))
+                << boxes.first().toStdString();
+            EXPECT_TRUE(boxes.first().contains(cancelled)) << boxes.first().toStdString();
+        } else {
+            EXPECT_EQ(boxes, row.boxes);
+        }
+        for (const QString& box : boxes)
+            for (const QChar c : {QChar('\n'), QChar(0x1b), QChar(0x07), QChar(0x202e)})
+                EXPECT_FALSE(box.contains(c)) << box.toStdString();
+        EXPECT_EQ(window->windowTitle(), row.title);
+    }
 }
 
 // A save in place refused by a folder the saver may not write names the folder and the way out;
