@@ -100,7 +100,7 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
                                   : QStringLiteral("The comparison ended after %1 of %2 samples: ")
                                         .arg(i)
                                         .arg(files1.size());
-            text += unread + QStringLiteral(" cannot be read as a gap sample of the project");
+            text += zlQuotedName(unread) + QStringLiteral(" cannot be read as a gap sample of the project");
             if (i > 0)
                 text += QStringLiteral("\r\nThe samples compared are in ") + zlQuotedName(logFile);
             host->message(zlMESSAGE_WARNING, title, text);

@@ -349,7 +349,7 @@ void zlWinMain::updateRecentFileActions()
     const QStringList labels = zlRecentFileLabels(files.mid(0, n));
     for (int i = 0; i < n; ++i) {
         QAction* action = m_recentActions.at(i);
-        action->setText(tr("&%1 %2").arg(i + 1).arg(labels.at(i)));
+        action->setText(tr("&%1 %2").arg(i + 1).arg(zlEscapedControls(labels.at(i), zlLINE_ENDS_ESCAPED)));
         action->setData(files.at(i));
         // A file's name is data: a tip takes a text that looks like markup as markup, unless it is
         // handed as markup of the plain text.

@@ -97,7 +97,7 @@ TEST_F(BestFitActions, FailingReadsClearTheFlag)
     s.bestFitLoaded = false;
     p.host.fileAnswers.enqueue(p.path("none.bfg"));
     EXPECT_FALSE(zlResetGapWithBestFitByDialog(s, p.path(QString()), counter()));
-    EXPECT_EQ(messages(), QStringList({"Error reading gap file / Can't open file :none.bfg\r\n"}));
+    EXPECT_EQ(messages(), QStringList({"Error reading gap file / Can't open file :\"none.bfg\"\r\n"}));
     EXPECT_EQ(p.host.fileDialogs.last().title, "Open Created Gap with Best Fit File...");
     EXPECT_EQ(rebuilds, 0);
 }
@@ -108,8 +108,8 @@ TEST_F(BestFitActions, FillWithoutBestFitFolderStillOffersTheDialog)
     ASSERT_FALSE(QDir(p.path("BestFit")).exists());
     zlFillBestFitDataByDialog(s, counter()); // the dialog cancelled
     EXPECT_EQ(messages(),
-              QStringList({"Error reading file /  Can't find folder BestFit for current project\r\n" +
-                           s.projectFilePath}));
+              QStringList({"Error reading file /  Can't find folder BestFit for current project\r\n\"" +
+                           s.projectFilePath + "\""}));
     ASSERT_EQ(p.host.fileDialogs.size(), 1);
     EXPECT_EQ(p.host.fileDialogs.at(0).title, "Open Best Fit Pattern File...");
     EXPECT_EQ(p.host.fileDialogs.at(0).text, QString());
@@ -206,8 +206,8 @@ TEST_F(BestFitRoundTrip, MeasurementsOfNoPointAreTold)
             zlWriteFileBytes(measured, QByteArray());
         p.host.fileAnswers << p.path("BestFit/plate_left_lower.bfp") << measured;
         zlReadBestFitPatternByDialog(*p.scene, p.path(QString()), counter());
-        EXPECT_EQ(messages(), QStringList({"Error reading gap file / No measurement read from " +
-                                           QFileInfo(measured).fileName()}));
+        EXPECT_EQ(messages(), QStringList({"Error reading gap file / No measurement read from \"" +
+                                           QFileInfo(measured).fileName() + "\""}));
         EXPECT_FALSE(p.scene->bestFitLoaded);
         EXPECT_EQ(rebuilds, 0);
         EXPECT_FALSE(QFileInfo::exists(QString(measured).replace("_meas.bfm", "_meas.bfg")));
@@ -267,7 +267,7 @@ TEST_F(BestFitRoundTrip, FillEndsAtALookupFileThatCannotBeOpened)
 {
     const QString cwb = p.path("BestFit/bfLeftRight.cwb");
     const QString owb = p.path("BestFit/bfLeftRight.owb");
-    const QString cannotOpen = "Error reading file /  Can't open file :\r\n";
+    const QString cannotOpen = "Error reading file /  Can't open file :\r\n\"";
     const QString noData = "Error reading file /  Can't open Best Fit Data files";
     const struct {
         const char* name;
@@ -275,10 +275,13 @@ TEST_F(BestFitRoundTrip, FillEndsAtALookupFileThatCannotBeOpened)
         bool pipe;  // by a pipe, else removed
         QStringList boxes;
     } cases[] = {
-        {"no cwb file", cwb, false, {cannotOpen + cwb, cannotOpen + owb, noData}},
-        {"pipe at the cwb file's name", cwb, true, {cannotOpen + cwb, cannotOpen + owb, noData}},
-        {"no owb file", owb, false, {cannotOpen + owb, noData}},
-        {"pipe at the owb file's name", owb, true, {cannotOpen + owb, noData}},
+        {"no cwb file", cwb, false, {cannotOpen + cwb + "\"", cannotOpen + owb + "\"", noData}},
+        {"pipe at the cwb file's name",
+         cwb,
+         true,
+         {cannotOpen + cwb + "\"", cannotOpen + owb + "\"", noData}},
+        {"no owb file", owb, false, {cannotOpen + owb + "\"", noData}},
+        {"pipe at the owb file's name", owb, true, {cannotOpen + owb + "\"", noData}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

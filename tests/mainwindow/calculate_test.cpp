@@ -413,7 +413,7 @@ TEST_F(CalculateTest, WindowSinkFailsCommandsThatCannotRunYet)
     EXPECT_FALSE(sink.runCommand(zlCOMMAND_INSTALL, "fast.dat"));
     EXPECT_FALSE(sink.runCommand(zlCOMMAND_SAVE, "out.txt"));
     const QString log = logText();
-    EXPECT_TRUE(log.contains("Error opening project: Cannot open file wing.zlt (no such file)\r\n"))
+    EXPECT_TRUE(log.contains("Error opening project: Cannot open file \"wing.zlt\" (no such file)\r\n"))
         << log.toStdString();
     EXPECT_TRUE(log.contains("Load fastenings: No project is open"));
     EXPECT_TRUE(log.contains("Save data: No project is open"));

@@ -161,14 +161,14 @@ TEST_F(FirstSessionRealInputGl, CalculateIsEnabledExactlyWhileNeededAndTheStatus
              zlSettleInput();
              ASSERT_TRUE(host->answers.isEmpty()) << "the save question was not asked";
          },
-         2, false, "Saved example.zlt in " + projectDir},
+         2, false, "Saved \"example.zlt\" in \"" + projectDir + "\""},
         {"Save project as... into another folder",
          [&] {
              host->fileAnswers.enqueue(copyDir + "/copy.zlt");
              chooseFromMenu(bar()->actSaveProjectAs);
              ASSERT_TRUE(host->fileAnswers.isEmpty()) << "the file dialog was not asked";
          },
-         2, false, "Saved copy.zlt in " + copyDir},
+         2, false, "Saved \"copy.zlt\" in \"" + copyDir + "\""},
     };
     QLabel* line = window->statusLine();
     ASSERT_NE(line, nullptr);

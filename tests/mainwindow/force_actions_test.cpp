@@ -377,8 +377,8 @@ TEST_F(ForceActions, EmptyForceFilesAreTold)
     EXPECT_FALSE(zlLoadForcesByDiameter(scene(), &stack, empty));
     const QString name = QFileInfo(empty).fileName();
     EXPECT_EQ(messages(), QStringList({"Load force from file / Can't read force results from this file",
-                                       "Load forces from file / No force read from " + name,
-                                       "Load forces from file / No force read from " + name}));
+                                       "Load forces from file / No force read from \"" + name + "\"",
+                                       "Load forces from file / No force read from \"" + name + "\""}));
     EXPECT_TRUE(p->host.questions.isEmpty());
     EXPECT_EQ(forces(), before);
     EXPECT_EQ(stack.count(), 0);

@@ -129,14 +129,15 @@ TEST_F(GapComparison, DifferentCountsAndUnreadableSamples)
     // The box says where the comparison ended and what the log holds.
     ASSERT_EQ(p.host.messages.size(), 1);
     EXPECT_EQ(p.host.messages.at(0).title + " / " + p.host.messages.at(0).text,
-              "Compare gaps / The comparison ended after 1 of 3 samples: " + p.path("four/b.bin") +
-                  " cannot be read as a gap sample of the project\r\nThe samples compared are in " + log);
+              "Compare gaps / The comparison ended after 1 of 3 samples: \"" + p.path("four/b.bin") +
+                  "\" cannot be read as a gap sample of the project\r\nThe samples compared are in \"" + log +
+                  "\"");
     // Ended at the first sample, it compared nothing and names no log.
     zlWriteFileBytes(p.path("three/a.bin"), QByteArray("junk"));
     EXPECT_EQ(compare("three", "four"), zlGAP_COMPARISON_UNREADABLE);
     ASSERT_EQ(p.host.messages.size(), 2);
-    EXPECT_EQ(p.host.messages.at(1).text, "The gaps are not compared: " + p.path("three/a.bin") +
-                                              " cannot be read as a gap sample of the project");
+    EXPECT_EQ(p.host.messages.at(1).text, "The gaps are not compared: \"" + p.path("three/a.bin") +
+                                              "\" cannot be read as a gap sample of the project");
 }
 
 // A folder that holds no sample compares nothing and says so, whichever of the two it is.

@@ -323,10 +323,11 @@ TEST_F(NastranExports, NetAndContactZoneFilesAndTheirFolders)
     QStringList said;
     for (const zlScriptedHost::Entry& e : host->messages)
         said.append(e.title + ": " + e.text);
-    EXPECT_EQ(said, QStringList({"Export contact zone: The contact node list is written to " + folder +
-                                     "/zone.jac\nThe contact deck is written to " + folder + "/zone.ntc",
-                                 "Export contact zone: The contact node list is written to " + folder +
-                                     "/zonejac\nThe contact deck is written to " + folder + "/zonejac.ntc"}));
+    EXPECT_EQ(said,
+              QStringList({"Export contact zone: The contact node list is written to \"" + folder +
+                               "/zone.jac\"\nThe contact deck is written to \"" + folder + "/zone.ntc\"",
+                           "Export contact zone: The contact node list is written to \"" + folder +
+                               "/zonejac\"\nThe contact deck is written to \"" + folder + "/zonejac.ntc\""}));
     EXPECT_EQ(host->messageKinds, QList<int>({zlMESSAGE_INFO, zlMESSAGE_INFO}));
 
     host->fileAnswers.enqueue(folder + "/nets.net");
@@ -393,8 +394,8 @@ TEST_F(NastranExports, ExportsReportAFileTheyCannotWrite)
             }
             EXPECT_EQ(host->messages.last().title, c.title);
             EXPECT_EQ(host->messages.last().text,
-                      QString("Cannot write ") + c.file + ": " +
-                          QString::fromLocal8Bit(std::strerror(full && !later ? EFBIG : EISDIR)));
+                      QString("Cannot write \"") + c.file +
+                          "\": " + QString::fromLocal8Bit(std::strerror(full && !later ? EFBIG : EISDIR)));
             for (const zlScriptedHost::Entry& e : host->messages)
                 EXPECT_FALSE(e.text.contains("added to BDF file"));
         }

@@ -150,7 +150,8 @@ TEST_F(PointActions, ProjectionsFileIsNoPointsFile)
     host->fileAnswers.enqueue(projections);
     QMetaObject::invokeMethod(window.get(), "onActionLoadPoints");
     ASSERT_EQ(host->messages.size(), 1);
-    EXPECT_EQ(host->messages.at(0).text, "Points cannot be read from the projections file " + projections);
+    EXPECT_EQ(host->messages.at(0).text,
+              "Points cannot be read from the projections file \"" + projections + "\"");
     EXPECT_EQ(zlReadFileBytes(projections), "P 1 1 1\n");
     EXPECT_EQ(scene().cfemModel->inputPoints.size(), 1u) << "the model is left as it was";
 }
@@ -172,12 +173,12 @@ TEST_F(PointActions, WithoutModelOrFileNothingHappens)
     const struct {
         const char* file;
         QString said;
-    } rows[] = {{"missing.xyz", "Read CFEM / Cannot read missing.xyz: no such file"},
-                {"pipe.xyz", "Read CFEM / Cannot read pipe.xyz: it is a pipe, not a regular file"},
-                {"empty.xyz", "Read CFEM / No point read from empty.xyz"},
-                {"nul.xyz",
-                 "Read CFEM / Cannot read nul.xyz: line 2 of " + nul + " holds a zero byte: it is no text"},
-                {"nan.xyz", "Read CFEM / Cannot read nan.xyz: line 2 of " + nan +
+    } rows[] = {{"missing.xyz", "Read CFEM / Cannot read \"missing.xyz\": no such file"},
+                {"pipe.xyz", "Read CFEM / Cannot read \"pipe.xyz\": it is a pipe, not a regular file"},
+                {"empty.xyz", "Read CFEM / No point read from \"empty.xyz\""},
+                {"nul.xyz", "Read CFEM / Cannot read \"nul.xyz\": line 2 of " + nul +
+                                " holds a zero byte: it is no text"},
+                {"nan.xyz", "Read CFEM / Cannot read \"nan.xyz\": line 2 of " + nan +
                                 ", field Y: \"nan\" is not a finite number"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
@@ -211,7 +212,7 @@ TEST_F(PointActions, GridNameKeptAlsoWhenItFails)
     window->onActionLoadGrid();
     ASSERT_EQ(host->messages.size(), 1);
     EXPECT_EQ(host->messages.at(0).title, "Can't load coordinate grid");
-    EXPECT_EQ(host->messages.at(0).text, "Error while reading none.dat");
+    EXPECT_EQ(host->messages.at(0).text, "Error while reading \"none.dat\"");
     EXPECT_EQ(scene().project.coordinateGridFile, bad);
 }
 

@@ -50,14 +50,14 @@ TEST(Program, ExitCodes)
 
     const zlProgramRun missing = zlRunProgram({"-open=no_such_commands.txt", "-open=cmd.txt"}, home.path());
     EXPECT_EQ(missing.code, 2);
-    EXPECT_TRUE(missing.errors.contains("Cannot open command file no_such_commands.txt (no such file)\n"))
+    EXPECT_TRUE(missing.errors.contains("Cannot open command file \"no_such_commands.txt\" (no such file)\n"))
         << missing.errors.toStdString();
     // The same line is in the program log of the run, in the temporary folder.
     bool logged = false;
     for (const QFileInfo& log : QDir(home.path() + "/zelt").entryInfoList({"zelt_simulator_*.log"})) {
         QFile f(log.filePath());
         if (f.open(QIODevice::ReadOnly) &&
-            f.readAll().contains("Cannot open command file no_such_commands.txt (no such file)\r\n"))
+            f.readAll().contains("Cannot open command file \"no_such_commands.txt\" (no such file)\r\n"))
             logged = true;
     }
     EXPECT_TRUE(logged);
@@ -66,14 +66,14 @@ TEST(Program, ExitCodes)
     const zlProgramRun bare = zlRunProgram({"example.zlt"}, home.path());
     EXPECT_EQ(bare.code, 0);
     EXPECT_TRUE(
-        bare.errors.contains("Argument 1 (example.zlt) ignored: the program runs command files, given "
+        bare.errors.contains("Argument 1 (\"example.zlt\") ignored: the program runs command files, given "
                              "as -open=<command file>"))
         << bare.errors.toStdString();
 
     const zlProgramRun failed = zlRunProgram({"-open=failing.txt"}, home.path());
     EXPECT_EQ(failed.code, 1);
     EXPECT_TRUE(failed.errors.contains("Error opening project")) << failed.errors.toStdString();
-    EXPECT_TRUE(failed.errors.contains("Unknown command -frobnicate at line 2 of failing.txt"));
+    EXPECT_TRUE(failed.errors.contains("Unknown command \"-frobnicate\" at line 2 of \"failing.txt\""));
 }
 
 // A file given as the command file that holds no command (a project file, a fastening file, a
@@ -97,10 +97,10 @@ TEST(Program, AFileThatIsNoCommandFileFailsTheRun)
         EXPECT_EQ(run.code, 2);
         // A binary file holds zero bytes, which no text holds: it is refused as every text input.
         const std::string said = QString(name).endsWith(".bnr")
-                                     ? "Cannot open command file " + file.toStdString() + " (line 1 of " +
+                                     ? "Cannot open command file \"" + file.toStdString() + "\" (line 1 of " +
                                            file.toStdString() + " holds a zero byte: it is no text)\n"
-                                     : "Not a command file: " + file.toStdString() +
-                                           " (a command file holds lines -load=<project>, "
+                                     : "Not a command file: \"" + file.toStdString() +
+                                           "\" (a command file holds lines -load=<project>, "
                                            "-install=<fastening file> or -save=<output file>)\n";
         EXPECT_EQ(run.errors.toStdString(), said);
         EXPECT_FALSE(QFile::exists(home.path() + "/out.dat"));
@@ -238,9 +238,10 @@ TEST(Program, ReadOnlyProjectComputesAndExitsZero)
         {"load.txt", 0, {}},
         {"tables.txt",
          1,
-         {"Save data: Cannot write results.txt: " + QString::fromLocal8Bit(std::strerror(EACCES)),
-          "Save data: Cannot write results_allGaps.dat: " + QString::fromLocal8Bit(std::strerror(EACCES)),
-          "Save data: Cannot write results_allNodes.dat: " + QString::fromLocal8Bit(std::strerror(EACCES))}},
+         {"Save data: Cannot write \"results.txt\": " + QString::fromLocal8Bit(std::strerror(EACCES)),
+          "Save data: Cannot write \"results_allGaps.dat\": " + QString::fromLocal8Bit(std::strerror(EACCES)),
+          "Save data: Cannot write \"results_allNodes.dat\": " +
+              QString::fromLocal8Bit(std::strerror(EACCES))}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.commands);
@@ -272,8 +273,8 @@ TEST(Program, ReadOnlyProjectComputesAndExitsZero)
                 (line.contains("not written") || line.contains("cannot be written") ||
                  line.contains(QString::fromLocal8Bit(std::strerror(EACCES)))))
                 unwritten << line;
-        EXPECT_EQ(unwritten, QStringList{"Calculation: the gap files are not written: the folder " +
-                                         projectDir + "/calc_gap is read-only"})
+        EXPECT_EQ(unwritten, QStringList{"Calculation: the gap files are not written: the folder \"" +
+                                         projectDir + "/calc_gap\" is read-only"})
             << qPrintable(run);
     }
     // The refused table is nowhere.
@@ -373,8 +374,9 @@ TEST(Program, AReceivedProjectsNamesReachTheTerminalEscaped)
     EXPECT_EQ(run.code, 1) << run.errors.toStdString();
     EXPECT_FALSE(run.errors.contains(QChar(0x1b)) || run.errors.contains(QChar(0x07)))
         << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.contains("Error opening project: Read error: initial gap file " + folder +
-                                    "/\\x1b]2;OWNED\\x07\\x1b[2K\\x1b[1A<b></b>gap.dat<!-- (no such file)\n"))
+    EXPECT_TRUE(
+        run.errors.contains("Error opening project: Read error: initial gap file \"" + folder +
+                            "/\\x1b]2;OWNED\\x07\\x1b[2K\\x1b[1A<b></b>gap.dat<!--\" (no such file)\n"))
         << run.errors.toStdString();
 }
 
@@ -506,22 +508,22 @@ TEST(Program, SpoiledBatchInputsAreRefused)
         bool saved;   // whether the tables were written
     } rows[] = {
         {"hole list of junk", load + "-install=" + QFile::encodeName(path) + "junk.slv\n" + save, "cmd.txt",
-         1, "Load fastenings: No fastener read from junk.slv", true},
+         1, "Load fastenings: No fastener read from \"junk.slv\"", true},
         {"fixture file of no fixture", load + "-install=" + QFile::encodeName(path) + "none.dat\n" + save,
-         "cmd.txt", 1, "Load fastenings: No fixture read from none.dat", true},
+         "cmd.txt", 1, "Load fastenings: No fixture read from \"none.dat\"", true},
         {"command file that is a pipe", "", "pipe.txt", 2,
-         "Cannot open command file " + path + "pipe.txt (it is a pipe, not a regular file)", false},
+         "Cannot open command file \"" + path + "pipe.txt\" (it is a pipe, not a regular file)", false},
         {"command file that is a device", "", "/dev/zero", 2,
-         "Cannot open command file /dev/zero (it is a device, not a regular file)", false},
+         "Cannot open command file \"/dev/zero\" (it is a device, not a regular file)", false},
         {"command file of 2 GiB", "", "huge.txt", 2,
-         "Cannot open command file " + path + "huge.txt (it is larger than 268435456 bytes)", false},
+         "Cannot open command file \"" + path + "huge.txt\" (it is larger than 268435456 bytes)", false},
         {"a zero byte in a command line", load + QByteArray("-save=out\0.dat\n", 15), "cmd.txt", 2,
-         "Cannot open command file " + path + "cmd.txt (line 2 of " + path +
+         "Cannot open command file \"" + path + "cmd.txt\" (line 2 of " + path +
              "cmd.txt holds a zero byte: it is no text)",
          false},
         {"empty command file", "", "cmd.txt", 2,
-         "The command file " + path +
-             "cmd.txt is empty (a command file holds lines -load=<project>, -install=<fastening file> or "
+         "The command file \"" + path +
+             "cmd.txt\" is empty (a command file holds lines -load=<project>, -install=<fastening file> or "
              "-save=<output file>)",
          false},
     };

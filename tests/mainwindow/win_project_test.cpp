@@ -513,8 +513,10 @@ TEST_F(WinProjectTest, ScriptPathsAreCompletedWithTheCurrentFolder)
             EXPECT_TRUE(host->messages.isEmpty());
             EXPECT_EQ(window->scene()->projectFilePath, c.opened);
         } else {
-            EXPECT_EQ(messageLines(), QStringList{"Error opening project / Cannot open file " + c.opened +
-                                                  " (no such file)"});
+            // The name quoted, its backslash shown doubled.
+            EXPECT_EQ(messageLines(),
+                      QStringList{"Error opening project / Cannot open file \"" +
+                                  QString(c.opened).replace("\\", "\\\\") + "\" (no such file)"});
         }
     }
 }
@@ -730,7 +732,7 @@ TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
     EXPECT_FALSE(window->undoStack()->isClean());
     ASSERT_EQ(host->questions.size(), 1);
     EXPECT_EQ(host->questions.at(0).title, "Save project");
-    EXPECT_EQ(host->questions.at(0).text, "Save changes to example.zlt ?");
+    EXPECT_EQ(host->questions.at(0).text, "Save changes to \"example.zlt\" ?");
 
     // Yes, but the stage file cannot be written: the box, the edits stay.
     // The example names no stage file: a save writes the one named after the project.
@@ -739,8 +741,8 @@ TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
     ASSERT_TRUE(QDir().mkpath(blocker));
     host->answers.enqueue(true);
     EXPECT_FALSE(window->onActionSaveProject());
-    EXPECT_EQ(messageLines(), QStringList{"Cannot save project / Cannot write one of the project files " +
-                                          projectDir + "/example_stages.bin (Is a directory)"});
+    EXPECT_EQ(messageLines(), QStringList{"Cannot save project / Cannot write one of the project files \"" +
+                                          projectDir + "/example_stages.bin\" (Is a directory)"});
     EXPECT_FALSE(window->undoStack()->isClean());
     ASSERT_TRUE(QDir(blocker).removeRecursively());
 
@@ -903,6 +905,8 @@ TEST_F(WinProjectTest, ANameWithControlsIsQuotedInEveryBoxAndTheTitle)
     ASSERT_TRUE(zlWriteExampleProject(zlTinyExampleOptions(), folder, &failed)) << failed.toStdString();
     const QString project = folder + "/" + odd + ".zlt";
     ASSERT_TRUE(QFile::rename(zlExampleProjectPath(zlTinyExampleOptions(), folder), project));
+    // The received project's folder is the one the user works in.
+    host->folder = folder;
     const QString quoted = "\"" + temp.path() + "/" + oddShown + "/" + oddShown + ".zlt\"";
     const QString cancelled = QStringLiteral(" (the wait was cancelled after 0.1 s)");
     host->cancelWaitAfterMs = 100;
@@ -970,10 +974,10 @@ TEST_F(WinProjectTest, SaveRefusedByAReadOnlyFolderSaysWhatToDo)
         QString text;
     } rows[] = {
         {"a folder the saver may only read", zlTEST_OWNER,
-         "Cannot save project / Cannot write one of the project files " + fixtures + " (the folder " +
-             projectDir + " is read-only: use Save As to save the project elsewhere)"},
+         "Cannot save project / Cannot write one of the project files \"" + fixtures + "\" (the folder \"" +
+             projectDir + "\" is read-only: use Save As to save the project elsewhere)"},
         {"a file the saver may only read in his own folder", zlTEST_SAVER,
-         "Cannot save project / Cannot write one of the project files " + fixtures + " (" +
+         "Cannot save project / Cannot write one of the project files \"" + fixtures + "\" (" +
              QString::fromLocal8Bit(std::strerror(EACCES)) + ")"},
     };
     for (const auto& row : rows) {
@@ -1035,7 +1039,7 @@ TEST_F(WinProjectTest, OpenReportsAnExchangePointThatCannotBeProjected)
     zlWriteFileBytes(projectDir + "/cfem/cfem.dat", "POINTS = points.txt\r\nOUT = out.txt\r\n");
     zlWriteFileBytes(projectDir + "/cfem/points.txt", "Rib7 1 2 3\r\n");
     ASSERT_EQ(window->loadProject(path), 0);
-    EXPECT_EQ(messageLines(), QStringList{"Read CFEM / Point Rib7 cannot be projected"});
+    EXPECT_EQ(messageLines(), QStringList{"Read CFEM / Point \"Rib7\" cannot be projected"});
     EXPECT_EQ(host->messageKinds, QList<int>{zlMESSAGE_INFO});
 }
 
@@ -1151,7 +1155,7 @@ TEST_F(WinProjectTest, StatusLineAfterAReopenTellsTheComputedStage)
     EXPECT_EQ(window->statusLine()->text(), computed);
     host->answers.enqueue(true);
     ASSERT_TRUE(window->onActionSaveProject());
-    EXPECT_EQ(window->statusLine()->text(), "Saved example.zlt in " + projectDir);
+    EXPECT_EQ(window->statusLine()->text(), "Saved \"example.zlt\" in \"" + projectDir + "\"");
 
     struct Road {
         const char* what;
@@ -1168,7 +1172,7 @@ TEST_F(WinProjectTest, StatusLineAfterAReopenTellsTheComputedStage)
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.what);
-        window->statusLine()->setText("Saved example.zlt in " + projectDir);
+        window->statusLine()->setText("Saved \"example.zlt\" in \"" + projectDir + "\"");
         ASSERT_TRUE(road.open());
         EXPECT_FALSE(window->scene()->calculationNeeded);
         EXPECT_EQ(window->statusLine()->text(), computed);
@@ -1189,13 +1193,13 @@ TEST_F(WinProjectTest, SaveAsWritesACopyAndGoesOnWithTheProject)
     host->fileAnswers.enqueue(copyDir + "/copy.zlt");
     ASSERT_TRUE(window->onActionSaveProjectAs());
     EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");
-    EXPECT_EQ(window->statusLine()->text(), "Saved copy.zlt in " + copyDir);
+    EXPECT_EQ(window->statusLine()->text(), "Saved \"copy.zlt\" in \"" + copyDir + "\"");
     const QByteArray copied = zlReadFileBytes(copyDir + "/copy_fixinst.dat");
     ASSERT_FALSE(copied.isEmpty());
     window->undoStack()->push(new zlCommandAddFFEToSet({1}));
     host->answers.enqueue(true);
     ASSERT_TRUE(window->onActionSaveProject());
-    EXPECT_EQ(window->statusLine()->text(), "Saved example.zlt in " + projectDir);
+    EXPECT_EQ(window->statusLine()->text(), "Saved \"example.zlt\" in \"" + projectDir + "\"");
     EXPECT_EQ(zlReadFileBytes(copyDir + "/copy_fixinst.dat"), copied);
     ASSERT_EQ(window->loadProject(path), 0);
     EXPECT_EQ(window->scene()->fixtureCount(), 1);
