@@ -15,6 +15,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 #include "solvers/free_part_problem.h"
@@ -512,9 +513,9 @@ bool zlCalcNetSet::computeAndSave()
             QStringLiteral("Calculation: the gap file of net %1 of run %2 cannot be written: ")
                 .arg(net.index)
                 .arg(run) +
-            name + why);
-        showWarning(QStringLiteral("The gap file ") + name + QStringLiteral(" cannot be written") + why +
-                    QLatin1Char('.'));
+            zlQuotedName(name) + why);
+        showWarning(QStringLiteral("The gap file ") + zlQuotedName(name) +
+                    QStringLiteral(" cannot be written") + why + QLatin1Char('.'));
     };
 
     zlComputeSeam& seam = s->computeSeam();

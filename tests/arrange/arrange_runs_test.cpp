@@ -180,9 +180,9 @@ TEST(ArrangeRuns, UnwritablePatternFileFailsTheRun)
     ASSERT_TRUE(QDir().mkpath(folder + "pattern1_lp-norm3_delta0.1_a_pow0.slv"));
     EXPECT_EQ(p.scene->arrangeByNumber(false, 0, 0.0f, 5, 0, 0.1f, false, ""), zlARRANGE_WRITE_FAILED);
     ASSERT_EQ(p.host.messages.size(), 1);
-    EXPECT_EQ(p.host.messages.first().text,
-              "Cannot write " + folder +
-                  "pattern1_lp-norm3_delta0.1_a_pow0.slv: " + QString::fromLocal8Bit(std::strerror(EISDIR)));
+    EXPECT_EQ(p.host.messages.first().text, "Cannot write \"" + folder +
+                                                "pattern1_lp-norm3_delta0.1_a_pow0.slv\": " +
+                                                QString::fromLocal8Bit(std::strerror(EISDIR)));
     EXPECT_FALSE(QFile::exists(folder + "pattern2_lp-norm3_delta0.1_a_pow0.slv"));
     EXPECT_EQ(p.stack.count(), 0);
 }

@@ -304,7 +304,7 @@ TEST(ArrangeGeodesicTwoPatterns, APatternFileNotOnDiskFailsTheRun)
         auto run = [&] {
             const int code = p.scene->arrangeGeodesicTwoPatterns(o);
             const bool named = !p.host.messages.isEmpty() &&
-                               p.host.messages.last().text == "Cannot write " + first + ": " + why;
+                               p.host.messages.last().text == "Cannot write \"" + first + "\": " + why;
             return code == zlARRANGE_WRITE_FAILED && named ? 0 : 1;
         };
         if (disk == FullDevice) {
@@ -350,7 +350,7 @@ TEST(ArrangeGeodesicTwoPatterns, PatternFileNameAndUnwritableFile)
     EXPECT_FALSE(writeGeodesicPattern(scene, {1, 2}, 2, 0.25, 2.5, 10));
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages[0].text,
-              "Cannot write " + blocked + ": " + QString::fromLocal8Bit(std::strerror(EISDIR)));
+              "Cannot write \"" + blocked + "\": " + QString::fromLocal8Bit(std::strerror(EISDIR)));
 }
 
 } // namespace

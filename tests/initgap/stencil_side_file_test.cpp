@@ -139,7 +139,7 @@ TEST(StencilSideFile, OnlyTheCountZeroReadsNoSet)
               0);
     EXPECT_TRUE(t.scene.stgPointSets.empty());
     EXPECT_EQ(t.scene.readStencilFile(t.path(QStringLiteral("missing.bin"))), 1);
-    EXPECT_TRUE(zlErrorText(1).endsWith(QStringLiteral("missing.bin")));
+    EXPECT_TRUE(zlErrorText(1).endsWith(QStringLiteral("missing.bin\"")));
 }
 
 TEST(StencilSideFile, FilesCutShortOrImplausibleAppendNothing)

@@ -123,7 +123,7 @@ TEST(CfemExchange, BadMeshIsReported)
         const char* mesh;
         QString text; // %1 the exchange folder
     } cases[] = {
-        {"missing.bdf", "The file %1/missing.bdf cannot be read: no such file"},
+        {"missing.bdf", "The file \"%1/missing.bdf\" cannot be read: no such file"},
         {"points.txt", "Bad data"},
     };
     for (const auto& c : cases) {

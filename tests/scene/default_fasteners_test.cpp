@@ -144,7 +144,7 @@ TEST_F(DefaultFasteners, LinksFileBytes)
     EXPECT_EQ(zlReadFileBytes(path("p_fastHole.dat")), QByteArray("numLinks=0\r\n"));
 
     EXPECT_EQ(scene.writeFastHoleLinks(path("p.zlt"), zlOutsidePath(path("no/links.dat"))), 12);
-    EXPECT_EQ(zlErrorText(12), "Cannot create file " + path("no/links.dat"));
+    EXPECT_EQ(zlErrorText(12), "Cannot create file \"" + path("no/links.dat") + "\"");
 }
 
 TEST_F(DefaultFasteners, ReadingLinks)
@@ -211,7 +211,7 @@ TEST_F(DefaultFasteners, ReadingLinks)
     }
     EXPECT_EQ(scene.readFastHoleLinks(QString()), 1);
     EXPECT_EQ(scene.readFastHoleLinks(path("none.dat")), 1);
-    EXPECT_EQ(zlErrorText(1), "Cannot open file " + path("none.dat"));
+    EXPECT_EQ(zlErrorText(1), "Cannot open file \"" + path("none.dat") + "\"");
 }
 
 TEST_F(DefaultFasteners, WrittenLinksReadBack)

@@ -288,8 +288,8 @@ TEST(SaveRandomGapToBinFile, WritesWhatTheReaderTakesAndRefusesNaN)
     EXPECT_FALSE(s.scene.saveRandomGapToBinFile(zlOutsidePath(initial), true));
     EXPECT_FALSE(QFile::exists(initial));
     EXPECT_TRUE(QFile::exists(s.dir.filePath(QStringLiteral("i.bad"))));
-    EXPECT_TRUE(s.programLog.text().contains(QStringLiteral("Error ocurred while saving gap to bin file ") +
-                                             initial + QStringLiteral(", gap value is NAN")));
+    EXPECT_TRUE(s.programLog.text().contains(QStringLiteral("Error ocurred while saving gap to bin file \"") +
+                                             initial + QStringLiteral("\", gap value is NAN")));
 
     // The sample writer of stg data files: interpolation and the initial-gap sample.
     s.scene.complexNodes.update(1, [](zlComplexNode& r) { r.pairs[1].initialGap = 6.0f; });
@@ -316,8 +316,8 @@ TEST(SaveRandomGapToBinFile, EveryNaNLoggedAndAnOlderBadFileReplaced)
     const QByteArray bytes = zlReadFileBytes(bad);
     EXPECT_EQ(bytes.size(), 4 + 8 + 12 + 8);
     EXPECT_EQ(bytes.mid(8, 4), sampleBytes({{nan}}).mid(8, 4));
-    const QString line = QStringLiteral("Error ocurred while saving gap to bin file ") + path +
-                         QStringLiteral(", gap value is NAN\r\n\r\n");
+    const QString line = QStringLiteral("Error ocurred while saving gap to bin file \"") + path +
+                         QStringLiteral("\", gap value is NAN\r\n\r\n");
     EXPECT_EQ(s.programLog.text().count(line), 2);
 }
 

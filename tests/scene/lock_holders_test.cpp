@@ -300,7 +300,9 @@ TEST_F(LockHolders, AHolderTheKernelDoesNotNameIsSaidSo)
         if (taker == 0) {
             ::close(ready[0]);
             pid_t keeper = -1;
-            if (flockAt(folder, LOCK_EX)) {
+            // Waited for: the keeper of the row before may still be on its way out.
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0 && ::flock(fd, LOCK_EX) == 0) {
                 keeper = ::fork();
                 if (keeper == 0)
                     for (;;)

@@ -27,8 +27,8 @@ enum OrderFault { kNoOrderFault, kOrderPastValues, kOrderPastNet };
 
 QString boxOf(const QString& name, const QString& why)
 {
-    return "These files of the project cannot be read; the project is opened without them:\n" + name + ": " +
-           why;
+    return "These files of the project cannot be read; the project is opened without them:\n\"" + name +
+           "\": " + why;
 }
 
 class OpenWords : public ::testing::Test
@@ -155,7 +155,7 @@ TEST_F(OpenWords, AnOpenThatStopsNamesTheFileThatFailedWithItsReason)
         }
         const QString reason = c.reason ? QString::fromLatin1(c.reason) : zlOddInputReason(c.kind, name);
         EXPECT_EQ(open(), zlLoadFileInvalid);
-        EXPECT_EQ(zlErrorText(zlLoadFileInvalid), "File is invalid:  " + name);
+        EXPECT_EQ(zlErrorText(zlLoadFileInvalid), "File is invalid:  \"" + name + "\"");
         EXPECT_EQ(zlErrorFileName(), name);
         EXPECT_EQ(zlErrorReason(), reason);
         zlRemoveOddInput(name);

@@ -160,7 +160,7 @@ TEST_F(ProjectFile, MalformedFiles)
                     reason == "more rigidity matrices are announced than files are named" ||
                     reason == "more fixed parts and 3D matrices are named than matrices announced")
             << qPrintable(reason);
-        EXPECT_TRUE(zlErrorText(c.status).endsWith(QLatin1Char(' ') + path("p.zlt")))
+        EXPECT_TRUE(zlErrorText(c.status).endsWith(" \"" + path("p.zlt") + "\""))
             << qPrintable(zlErrorText(c.status));
     }
 }
@@ -230,7 +230,7 @@ TEST_F(ProjectFile, MissingFileIsStatusOne)
 {
     scene = std::make_unique<zlNetScene>();
     EXPECT_EQ(scene->readProjectFile(path("none.zlt")), 1);
-    EXPECT_EQ(zlErrorText(1), "Cannot open file " + path("none.zlt"));
+    EXPECT_EQ(zlErrorText(1), "Cannot open file \"" + path("none.zlt") + "\"");
     EXPECT_TRUE(host.errorLogs.isEmpty());
 }
 

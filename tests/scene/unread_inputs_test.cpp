@@ -107,8 +107,8 @@ TEST_F(UnreadInputs, EachSideInputThatCannotBeReadIsNamedWithItsReasonInOneBox)
             ASSERT_EQ(open(), 0);
             EXPECT_EQ(host.messageTexts("Inputs not read"),
                       QStringList({"These files of the project cannot be read; the project is opened "
-                                   "without them:\n" +
-                                   file(input) + ": " + zlOddInputReason(kind, file(input))}));
+                                   "without them:\n\"" +
+                                   file(input) + "\": " + zlOddInputReason(kind, file(input))}));
             EXPECT_EQ(host.messages.size(), 1);
             EXPECT_EQ(scene->fixtureCount(), input == "example_fixinst.dat" ? 0 : 3);
             EXPECT_EQ(scene->gridLabels.size(), input == "example_grid.txt" ? 0 : 1);

@@ -146,11 +146,11 @@ TEST(VerifyGapBounds, ValuesThatAreNotFiniteAreNotTaken)
     const QString bounds = folder + "boundsVerifyGap.txt";
     const QString trial = folder + "trialPointsVerifyGap.txt";
     EXPECT_EQ(log.lines().filter("is not a finite number"),
-              QStringList({bounds + ": \"nan\" is not a finite number; it is not taken",
-                           bounds + ": \"1e999\" is not a finite number; it is not taken",
-                           bounds + ": \"inf\" is not a finite number; it is not taken",
-                           trial + ": \"nan\" is not a finite number; it is not taken",
-                           trial + ": \"-inf\" is not a finite number; it is not taken"}));
+              QStringList({"\"" + bounds + "\": \"nan\" is not a finite number; it is not taken",
+                           "\"" + bounds + "\": \"1e999\" is not a finite number; it is not taken",
+                           "\"" + bounds + "\": \"inf\" is not a finite number; it is not taken",
+                           "\"" + trial + "\": \"nan\" is not a finite number; it is not taken",
+                           "\"" + trial + "\": \"-inf\" is not a finite number; it is not taken"}));
 }
 
 TEST(VerifyGapBounds, FourSelectionCasesOnAGrid)
@@ -249,7 +249,7 @@ TEST(VerifyGapBounds, LongTraceIsCutPerStart)
     EXPECT_TRUE(first.contains(" Point_" + QByteArray::number(point) + " = ["));
     EXPECT_FALSE(first.contains(" Point_" + QByteArray::number(point + 1) + " = ["));
     EXPECT_EQ(
-        log.text().count(QStringLiteral("The trace nearestCnodeTry.txt is cut at 8 MB in this start of a "
+        log.text().count(QStringLiteral("The trace \"nearestCnodeTry.txt\" is cut at 8 MB in this start of a "
                                         "verification: 400 trial points, cut at Point_%1")
                              .arg(point)),
         1);
@@ -257,7 +257,7 @@ TEST(VerifyGapBounds, LongTraceIsCutPerStart)
     t.scene.verifyGapBounds();
     EXPECT_EQ(t.trace().size(), 2 * first.size());
     EXPECT_TRUE(t.trace().endsWith(first));
-    EXPECT_EQ(log.text().count(QStringLiteral("The trace nearestCnodeTry.txt is cut")), 2);
+    EXPECT_EQ(log.text().count(QStringLiteral("The trace \"nearestCnodeTry.txt\" is cut")), 2);
 }
 
 TEST(VerifyGapBounds, PointWithoutCandidateSelectsNothing)
