@@ -16,12 +16,10 @@
 
 #include <memory>
 
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -107,25 +105,13 @@ TEST(LockTable, AHolderWhoseFilesAreClosedIsNamedAsTheTableGivesIt)
     const QString folder = dir.filePath("project");
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(zlSetAttributes(folder, -1, -1, 0755));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        ::close(ready[0]);
+    // The holder's files are closed to everybody but root: the system keeps them from a process that
+    // may not be looked into.
+    zlOtherHolder holder;
+    const bool held = holder.start(false, [&] {
         const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-        const char c =
-            fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 ? '1'
-                                                                                                        : '0';
-        if (::write(ready[1], &c, 1) != 1)
-            ::_exit(1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char c = 0;
-    const bool held = ::read(ready[0], &c, 1) == 1 && c == '1';
-    ::close(ready[0]);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+    });
     int words[2];
     ASSERT_EQ(::pipe(words), 0);
     auto look = [&] {
@@ -144,13 +130,12 @@ TEST(LockTable, AHolderWhoseFilesAreClosedIsNamedAsTheTableGivesIt)
     for (ssize_t n; (n = ::read(words[0], buffer, sizeof buffer)) > 0;)
         said.append(buffer, int(n));
     ::close(words[0]);
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    const QString who = holder.who();
+    holder.stop();
     ASSERT_TRUE(held);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(QString::fromUtf8(said),
-              "the project folder is locked exclusively, as a save locks it, by " +
-                  zlTestHolder(holder, ::geteuid()) +
+              "the project folder is locked exclusively, as a save locks it, by " + who +
                   ", as the kernel's table of locks names the one that took the lock (whether it holds it "
                   "still cannot be looked into)");
 }

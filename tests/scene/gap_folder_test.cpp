@@ -265,6 +265,19 @@ int countedLock(int fd, int operation)
     return ::flock(fd, operation);
 }
 
+// Counts the lock tries made on the folder from here on; false when it is not there.
+bool countTriesOn(const QString& folder)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return false;
+    g_countedDevice = status.st_dev;
+    g_countedInode = status.st_ino;
+    g_countedTries = 0;
+    zlSetLockCall(countedLock);
+    return true;
+}
+
 } // namespace
 
 // A colleague's lock on the gap folder: held exclusively, it is told once, by whom, and the runs go
@@ -308,15 +321,11 @@ TEST_F(GapFolder, AColleaguesLockIsToldOnceAndNeverWaitedOnPerRun)
         const QString holder = colleague.who();
         const std::shared_ptr<zlProjectFolder> project = zlProjectFolder::open(folder);
         ASSERT_TRUE(project);
-        struct stat status = {};
-        ASSERT_EQ(::stat(QFile::encodeName(gaps).constData(), &status), 0);
-        g_countedDevice = status.st_dev;
-        g_countedInode = status.st_ino;
         zlScriptedHost host;
         auto make = [&] { return QDir().mkpath(gaps); };
         int tries[2] = {};
         bool held[2] = {};
-        zlSetLockCall(countedLock);
+        ASSERT_TRUE(countTriesOn(gaps));
         for (int run = 0; run < 2; ++run) {
             g_countedTries = 0;
             const zlGapFolderHold hold(project, make);
@@ -355,15 +364,11 @@ TEST_F(GapFolder, ALockTakenAnewByEachNewProcessIsToldOnce)
     ASSERT_TRUE(QDir().mkpath(gaps));
     const std::shared_ptr<zlProjectFolder> project = zlProjectFolder::open(folder);
     ASSERT_TRUE(project);
-    struct stat status = {};
-    ASSERT_EQ(::stat(QFile::encodeName(gaps).constData(), &status), 0);
-    g_countedDevice = status.st_dev;
-    g_countedInode = status.st_ino;
     zlScriptedHost host;
     auto make = [&] { return QDir().mkpath(gaps); };
     QString first;
     int tries[3] = {};
-    zlSetLockCall(countedLock);
+    ASSERT_TRUE(countTriesOn(gaps));
     for (int run = 0; run < 3; ++run) {
         zlOtherHolder colleague;
         ASSERT_TRUE(colleague.start(true, [&] {
