@@ -307,6 +307,24 @@ TEST(Log, AFileRenamedToTheNameOfALogRemovedKeepsEveryByte)
     EXPECT_EQ(zlReadFileBytes(stem + "_2.log"), QByteArray("fourth\r\n"));
 }
 
+namespace
+{
+
+// The standard error of the (child) process goes into the file; false when it cannot.
+bool errorsInto(const QString& file)
+{
+    const int err = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    return err >= 0 && ::dup2(err, 2) >= 0;
+}
+
+// What the log tells whoever asked to be told, a line each, into heard.
+void listenTo(zlLog& log, QByteArray& heard)
+{
+    log.setRefusalListener([&heard](const QString& words) { heard += words.toUtf8() + '\n'; });
+}
+
+} // namespace
+
 // A line the log cannot write (its file system full) is told, once: on the standard error and to
 // whoever asked to be told; it leaves nothing of itself, the lines before it stay, and a line that
 // fits after it is written.
@@ -319,13 +337,11 @@ TEST(Log, AFullFileSystemIsToldOnce)
     const QString errors = dir.filePath("errors");
     const QString logName = dir.filePath("log-name");
     const int status = zlOnSmallDisk(disk, 64, [&] {
-        // The standard error of the child goes to a file.
-        const int err = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (err < 0 || ::dup2(err, 2) < 0)
+        if (!errorsInto(errors))
             return 2;
         QByteArray heard;
         zlLog log;
-        log.setRefusalListener([&heard](const QString& words) { heard += words.toUtf8() + '\n'; });
+        listenTo(log, heard);
         log.startFile(disk);
         if (!log.writeLine("first"))
             return 3;
@@ -372,12 +388,11 @@ TEST(Log, AFolderThatCannotBeMadeIsSaidOnce)
         const QString heard = dir.filePath("heard");
         const QString named = dir.filePath("named");
         const int status = zlRunInChild([&] {
-            const int err = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (err < 0 || ::dup2(err, 2) < 0)
+            if (!errorsInto(errors))
                 return 2;
             QByteArray told;
             zlLog log;
-            log.setRefusalListener([&told](const QString& words) { told += words.toUtf8() + '\n'; });
+            listenTo(log, told);
             log.startFileMakingFolder(row.folder);
             const bool first = log.writeLine("first");
             const bool second = log.writeLine("second");
