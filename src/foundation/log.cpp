@@ -7,6 +7,7 @@
 #include "foundation/shown_text.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -32,6 +33,28 @@ constexpr int kMostSuffixes = 1000;
 QString nameWithSuffix(const QString& stem, int suffix)
 {
     return stem + (suffix == 1 ? QString() : "_" + QString::number(suffix)) + ".log";
+}
+
+// Why a folder could not be made, in the system's words: a part of its path that stands there as
+// something other than a folder (the folder's own name included), else the refusal of the deepest
+// folder there to take a new one; empty where neither is seen.
+QString whyNotMade(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    QString reached;
+    QString deepest = QStringLiteral("/");
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        reached += QLatin1Char('/') + part;
+        struct stat status = {};
+        if (::stat(QFile::encodeName(reached).constData(), &status) != 0)
+            break;
+        if (!S_ISDIR(status.st_mode))
+            return zlSystemReason(ENOTDIR);
+        deepest = reached;
+    }
+    if (::access(QFile::encodeName(deepest).constData(), W_OK | X_OK) != 0)
+        return zlSystemReason(errno);
+    return QString();
 }
 
 } // namespace
@@ -110,9 +133,14 @@ void zlLog::startFileMakingFolder(const QString& folder)
     } else if (::stat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         errno = 0;
         // outside: the log's folder, as the settings name it.
-        if (!zlMakeOutsideFolder(zlOutsidePath(folder)))
+        if (!zlMakeOutsideFolder(zlOutsidePath(folder))) {
+            const int error = errno;
+            const QString reason = whyNotMade(folder);
             why = QStringLiteral("its folder cannot be made (%1)")
-                      .arg(errno == 0 ? QStringLiteral("no reason given") : zlSystemReason(errno));
+                      .arg(!reason.isEmpty() ? reason
+                           : error != 0      ? zlSystemReason(error)
+                                             : QStringLiteral("no reason given"));
+        }
     }
     if (folder.isEmpty())
         reset();

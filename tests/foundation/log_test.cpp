@@ -379,6 +379,8 @@ TEST(Log, AFolderThatCannotBeMadeIsSaidOnce)
     } rows[] = {
         {"a folder below a file", file + "/zelt",
          "zelt: the program log \"%1\" is not written: its folder cannot be made (Not a directory)\n"},
+        {"a file at the folder's name", file,
+         "zelt: the program log \"%1\" is not written: its folder cannot be made (Not a directory)\n"},
         {"no folder at all", QString(), "zelt: the program log is not written: no folder is named for it\n"},
         {"a folder of folders still missing", dir.filePath("made/below/zelt"), nullptr},
     };
