@@ -257,8 +257,9 @@ TEST_F(CalculateTest, StatusLineAndEnablingAfterACalculation)
         const char* line;
         bool enabledAfter;
     } cases[] = {
-        {"out of date, computed", true, true, true, "Computed stage \"Stage 2\" of plates.zlt", false},
-        {"out of date, failed", true, false, false, "Not computed: stage \"Stage 2\" of plates.zlt", true},
+        {"out of date, computed", true, true, true, "Computed stage \"Stage 2\" of \"plates.zlt\"", false},
+        {"out of date, failed", true, false, false, "Not computed: stage \"Stage 2\" of \"plates.zlt\"",
+         true},
         {"current", false, true, false, "earlier line", false},
     };
     for (const auto& c : cases) {

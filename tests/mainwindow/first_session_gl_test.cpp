@@ -111,7 +111,7 @@ class FirstSessionRealInputGl : public zlRealInputWindowTest
 TEST_F(FirstSessionRealInputGl, CalculateIsEnabledExactlyWhileNeededAndTheStatusBarTellsEachStep)
 {
     const QString project = zlExampleProjectPath(options, projectDir);
-    const QString computed = QStringLiteral("Computed stage \"Initial stage\" of example.zlt");
+    const QString computed = QStringLiteral("Computed stage \"Initial stage\" of \"example.zlt\"");
     const QString holeList = temp.path() + "/two.slv";
     zlWriteFileBytes(holeList, "0 2");
     const QString copyDir = temp.path() + "/copy";

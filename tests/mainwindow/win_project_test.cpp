@@ -1151,7 +1151,7 @@ TEST_F(WinProjectTest, StatusLineAfterAReopenTellsTheComputedStage)
     empty.installFasteners = false;
     const QString path = writeExample(empty);
     ASSERT_TRUE(window->onActionOpenProject(path));
-    const QString computed = "Computed stage \"Initial stage\" of example.zlt";
+    const QString computed = "Computed stage \"Initial stage\" of \"example.zlt\"";
     EXPECT_EQ(window->statusLine()->text(), computed);
     host->answers.enqueue(true);
     ASSERT_TRUE(window->onActionSaveProject());
