@@ -2,9 +2,11 @@
 // holds the folder's lock, taking it anew every 0.35 s, each time in a new process: the time the
 // runs' holds take and the boxes they show. A hold told once for the folder is not waited on again.
 //
-// Usage: bench_gap_folder_hold [runs] [repetitions]
-//   defaults: 10 3; each repetition on a folder of its own, the minimum wall time reported with
-//   the CPU time of that repetition and the load average.
+// Usage: bench_gap_folder_hold [runs] [repetitions] [pause]
+//   defaults: 10 3 0.5; between two runs a pause of that many seconds (the rest of a load of the
+//   project, not timed), so that the lock has passed to another process; each repetition on a
+//   folder of its own, the minimum time of the holds reported with the CPU time of that
+//   repetition and the load average.
 #include "calc/gap_folder.h"
 #include "foundation/project_folder.h"
 #include "quiet_host.h"
@@ -76,6 +78,7 @@ int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 10;
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : 3;
+    const double pause = argc > 3 ? std::atof(argv[3]) : 0.5;
     double best = 1e300;
     double cpuOfBest = 0.0;
     int boxesOfBest = 0;
@@ -90,13 +93,19 @@ int main(int argc, char** argv)
         const pid_t colleague = startColleague(QFile::encodeName(gaps));
         ::usleep(400000); // the colleague's holds are on, one after the other
         auto make = [&] { return QDir().mkpath(gaps); };
-        const double cpu = cpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
+        double wall = 0.0;
+        double used = 0.0;
         for (int run = 0; run < runs; ++run) {
-            const zlGapFolderHold hold(project, make);
+            if (run > 0)
+                ::usleep(static_cast<useconds_t>(pause * 1e6));
+            const double cpu = cpuSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            {
+                const zlGapFolderHold hold(project, make);
+            }
+            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            used += cpuSeconds() - cpu;
         }
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double used = cpuSeconds() - cpu;
         // The colleague and the holders it started.
         ::kill(-colleague, SIGKILL);
         ::waitpid(colleague, nullptr, 0);
