@@ -88,10 +88,12 @@ Times timeExports(int n)
     }
     const QString list[2] = {dir.filePath("i.txt"), dir.filePath("l.txt")};
     for (int form = 0; form < 2; ++form)
-        t.list[form] = seconds([&] { scene.exportContact(list[form], zlSearchForm(form)); });
+        t.list[form] =
+            seconds([&] { scene.exportContact(zlChosenOnCommandLine(list[form]), zlSearchForm(form)); });
     const QString nets[2] = {dir.filePath("i.net"), dir.filePath("l.net")};
     for (int form = 0; form < 2; ++form)
-        t.net[form] = seconds([&] { scene.exportNet(nets[form], zlSearchForm(form)); });
+        t.net[form] =
+            seconds([&] { scene.exportNet(zlChosenOnCommandLine(nets[form]), zlSearchForm(form)); });
 
     zlProjectionMesh mesh;
     std::vector<int32_t> gridIds;

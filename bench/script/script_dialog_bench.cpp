@@ -38,7 +38,7 @@ class BenchHost : public zlHost
     QString file;
     QString projectFolder() const override { return folder; }
     QString tempFolder() const override { return folder; }
-    QString openFileName(const QString&, const QString&, const QString&) override { return file; }
+    QString askOpenFileName(const QString&, const QString&, const QString&) override { return file; }
 };
 
 // The example project with kHoles empty holes, opened into a 3D view that the script manager

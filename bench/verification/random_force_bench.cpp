@@ -31,8 +31,8 @@ const int kTrials = 10;
 class AnsweringHost : public zlQuietFolderHost
 {
   public:
-    QString openFolderName(const QString&, const QString&) override { return cloud; }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return results; }
+    QString askFolderName(const QString&, const QString&) override { return cloud; }
+    QString askSaveFileName(const QString&, const QString&, const QString&) override { return results; }
 
     QString cloud;
     QString results;

@@ -66,7 +66,8 @@ int main(int argc, char** argv)
         QFile::remove("nearestCnodeTry.txt");
         const auto start = std::chrono::steady_clock::now();
         const std::clock_t cpu = std::clock();
-        scene.verifyGapBounds();
+        if (!scene.verifyGapBounds())
+            return 1;
         bestCpu = std::min(bestCpu, double(std::clock() - cpu) / CLOCKS_PER_SEC);
         bestWall = std::min(bestWall,
                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

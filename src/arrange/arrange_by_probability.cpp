@@ -4,8 +4,10 @@
 
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "calc/compute_seam.h"
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
@@ -126,7 +128,9 @@ zlArrangeByProbability::zlArrangeByProbability(zlNetScene* s, int count, const Q
     appendProbabilityLog(*this, QStringLiteral("Number of preinstalled fasteners:") +
                                     QString::number(scene->fixtureCount()));
 
-    scene->verifyGapBounds();
+    boundsRead = scene->verifyGapBounds();
+    if (!boundsRead)
+        return;
     QString header = QStringLiteral("\r\nNEW TEST\r\nBoundGaps:  ");
     for (float b : qAsConst(scene->gapClassBounds))
         header += g6(static_cast<double>(b)) + QStringLiteral("      ");
@@ -171,20 +175,32 @@ int zlArrangeByProbability::estimateProbability(float& probability)
         return zlPROBABILITY_UNREADABLE;
     }
     QVector<float> gaps;
+    stoppedBy.clear();
     for (int i = 0; i < sampleCount; ++i) {
         // A folder that lost files since the run began ends like an unreadable sample.
-        const zlGapSample sample =
-            i < files.size()
-                ? scene->gapSampleList(scene->ownFileTarget(sampleFolder + QStringLiteral("/") + files.at(i)))
-                : zlGapSample();
+        if (i >= files.size()) {
+            stoppedBy = QStringLiteral("the folder holds %1 of the %2 samples it held when the run began")
+                            .arg(files.size())
+                            .arg(sampleCount);
+            cancel();
+            return zlPROBABILITY_UNREADABLE;
+        }
+        const zlFileTarget file = scene->ownFileTarget(sampleFolder + QStringLiteral("/") + files.at(i));
+        // A reason registered for another read is no reason of this one.
+        zlSetErrorFileName(QString());
+        const zlGapSample sample = scene->gapSampleList(file);
         if (sample.isEmpty()) {
+            stoppedBy = zlCloudStopText(files.at(i), i, sampleCount, false, zlUnreadSampleReason(file));
             cancel();
             return zlPROBABILITY_UNREADABLE;
         }
         scene->setInitialGaps(sample);
         scene->setCalculationNeeded(true);
-        if (!scene->netSet || !scene->netSet->computeAndSave())
+        zlTakeSolveFailure();
+        if (!scene->netSet || !scene->netSet->computeAndSave()) {
+            stoppedBy = zlCloudStopText(files.at(i), i, sampleCount, true, zlTakeSolveFailure());
             return zlPROBABILITY_FAILED;
+        }
         scene->updateHoleValues();
 
         gaps.clear();

@@ -55,6 +55,9 @@ class zlArrangeByProbability
     QString logPath() const;
 
     zlNetScene* scene = nullptr;
+    // False when the verification's bounds or trial file was refused (told in its box): the run
+    // does not start.
+    bool boundsRead = false;
     int sampleCount = 0;
     QString sampleFolder;
     QString logFileName;
@@ -68,6 +71,9 @@ class zlArrangeByProbability
     QVector<int> candidateHoles;
     QVector<int> preinstalledHoles;
     QProgressDialog* progressWindow = nullptr;
+    // How a sample ended the last estimate (one that cannot be read, or whose computation
+    // failed), in the words of zlCloudStopText; empty while none did.
+    QString stoppedBy;
 
   private:
     bool cancelled() const;

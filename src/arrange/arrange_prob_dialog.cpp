@@ -188,16 +188,26 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
 
     const int groupCount = twoGroupsRun ? 2 : 1;
     std::vector<std::unique_ptr<zlArrangeByProbability>> groups;
-    for (int g = 0; g < groupCount; ++g)
+    for (int g = 0; g < groupCount; ++g) {
         groups.push_back(std::make_unique<zlArrangeByProbability>(m_scene, sampleCount, folder, mainPart, gap,
                                                                   level, &progress));
+        // Bounds or trial points that were refused are told in their box: nothing is run.
+        if (!groups.back()->boundsRead) {
+            m_progressWindow = nullptr;
+            return true;
+        }
+    }
     std::vector<float> probabilities(static_cast<size_t>(groupCount), 0.0f);
     const auto lowest = [&] { return *std::min_element(probabilities.begin(), probabilities.end()); };
 
     int code = zlPROBABILITY_DONE;
     int steps = 0;
-    // A failure told before the run is not the run's.
+    // How a sample ended the run, when one did.
+    QString stoppedBy;
+    // A failure told before the run is not the run's; a sample's failed computation ends the run
+    // and is told once, in its last box.
     zlTakeSolveFailure();
+    const zlSampleFailuresHeld failuresHeld;
     bool stopped = level <= 0.0f;
     while (!stopped && !progress.wasCanceled()) {
         for (int g = 0; g < groupCount && !stopped; ++g) {
@@ -213,9 +223,10 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
             }
             int hole = -1;
             code = run.step(probabilities[static_cast<size_t>(g)], hole);
-            if (code != zlPROBABILITY_DONE)
+            if (code != zlPROBABILITY_DONE) {
                 stopped = true;
-            else if (twoGroupsRun && hole >= 0)
+                stoppedBy = run.stoppedBy;
+            } else if (twoGroupsRun && hole >= 0)
                 groups[static_cast<size_t>(1 - g)]->removeHole(hole);
             else if (!twoGroupsRun)
                 showStageChange();
@@ -232,19 +243,23 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
     m_progressWindow = nullptr;
 
     if (code == zlPROBABILITY_FAILED || code == zlPROBABILITY_UNREADABLE) {
-        // The log is named only where it was written; a sample's failed computation says why.
+        // The log is named only where it was written; a sample that ended the run is named, with
+        // why and after how many; a failed computation says why.
         const QString log = groups.back()->logPath();
         const QString why = zlTakeSolveFailure();
-        QString text = QStringLiteral("Some error occurs during arrangement.");
-        if (!why.isEmpty())
+        QString text = code == zlPROBABILITY_UNREADABLE
+                           ? QStringLiteral("Cannot  read gaps from this folder")
+                           : QStringLiteral("Some error occurs during arrangement.");
+        if (!stoppedBy.isEmpty())
+            text += QStringLiteral("\r\nThe arrangement stopped at step %1: ").arg(steps + 1) + stoppedBy +
+                    QStringLiteral("\r\nThe fasteners it placed before stay installed.");
+        else if (!why.isEmpty())
             text += QStringLiteral(" A computation failed: ") + why;
         if (!failures.failedAtOrBelow(log))
-            text +=
-                QStringLiteral(" See details in \"") + QDir::toNativeSeparators(log) + QStringLiteral("\"");
-        host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
-                      failures.appendedTo(code == zlPROBABILITY_UNREADABLE
-                                              ? QStringLiteral("Cannot  read gaps from this folder")
-                                              : text));
+            text += (stoppedBy.isEmpty() ? QStringLiteral(" ") : QStringLiteral("\r\n")) +
+                    QStringLiteral("See details in \"") + QDir::toNativeSeparators(log) +
+                    QStringLiteral("\"");
+        host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"), failures.appendedTo(text));
         return true;
     }
     if (lowest() >= level)

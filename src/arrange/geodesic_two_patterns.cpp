@@ -15,6 +15,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/write_failure_text.h"
+#include "scene/hole_list.h"
 #include "scene/net_scene.h"
 
 #include <QDir>
@@ -31,11 +32,8 @@ bool writeGeodesicPattern(zlNetScene& scene, const QVector<int>& holes, int k, d
                              QStringLiteral(".slv");
     const QString path = held ? held->path() + QLatin1Char('/') + relative
                               : zlCurrentHost()->projectFolder() + QLatin1Char('/') + relative;
-    QByteArray text;
-    for (int h : holes)
-        text += QByteArray::number(h) + ' ';
     // Every byte is seen on the disk before the arrangement counts as done.
-    if (!held || !zlWriteWholeFile(held->file(relative), text, nullptr, zlWRITE_SYNCED)) {
+    if (!held || !zlWriteWholeFile(held->file(relative), zlHoleListBytes(holes), nullptr, zlWRITE_SYNCED)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Error"), zlCannotWriteText(path, path));
         return false;
     }

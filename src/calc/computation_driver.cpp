@@ -14,6 +14,7 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
@@ -54,6 +55,74 @@ QString zlSolveStatusMessage(int status)
     }
 }
 
+QString zlSolveStatusReason(int status)
+{
+    QString words;
+    switch (status) {
+    case zlStatusIpmNotDual:
+        words = QStringLiteral("the interior-point method cannot solve a problem of several blocks that is "
+                               "not dual");
+        break;
+    case zlStatusIpmNotConverged:
+        words = QStringLiteral("the interior-point method did not converge within its iteration limit");
+        break;
+    case zlStatusGpmNotConverged:
+        words = QStringLiteral("the gradient-projection method did not converge within its iteration limit");
+        break;
+    case zlStatusIpmNotDone:
+        words = QStringLiteral("the interior-point method could not use its factor file, blocks or pairs");
+        break;
+    case zlStatusLemkeNotDual:
+        words = QStringLiteral("Lemke's method solves dual problems only");
+        break;
+    case zlStatusLemkeNotConverged:
+        words = QStringLiteral("Lemke's method reached its pivot limit");
+        break;
+    case zlStatusAsmInfeasible:
+        words = QStringLiteral("the active-set method found a violated constraint it cannot add: the "
+                               "constraints cannot all hold");
+        break;
+    case zlStatusAsmSelectionLimit:
+        words = QStringLiteral("the active-set method reached its selection limit");
+        break;
+    case zlStatusLemkeRay:
+        words = QStringLiteral("Lemke's method ended on a ray: the problem has no solution");
+        break;
+    case zlStatusExtendedMethodUnsupported:
+        words = QStringLiteral("the chosen method cannot solve the problem with the fasteners' added rows");
+        break;
+    case zlStatusInputError:
+        words = QStringLiteral("the problem's data hold a value that is not finite, or pairs outside its "
+                               "unknowns, or lists too short");
+        break;
+    case zlStatusResultNotFinite:
+        words = QStringLiteral("the result holds a value that is not finite");
+        break;
+    case zlStatusNotOptimal:
+        words = QStringLiteral("the result misses the optimality conditions by far");
+        break;
+    case zlStatusAsmNoWorkMatrices:
+        words = QStringLiteral("the factors the active-set method works with are missing or short");
+        break;
+    case zlStatusFreePartNoGroups:
+        words = QStringLiteral("the free-part solve needs a \"Rigid\" and a \"Free\" motion group");
+        break;
+    case zlStatusFreePartNoSupport:
+        words = QStringLiteral("a rigid group of the free-part solve has fewer than three usable supports");
+        break;
+    case zlStatusFreePartNoReplacement:
+        words = QStringLiteral("a support of the free-part solve is not settled and has no replacement");
+        break;
+    case zlStatusFreePartRoundLimit:
+        words = QStringLiteral("supports of the free-part solve are still not settled after the last round");
+        break;
+    default:
+        words = status >= 100 ? zlCalcErrorText(status) : QStringLiteral("the solve ended without a result");
+        break;
+    }
+    return words + QStringLiteral(" (status %1)").arg(status);
+}
+
 namespace
 {
 
@@ -65,10 +134,16 @@ const zlQuadraticProblem& noDual()
     return empty;
 }
 
-// A computation's failure, told; a run over samples says it again as the reason of its sample.
+// A computation's failure, told; a run over samples says it again as the reason of its sample,
+// in the words of why where the warning's own are not plain.
+void showWarning(const QString& text, const QString& why)
+{
+    zlTellSolveFailure(zlMESSAGE_WARNING, QStringLiteral("Warning"), text, why);
+}
+
 void showWarning(const QString& text)
 {
-    zlTellSolveFailure(zlMESSAGE_WARNING, QStringLiteral("Warning"), text);
+    showWarning(text, text);
 }
 
 // The net's problems and the scene's solver choice for one computation.
@@ -265,10 +340,9 @@ void buildLoads(zlCalculation& calc, int netIndex)
 // The log line of a failed solve.
 void logFailure(int net, int status)
 {
-    QString line = QStringLiteral("Net %1: the computation failed with status %2").arg(net).arg(status);
-    if (status >= 100)
-        line += QStringLiteral(": ") + zlCalcErrorText(status);
-    zlProgramLog().writeLine(line);
+    zlProgramLog().writeLine(
+        QStringLiteral("Net %1: the computation failed with status %2: ").arg(net).arg(status) +
+        zlSolveStatusReason(status));
 }
 
 // The warning of a failed solve; false. For a second try that failed too, rebuilt names the
@@ -277,12 +351,17 @@ bool warnFailure(int net, int status, const QStringList& rebuilt = QStringList()
                  const QStringList& sources = QStringList())
 {
     QString text = zlSolveStatusMessage(status);
-    if (!rebuilt.isEmpty())
-        text += QStringLiteral(" The computation of net %1 failed on the cache files ").arg(net) +
-                rebuilt.join(QStringLiteral(", ")) +
-                QStringLiteral(", and again on those built afresh from the files ") +
-                sources.join(QStringLiteral(", ")) + QLatin1Char('.');
-    showWarning(text);
+    QString why = QStringLiteral("the computation of net %1 failed: ").arg(net) + zlSolveStatusReason(status);
+    if (!rebuilt.isEmpty()) {
+        const QString again =
+            QStringLiteral(" The computation of net %1 failed on the cache files ").arg(net) +
+            rebuilt.join(QStringLiteral(", ")) +
+            QStringLiteral(", and again on those built afresh from the files ") +
+            sources.join(QStringLiteral(", ")) + QLatin1Char('.');
+        text += again;
+        why += QLatin1Char('.') + again;
+    }
+    showWarning(text, why);
     return false;
 }
 
@@ -408,8 +487,7 @@ bool zlCalcNetSet::computeAndSave()
     const QString folder = (held ? held->path() : projectFolder) + QLatin1Char('/') + gapFolderName;
     // The gap folder, reached through the held folder; by its name, as the program's own, only for a
     // scene opened from no project file.
-    const zlFileTarget gapFolder =
-        held ? zlFileTarget(held->file(gapFolderName)) : zlFileTarget(zlOwnPath(folder));
+    const zlFileTarget gapFolder = zlOwnFileOf(held.get(), folder);
     if (held && !held->stillAtPath()) {
         QString text = zlMovedFolderText(*held) +
                        QStringLiteral(". The caches and gaps are written into the project's own folder, "
@@ -468,17 +546,21 @@ bool zlCalcNetSet::computeAndSave()
     const QString runName = QStringLiteral("calc") + QString::number(run);
     // The run's gap files: in the held folder's gap folder, reached through it; by name, as the
     // program's own, only for a scene opened from no project file.
-    const zlFileTarget gapBase = held ? zlFileTarget(held->file(gapFolderName + QLatin1Char('/') + runName))
-                                      : zlFileTarget(zlOwnPath(folder + QLatin1Char('/') + runName));
+    const zlFileTarget gapBase = zlOwnFileOf(held.get(), folder + QLatin1Char('/') + runName);
 
     const zlCalcNet* active = activeNet();
     const int a = active ? active->index : 0;
     if (a != monitorNet) {
         s->monitorPoints.clear();
-        if (s->loadMonitorMatrices(a) != 0)
-            zlProgramLog().writeLine(
-                QStringLiteral("Calculation: the monitor matrices of net %1 cannot be read: ").arg(a) +
-                zlErrorFileName());
+        // A matrix its reader refused is told with the reader's words: no monitor point of the net
+        // goes without a word.
+        if (s->loadMonitorMatrices(a) != 0) {
+            const QString why = zlErrorReason();
+            const QString text = QStringLiteral("The monitor matrices of net %1 cannot be read: ").arg(a) +
+                                 zlErrorFileName() + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+            zlProgramLog().writeLine(QStringLiteral("Calculation: ") + text);
+            zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Calculation"), text);
+        }
         monitorNet = a;
     }
 

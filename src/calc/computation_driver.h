@@ -16,3 +16,7 @@ constexpr int zlMaxSlidingRounds = 100;
 // of an unsupported combination (1, 3, 4, 6, 7, 10, 11); the "Unknown errors" text for every
 // other status.
 QString zlSolveStatusMessage(int status);
+// What a solve status means, in plain words and with its number ("the active-set method reached
+// its selection limit (status 9)"), for the log and for the runs that say why a sample failed;
+// the calculation error codes (100 up) in their own texts.
+QString zlSolveStatusReason(int status);

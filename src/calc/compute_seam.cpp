@@ -95,11 +95,11 @@ zlSampleFailuresHeld::~zlSampleFailuresHeld()
     --g_sampleFailuresHeld;
 }
 
-void zlTellSolveFailure(zlMessageKind kind, const QString& title, const QString& text)
+void zlTellSolveFailure(zlMessageKind kind, const QString& title, const QString& text, const QString& why)
 {
-    zlNoteSolveFailure(text);
+    zlNoteSolveFailure(why);
     if (g_sampleFailuresHeld > 0)
-        zlProgramLog().writeLine(title + QStringLiteral(": ") + text);
+        zlProgramLog().writeLine(title + QStringLiteral(": ") + why);
     else
         zlCurrentHost()->message(kind, title, text);
 }

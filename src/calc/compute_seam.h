@@ -63,10 +63,11 @@ class zlComputeDriver : public zlComputeSeam
 void zlNoteSolveFailure(const QString& why);
 // The words noted since the last take, empty when none was; the take forgets them.
 QString zlTakeSolveFailure();
-// A computation's failure: noted (zlNoteSolveFailure) and shown in a box of the kind and title;
-// while a run over samples holds a zlSampleFailuresHeld, only noted and logged, since the run's
-// own box tells of the samples that failed and why the first did.
-void zlTellSolveFailure(zlMessageKind kind, const QString& title, const QString& text);
+// A computation's failure: shown in a box of the kind and title with the text; while a run over
+// samples holds a zlSampleFailuresHeld, only logged, since the run's own box tells of the samples
+// that failed and why. Either way why, the failure in plain words (the text itself where it is
+// plain), is noted (zlNoteSolveFailure) and is what the log line says.
+void zlTellSolveFailure(zlMessageKind kind, const QString& title, const QString& text, const QString& why);
 // Held by a run over samples for its length: the failures of its samples' computations are told
 // once, in the run's own box, not in a box for each sample.
 class zlSampleFailuresHeld

@@ -12,6 +12,7 @@
 #include "foundation/memory_info.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/cache_files.h"
 #include "foundation/reading/input_files.h"
@@ -344,21 +345,15 @@ struct CopyCaches {
     std::shared_ptr<zlProjectFolder> folder;
     QString path; // its absolute name, with a trailing "/"
 
-    // The file of the name in the folder.
-    zlFileTarget file(const QString& leaf) const
-    {
-        if (folder)
-            return zlFileTargetIn(*folder, path + leaf);
-        // outside: no folder is held for the copy: names only.
-        return zlOutsidePath(path + leaf);
-    }
+    // The file of the name in the folder; the program's own at its name where no folder is held
+    // for the copy.
+    zlFileTarget file(const QString& leaf) const { return zlOwnFileOf(folder.get(), path + leaf); }
     // The cache folder itself.
     zlFileTarget cacheFolder() const
     {
         if (folder)
             return zlFolderTargetIn(*folder, path.chopped(1));
-        // outside: no folder is held for the copy: names only.
-        return zlOutsidePath(path.chopped(1));
+        return zlOwnFileOf(nullptr, path.chopped(1));
     }
     // The copy's files of the same names as the files.
     std::vector<zlFileTarget> namesOf(const std::vector<zlFileTarget>& files) const
@@ -448,12 +443,10 @@ zlCacheFile zlCalculation::cacheFile(const QString& leaf) const
         return zlCacheFile();
     // The folder the scene holds for its own files: the project's, held since the open; for a
     // scene opened from no project file, the host's project folder, opened once and kept. A
-    // calculation of no scene (a test's) reaches its caches by their names.
+    // calculation of no scene (a test's), or of a scene that holds no folder, writes them as the
+    // program's own files at their names.
     const std::shared_ptr<zlProjectFolder> own = scene ? scene->ownFilesFolder() : nullptr;
-    if (own)
-        return zlFileTargetIn(*own, folder + leaf);
-    // outside: a calculation of no scene, or of a scene that holds no folder, has names only.
-    return zlOutsidePath(folder + leaf);
+    return zlOwnFileOf(own.get(), folder + leaf);
 }
 
 int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStringList list)
@@ -593,8 +586,20 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
         result.push_back(block);
         const int entry = first + i;
         const bool listed = entry >= 0 && entry < list.size();
-        if (listed && zlReadFlexibilityFile(inputOf(scene, list[entry]), n, *block))
-            continue;
+        if (listed) {
+            const zlFileTarget input = inputOf(scene, list[entry]);
+            zlSetErrorFileName(QString());
+            if (zlReadFlexibilityFile(input, n, *block))
+                continue;
+            // A file its reader refused is named in the open's box with the reader's words; the
+            // block is found by inversion all the same.
+            if (scene && zlErrorFileName() == input.path() && !zlErrorReason().isEmpty()) {
+                const QString why = zlErrorReason();
+                zlSetErrorFileName(list[entry]);
+                zlSetErrorReason(why);
+                scene->noteInputNotRead(list[entry]);
+            }
+        }
         const zlCacheFile cache = cacheFile(flexCacheLeaf(i, netIndex, is3D));
         if (!cache.isEmpty() && zlCacheNameTaken(cache.target())) {
             if (zlReadFlexibilityCache(cache.target(), n, *block)) {

@@ -121,13 +121,16 @@ void reportForcesFailure(const QString& what, int netIndex, const zlQuadraticPro
 {
     const int status = solved ? solved->status : zlStatusInputError;
     QString line = QStringLiteral("%1 of net %2 were not computed: ").arg(what).arg(netIndex);
-    line += solved ? QStringLiteral("the solve failed with status %1").arg(status)
-                   : QStringLiteral("the chosen problem form is missing");
+    line +=
+        solved ? QStringLiteral("the solve failed with status %1: ").arg(status) + zlSolveStatusReason(status)
+               : QStringLiteral("the chosen problem form is missing");
     zlProgramLog().writeLine(line);
     const QString text = solved ? what + QStringLiteral(" were not computed. ") + zlSolveStatusMessage(status)
                                 : what + QStringLiteral(" were not computed. The net has no problem of "
                                                         "the chosen form.");
-    zlTellSolveFailure(zlMESSAGE_WARNING, QStringLiteral("Warning"), text);
+    const QString why =
+        solved ? what + QStringLiteral(" were not computed: ") + zlSolveStatusReason(status) : text;
+    zlTellSolveFailure(zlMESSAGE_WARNING, QStringLiteral("Warning"), text, why);
 }
 
 double multiplierAt(const zlQuadraticProblem& t, int k)
@@ -163,7 +166,7 @@ QVector<int> zlCalculation::fastenerNodes(int netIndex, int& count, std::vector<
     auto missingNodes = [&] {
         const QString text =
             QStringLiteral("Not enough net nodes, cannot find nodes for all installed fasteners");
-        zlTellSolveFailure(zlMESSAGE_INFO, QStringLiteral("Calculate forces error"), text);
+        zlTellSolveFailure(zlMESSAGE_INFO, QStringLiteral("Calculate forces error"), text, text);
     };
 
     int fastener = 0;

@@ -65,16 +65,21 @@ void zlFastenerLibrary::clear()
     modified = false;
 }
 
-bool zlFastenerLibrary::load(const QString& fileName, QString* why)
+bool zlFastenerLibrary::load(const zlFileTarget& file, QString* why)
 {
     // Bounded as every text input: a huge file or an endless line stops the read at once.
     QByteArray text;
-    // outside: the library as named: the program's resource, or a test's file.
-    if (!zlReadTextInput(zlOutsidePath(fileName), &text, why)) {
+    if (!zlReadTextInput(file, &text, why)) {
         clearEntries();
         return false;
     }
-    return loadText(std::move(text), fileName, why);
+    return loadText(std::move(text), file.path(), why);
+}
+
+bool zlFastenerLibrary::loadBuiltIn(QString* why)
+{
+    // outside: the library built into the program as a resource.
+    return load(zlOutsidePath(QStringLiteral(":/fixlib.dat")), why);
 }
 
 bool zlFastenerLibrary::loadText(QByteArray text, const QString& fileName, QString* why)

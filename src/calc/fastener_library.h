@@ -22,7 +22,9 @@ class zlFastenerLibrary
     // Replaces the entries by those of the file; false, with why when asked for, when it cannot
     // be read or a block is missing, unknown, not a rivet, fastener or drill, or malformed (a
     // number not finite or beyond its range, a key missing; entries read before stay).
-    bool load(const QString& fileName, QString* why = nullptr);
+    bool load(const zlFileTarget& file, QString* why = nullptr);
+    // The same for the library built into the program (the resource ":/fixlib.dat").
+    bool loadBuiltIn(QString* why = nullptr);
     // The same, from the text of the file of that name read before.
     bool loadText(QByteArray text, const QString& fileName, QString* why = nullptr);
     // Writes "numFixtures=" and every entry's text record; an empty name writes nothing and

@@ -166,11 +166,8 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     zlTextTokens text(path, read);
     std::vector<GapLine> rows;
     const int status = readGapLines(text, rows);
-    if (status != 0) {
-        zlSetErrorFileName(path);
-        zlSetErrorReason(text.fields().why());
-        return status;
-    }
+    if (status != 0)
+        return text.fields().registered(status);
     zlProgressScope progress(reportProgress);
     zlNetScene* s = scene;
 
@@ -225,9 +222,7 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
             text.fields().refuseLine(row.line, QStringLiteral("the net holds no node %1 of the part %2")
                                                    .arg(l < 0 ? id1 : id2)
                                                    .arg(l < 0 ? part1 : part2));
-            zlSetErrorFileName(path);
-            zlSetErrorReason(text.fields().why());
-            return zlLoadNodeNotFound;
+            return text.fields().registered(zlLoadNodeNotFound);
         }
         const float computed =
             withDisplacements ? static_cast<float>(double(u1) + double(gap) - double(u2)) : -1.0f;

@@ -24,8 +24,8 @@ bool readHeader(zlBinaryReader& in, int32_t& entryCount)
     QString title;
     int32_t unused[2];
     // Every node entry holds at least its value count and its node number.
-    return in.getCount(titleLength, 1) && in.getTextBytes(titleLength, title) && in.getCount(entryCount, 8) &&
-           in.getInts(unused, 2);
+    return in.getCount("title length", titleLength, 1) && in.getTextBytes("title", titleLength, title) &&
+           in.getCount("entry count", entryCount, 8) && in.getInts("unused", unused, 2);
 }
 
 bool readEntries(zlBinaryReader& in, int32_t entryCount, QVector<zlGravityNodeForces>& nodes)
@@ -34,14 +34,15 @@ bool readEntries(zlBinaryReader& in, int32_t entryCount, QVector<zlGravityNodeFo
     for (int32_t k = 0; k < entryCount; ++k) {
         zlGravityNodeForces entry;
         // The count's values follow the node number.
-        if (!in.getInt(entry.count))
+        if (!in.getInt("value count", entry.count))
             return false;
         if (entry.count < 0 || 4 + 4 * int64_t(entry.count) > in.remaining())
             return in.refuse(QStringLiteral("the %1 values of a node cannot follow in the %2 bytes left")
                                  .arg(entry.count)
                                  .arg(in.remaining()));
         entry.values.resize(entry.count);
-        if (!in.getInt(entry.nodeNumber) || !in.getFloats(entry.values.data(), entry.count))
+        if (!in.getInt("node number", entry.nodeNumber) ||
+            !in.getFloats("value", entry.values.data(), entry.count))
             return false;
         nodes.push_back(std::move(entry));
     }
@@ -106,12 +107,8 @@ int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, i
             return zlCalcErrorCannotOpenFile;
         // A file that is cut or holds a value that is not finite is registered with the byte where
         // that shows.
-        zlBinaryReader in(file);
-        auto refused = [&]() {
-            zlSetErrorFileName(name);
-            zlSetErrorReason(in.why());
-            return zlCalcErrorCannotOpenFile;
-        };
+        zlBinaryReader in(file, name);
+        auto refused = [&]() { return in.registered(zlCalcErrorCannotOpenFile); };
         int32_t entryCount = 0;
         if (!readHeader(in, entryCount))
             return refused();

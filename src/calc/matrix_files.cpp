@@ -323,8 +323,15 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
     if (withHeader ? !zlOpenInputFile(file, input, QIODevice::ReadOnly | QIODevice::Unbuffered, nullptr)
                    : !zlOpenCacheFile(file, input, 8 * count, 8 * count))
         return false;
-    if (withHeader && file.size() / 8 != count + 1)
+    // A file of the open that is refused is registered with why, for the open's box.
+    if (withHeader && file.size() / 8 != count + 1) {
+        failure(input.path(), 0,
+                QStringLiteral("it holds %1 bytes; the flexibility block of order %2 it stands for takes %3")
+                    .arg(file.size())
+                    .arg(n)
+                    .arg(8 * (count + 1)));
         return false;
+    }
     // A cache is checked against the record of its write, each piece hashed as it is read.
     std::unique_ptr<zlCacheCheck> check;
     zlCacheDigest found(8 * count);
@@ -339,9 +346,16 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
     // inversion. A cache is checked against its record instead.
     int64_t bad = -1;
     if (!readDoublesAt(file.handle(), withHeader ? 8 : 0, values.data(), count, check ? nullptr : &bad,
-                       check ? &found : nullptr) ||
-        bad >= 0)
+                       check ? &found : nullptr))
         return false;
+    if (bad >= 0) {
+        failure(input.path(), 0,
+                QStringLiteral("byte %1 of %2: %3 is not a finite number")
+                    .arg(8 + 8 * bad)
+                    .arg(input.path())
+                    .arg(values.data()[bad]));
+        return false;
+    }
     if (check && !check->confirm(found))
         return false;
     block.values.swap(values);

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -25,11 +26,16 @@ constexpr int kFormat = 3;
 
 // What a point record of the file gives its point.
 struct PointRecord {
+    int32_t kind = 0;
+    int32_t nodeCount = 0;
     QString name;
     zlV3d position;
     int32_t part = -1;
     QVector<float> coefficients;
 };
+
+// The records of a file in file order: they go into the set only once the whole file has read.
+using PointRecords = std::vector<PointRecord>;
 
 // The points of the set by name: the first point of each name, as findByName gives it, kept
 // in step while the file adds points.
@@ -45,8 +51,10 @@ class PointsByName
 
     // The point of the record's name, a new one of the section's kind when the set has none,
     // filled from the record.
-    void apply(int32_t kind, int32_t nodeCount, PointRecord& record)
+    void apply(PointRecord& record)
     {
+        const int32_t kind = record.kind;
+        const int32_t nodeCount = record.nodeCount;
         zlMonitorPointBase* point = nullptr;
         const auto found = m_first.constFind(record.name);
         if (found != m_first.constEnd()) {
@@ -74,7 +82,7 @@ class PointsByName
 bool readString(zlBinaryReader& in, QString& text)
 {
     int32_t length = 0;
-    return in.getCount(length, 1) && in.getTextBytes(length, text);
+    return in.getCount("name length", length, 1) && in.getTextBytes("name", length, text);
 }
 
 QString upToZero(const QString& text)
@@ -84,11 +92,11 @@ QString upToZero(const QString& text)
 }
 
 // The binary form; on a failure the reader's why() says what failed where.
-int readBinary(zlBinaryReader& in, PointsByName& set)
+int readBinary(zlBinaryReader& in, PointRecords& records)
 {
     int32_t nodeCount = 0;
     int32_t dofs = 0;
-    if (!in.getInt(nodeCount) || !in.getInt(dofs))
+    if (!in.getInt("node count", nodeCount) || !in.getInt("degrees of freedom", dofs))
         return kFormat;
     if (nodeCount < 0) {
         in.refuse(QStringLiteral("the node count %1 is below 0").arg(nodeCount));
@@ -104,12 +112,12 @@ int readBinary(zlBinaryReader& in, PointsByName& set)
                           .arg(kindName, zlMonitorKindName(kind)));
             return kFormat;
         }
-        if (!in.getInt(count))
+        if (!in.getInt("count", count))
             return kFormat;
         if (count <= 0)
             continue;
         int32_t params = 0;
-        if (!in.getInt(params))
+        if (!in.getInt("params", params))
             return kFormat;
         // A record holds at least a name length, its zero byte, the position, the part and its
         // coefficients; the count and the coefficients must fit the bytes that remain.
@@ -128,13 +136,15 @@ int readBinary(zlBinaryReader& in, PointsByName& set)
             PointRecord record;
             QString name;
             float xyz[3];
+            record.kind = kind;
+            record.nodeCount = nodeCount;
             record.coefficients.resize(static_cast<int>(coefficientCount));
-            if (!readString(in, name) || !in.getFloats(xyz, 3) || !in.getInt(record.part) ||
-                !in.getFloats(record.coefficients.data(), static_cast<int>(coefficientCount)))
+            if (!readString(in, name) || !in.getFloats("pos", xyz, 3) || !in.getInt("part", record.part) ||
+                !in.getFloats("coefficient", record.coefficients.data(), static_cast<int>(coefficientCount)))
                 return kFormat;
             record.name = upToZero(name);
             record.position = zlV3d(xyz[0], xyz[1], xyz[2]);
-            set.apply(kind, nodeCount, record);
+            records.push_back(std::move(record));
         }
     }
     return kOk;
@@ -205,7 +215,7 @@ class TextTokens
 };
 
 // The text form, read whole through the bounded input reader.
-int readText(zlTextFields& fields, const QByteArray& data, PointsByName& set)
+int readText(zlTextFields& fields, const QByteArray& data, PointRecords& records)
 {
     TextTokens in(fields, data);
     int nodeCount = 0;
@@ -236,6 +246,8 @@ int readText(zlTextFields& fields, const QByteArray& data, PointsByName& set)
         }
         for (int k = 0; k < count; ++k) {
             PointRecord record;
+            record.kind = kind;
+            record.nodeCount = nodeCount;
             float xyz[3];
             int part = -1;
             if (!in.keyword("name") || !in.text(record.name) || !in.keyword("pos") ||
@@ -248,10 +260,11 @@ int readText(zlTextFields& fields, const QByteArray& data, PointsByName& set)
             for (float& c : record.coefficients)
                 if (!in.real("coefficient", c))
                     return kFormat;
-            set.apply(kind, nodeCount, record);
+            records.push_back(std::move(record));
         }
     }
-    return kOk;
+    // A file that ends inside its last line was cut there.
+    return fields.endsWithLineEnd() ? kOk : kFormat;
 }
 
 } // namespace
@@ -269,25 +282,29 @@ int zlMonitorPointSet::readMatrixFile(const std::vector<zlFileTarget>& list, int
         zlSetErrorReason(why);
         return kCannotOpen;
     };
+    // The whole file is read before any point changes: a file refused part-way leaves the set as
+    // it was.
+    PointRecords records;
     QString why;
     if (zlIsBinaryMatrixName(name)) {
         QFile file;
         if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, &why))
             return unread(why);
-        PointsByName byName(*this);
-        zlBinaryReader in(file);
-        const int status = readBinary(in, byName);
-        if (status != kOk) {
-            zlSetErrorFileName(name);
-            zlSetErrorReason(in.why());
-        }
-        return status;
+        zlBinaryReader in(file, name);
+        const int status = readBinary(in, records);
+        if (status != kOk)
+            return in.registered(status);
+    } else {
+        QByteArray text;
+        if (!zlReadTextInput(input, &text, &why))
+            return unread(why);
+        zlTextFields fields(name, text);
+        const int status = readText(fields, text, records);
+        if (status != kOk)
+            return fields.registered(status);
     }
-    QByteArray text;
-    if (!zlReadTextInput(input, &text, &why))
-        return unread(why);
     PointsByName byName(*this);
-    zlTextFields fields(name, text);
-    const int status = readText(fields, text, byName);
-    return status == kOk ? status : fields.registered(status);
+    for (PointRecord& record : records)
+        byName.apply(record);
+    return kOk;
 }

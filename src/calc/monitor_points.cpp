@@ -163,10 +163,10 @@ void zlMonitorPointBase::writeBinary(QIODevice& device) const
 
 bool zlMonitorPointBase::readBinary(QIODevice& device)
 {
-    zlBinaryReader in(device);
+    zlBinaryReader in(device, zlDeviceFileName(device));
     int32_t newKind = 0;
     int32_t newId = 0;
-    if (!in.getInt(newKind) || !in.getInt(newId))
+    if (!in.getInt("kind", newKind) || !in.getInt("id", newId))
         return false;
     char nameBytes[kNameBytes];
     if (device.read(nameBytes, kNameBytes) != kNameBytes)
@@ -176,16 +176,16 @@ bool zlMonitorPointBase::readBinary(QIODevice& device)
     // The name ends at its first zero byte; a field without one is taken whole.
     name = QString::fromLatin1(nameBytes, static_cast<int>(strnlen(nameBytes, kNameBytes)));
     int32_t count = 0;
-    if (!in.getCount(count, 4))
+    if (!in.getCount("coefficient count", count, 4))
         return false;
     coefficients.resize(count);
-    if (!in.getFloats(coefficients.data(), count))
+    if (!in.getFloats("coefficient", coefficients.data(), count))
         return false;
     char selectedByte = 0;
     if (device.read(&selectedByte, 1) != 1)
         return false;
     selected = static_cast<uint8_t>(selectedByte);
-    return in.getInt(partIndex) && in.getFloats(values.data(), componentCount);
+    return in.getInt("part", partIndex) && in.getFloats("value", values.data(), componentCount);
 }
 
 int zlMonitorPointSet::addNew(int32_t kind)

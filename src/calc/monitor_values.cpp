@@ -37,7 +37,7 @@ void zlNetScene::updateMonitorValues(const zlCalcNet* net)
     }
 }
 
-bool zlNetScene::reportMonitor(const QString& fileName) const
+bool zlNetScene::reportMonitor(const zlChosenPath& fileName) const
 {
     const zlHost* host = zlCurrentHost();
     QByteArray text;
@@ -52,6 +52,5 @@ bool zlNetScene::reportMonitor(const QString& fileName) const
         line += "\r\n";
         text += line.toLatin1();
     }
-    // outside: the report file the user chose.
-    return zlWriteWholeFile(zlOutsidePath(fileName), text);
+    return zlWriteWholeFile(fileName, text);
 }

@@ -8,6 +8,8 @@
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 
+#include <functional>
+
 std::vector<zlFileTarget> zlProjectInputs(const zlNetScene& scene, const QStringList& names)
 {
     std::vector<zlFileTarget> files;
@@ -56,27 +58,36 @@ int zlCalcNet::applyGravityLoads(zlQuadraticProblem& primal, float factor)
     return 0;
 }
 
-zlV3d zlNetScene::loadGravityFiles(const std::shared_ptr<zlProjectFolder>& folder, const QString& listName)
+namespace
+{
+// The gravity of the list, whose files input reaches by the names it gives.
+zlV3d loadGravityList(zlNetScene& scene, const zlFileTarget& list,
+                      const std::function<zlFileTarget(const QString&)>& input)
 {
     zlGravityTarget target;
-    target.netCount = netCount();
-    target.movablePartCount = partCount();
-    // The list, and the files it names, are the project's where they lie in the folder handed
-    // (the held folder, for a stage's list); a list the user chose anywhere comes with none, and
-    // it and its files are read by their names.
-    const auto input = [&folder](const QString& name) -> zlFileTarget {
-        if (folder)
-            return zlFileTargetIn(*folder, name);
-        // outside: handed no folder: a list the user chose, or a scene's of no project.
-        return zlOutsidePath(name);
-    };
-    target.readNet = [this, &input](int net, const QStringList& names) {
-        zlCalcNet* n =
-            net == 0 ? netSet->baseNet.get() : netSet->nets[static_cast<std::size_t>(net) - 1].get();
+    target.netCount = scene.netCount();
+    target.movablePartCount = scene.partCount();
+    zlCalcNetSet* nets = scene.netSet.get();
+    target.readNet = [nets, &input](int net, const QStringList& names) {
+        zlCalcNet* n = net == 0 ? nets->baseNet.get() : nets->nets[static_cast<std::size_t>(net) - 1].get();
         std::vector<zlFileTarget> files;
         for (const QString& name : names)
             files.push_back(input(name));
         return n ? n->readGravityMatrices(files, 0, names.size()) : 1;
     };
-    return zlLoadGravityList(input(listName), target);
+    return zlLoadGravityList(list, target);
+}
+} // namespace
+
+zlV3d zlNetScene::loadGravityFiles(const QString& listName)
+{
+    const auto input = [this](const QString& name) { return targetOf(name); };
+    return loadGravityList(*this, input(listName), input);
+}
+
+zlV3d zlNetScene::loadGravityFiles(const zlChosenPath& list)
+{
+    const zlFileTarget file = list;
+    return loadGravityList(*this, file,
+                           [&file](const QString& name) { return zlFileTargetLike(file, name); });
 }

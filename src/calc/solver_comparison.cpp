@@ -11,6 +11,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/run_guard.h"
 #include "foundation/write_failure_text.h"
 #include "scene/fastener_hole_link.h"
@@ -54,7 +55,7 @@ void zlCalculation::testSolvers(int netIndex, bool gapMode)
     // program's own file.
     const std::shared_ptr<zlProjectFolder>& held = scene->heldFolder();
     const zlFileTarget tableFile =
-        held ? zlFileTarget(held->file(QStringLiteral("TestSolvers.csv"))) : zlFileTarget(zlOwnPath(table));
+        zlOwnFileOf(held.get(), held ? held->path() + QStringLiteral("/TestSolvers.csv") : table);
     if (!zlWriteWholeFile(tableFile,
                           "Problem dimension; Number of fasteners; Time, s; Accuracy; Problem type; "
                           "Method; Number of active constraints;\r\n",

@@ -154,19 +154,19 @@ bool zlStage::write(QIODevice* device) const
 bool zlStage::read(zlBinaryReader& in)
 {
     char flag = 0;
-    if (!in.getByte(flag))
+    if (!in.getByte("current", flag))
         return false;
     current = flag != 0;
     int32_t length = 0;
-    if (!in.getCount(length, 1) || !in.getTextBytes(length, name))
+    if (!in.getCount("name length", length, 1) || !in.getTextBytes("name", length, name))
         return false;
 
     int32_t count = 0;
-    if (!in.getCount(count, kMinTermBytes))
+    if (!in.getCount("fixture count", count, kMinTermBytes))
         return false;
     for (int i = 0; i < count; ++i) {
         int32_t code = -1;
-        if (!in.getInt(code))
+        if (!in.getInt("fixture type", code))
             return false;
         // Holes belong to the scene's hole list, never to a stage.
         std::unique_ptr<zlThroughConnectionTerm> term(code == zlTermHole ? nullptr : zlCreateTerm(code));
@@ -179,16 +179,18 @@ bool zlStage::read(zlBinaryReader& in)
         adoptTerm(std::move(term));
     }
 
-    if (!in.getCount(count, 4))
+    if (!in.getCount("part count", count, 4))
         return false;
     QVector<int32_t> parts(count);
-    if (!in.getInts(parts.data(), count))
+    if (!in.getInts("part", parts.data(), count))
         return false;
     partIndices += parts;
 
-    if (!in.getCount(length, 1) || !in.getTextBytes(length, m_gravityFileName))
+    if (!in.getCount("gravity file length", length, 1) ||
+        !in.getTextBytes("gravity file", length, m_gravityFileName))
         return false;
-    if (!in.getFloat(gravity.x) || !in.getFloat(gravity.y) || !in.getFloat(gravity.z))
+    if (!in.getFloat("gravity x", gravity.x) || !in.getFloat("gravity y", gravity.y) ||
+        !in.getFloat("gravity z", gravity.z))
         return false;
     if (length < 1) {
         m_gravityFileName.clear();

@@ -49,10 +49,8 @@ int sceneNodeIndexOf(const zlNetScene& scene, zlSearchForm form, int part, int i
     return -1;
 }
 
-} // namespace
-
 // The first net node with the id whose part is the given one or negative, by a scan of the net.
-static int netNodeIndexByScan(const zlNetScene& scene, const QVector<int>& netNodes, int part, int id)
+int netNodeIndexByScan(const zlNetScene& scene, const QVector<int>& netNodes, int part, int id)
 {
     for (int s : netNodes) {
         const zlNetNode& n = scene.node(s);
@@ -62,261 +60,310 @@ static int netNodeIndexByScan(const zlNetScene& scene, const QVector<int>& netNo
     return -1;
 }
 
-int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm form)
-{
-    // Read bounded, as every text input; the reason of a failure is registered with the file.
-    QByteArray bytes;
-    QString why;
-    if (!scene || !zlReadTextInput(scene->targetOf(path), &bytes, &why)) {
-        zlSetErrorFileName(path);
-        zlSetErrorReason(scene ? why : QString());
-        return zlLoadCannotOpenFile;
-    }
-    // Every number is checked as it is read; a refusal is registered with the file, its line and
-    // its field.
-    zlTextTokens text(path, bytes);
-    auto refused = [&](int status) {
-        zlSetErrorFileName(path);
-        zlSetErrorReason(text.fields().why());
-        return status;
-    };
-    std::vector<zlTokenSpan> tokens;
-    text.split(0, text.text().size(), kStructureSeparators, tokens);
-    const long long tokenCount = static_cast<long long>(tokens.size());
-
-    bool hasFlag3D = false;
+// Where the node rows of a structure file lie and what a row holds: the optional tangent and 3D
+// flag columns widen every row (and the header that names them).
+struct NodeRows {
     bool hasTangents = false;
+    bool hasFlag3D = false;
+    int start = 10;
+    int length = 10;
+    int count = 0;
+};
+
+// The header: "NumNodes", the node count (no more than the tokens hold rows) and
+// "NodeCoordinates", and a file that ends with a line end. 0, or 3 with the refusal in the fields.
+int readHeader(zlTextTokens& text, const std::vector<zlTokenSpan>& tokens, NodeRows& rows)
+{
+    const long long tokenCount = static_cast<long long>(tokens.size());
     for (const zlTokenSpan& t : tokens) {
-        hasFlag3D = hasFlag3D || text.equals(t, "3D_flag");
-        hasTangents = hasTangents || text.equals(t, "Tau_X");
+        rows.hasFlag3D = rows.hasFlag3D || text.equals(t, "3D_flag");
+        rows.hasTangents = rows.hasTangents || text.equals(t, "Tau_X");
     }
     if (tokenCount < 3 || !text.equalsTrimmed(tokens[0], "NumNodes") ||
         !text.equalsTrimmed(tokens[2], "NodeCoordinates")) {
-        text.fields().refuseFile(bytes.isEmpty()
+        text.fields().refuseFile(text.text().isEmpty()
                                      ? QStringLiteral("it is empty")
                                      : QStringLiteral("it does not start with NumNodes, the node count "
                                                       "and NodeCoordinates"));
-        return refused(zlLoadReadError);
+        return zlLoadReadError;
     }
     // A file that ends inside its last line was cut there.
     if (!text.fields().endsWithLineEnd())
-        return refused(zlLoadReadError);
-    const int rowStart = 10 + (hasTangents ? 3 : 0) + (hasFlag3D ? 1 : 0);
-    const int rowLength = 10 + (hasTangents ? 3 : 0) + (hasFlag3D ? 1 : 0);
+        return zlLoadReadError;
+    const int extra = (rows.hasTangents ? 3 : 0) + (rows.hasFlag3D ? 1 : 0);
+    rows.start = 10 + extra;
+    rows.length = 10 + extra;
     // The count must fit the tokens before anything is read or allocated.
-    const long long rowsHeld = qMax(0LL, tokenCount - rowStart) / rowLength;
-    int nodeCount = 0;
-    if (!text.toInt(tokens[1], "NumNodes", nodeCount, 0,
+    const long long rowsHeld = qMax(0LL, tokenCount - rows.start) / rows.length;
+    if (!text.toInt(tokens[1], "NumNodes", rows.count, 0,
                     static_cast<int>(qMin<long long>(rowsHeld, INT_MAX))))
-        return refused(zlLoadReadError);
+        return zlLoadReadError;
+    return 0;
+}
 
-    zlNetScene* s = scene;
-    zlProgressScope nodeProgress;
-    m_nodeIndices.reserve(m_nodeIndices.size() + nodeCount);
-    for (int i = 0; i < nodeCount; ++i) {
-        int t = rowStart + i * rowLength;
-        zlNetNode node;
-        bool read = text.toInt(tokens[t++], "NodeId", node.id) &&
-                    text.toFloat(tokens[t++], "X", node.position.x) &&
-                    text.toFloat(tokens[t++], "Y", node.position.y) &&
-                    text.toFloat(tokens[t++], "Z", node.position.z) &&
-                    text.toFloat(tokens[t++], "N_x", node.normal.x) &&
-                    text.toFloat(tokens[t++], "N_y", node.normal.y) &&
-                    text.toFloat(tokens[t++], "N_z", node.normal.z);
-        node.normal.normalize();
-        if (hasTangents) {
-            read = read && text.toFloat(tokens[t++], "Tau_X", node.tangent.x) &&
-                   text.toFloat(tokens[t++], "Tau_Y", node.tangent.y) &&
-                   text.toFloat(tokens[t++], "Tau_Z", node.tangent.z);
+// One node row from its first token t; false with the refusal in the fields.
+bool readNodeRow(zlTextTokens& text, const std::vector<zlTokenSpan>& tokens, const NodeRows& rows,
+                 long long t, zlNetNode& node)
+{
+    bool read =
+        text.toInt(tokens[t++], "NodeId", node.id) && text.toFloat(tokens[t++], "X", node.position.x) &&
+        text.toFloat(tokens[t++], "Y", node.position.y) && text.toFloat(tokens[t++], "Z", node.position.z) &&
+        text.toFloat(tokens[t++], "N_x", node.normal.x) && text.toFloat(tokens[t++], "N_y", node.normal.y) &&
+        text.toFloat(tokens[t++], "N_z", node.normal.z);
+    node.normal.normalize();
+    if (rows.hasTangents) {
+        read = read && text.toFloat(tokens[t++], "Tau_X", node.tangent.x) &&
+               text.toFloat(tokens[t++], "Tau_Y", node.tangent.y) &&
+               text.toFloat(tokens[t++], "Tau_Z", node.tangent.z);
+        node.tangent.normalize();
+    } else {
+        const zlV3d& n = node.normal;
+        node.tangent = std::fabs(n.y) < 0.9f ? zlV3d(n.z, 0.0f, -n.x) : zlV3d(-n.y, n.x, 0.0f);
+        if (node.tangent.lengthSquared() > 0.0f)
             node.tangent.normalize();
-        } else {
-            const zlV3d& n = node.normal;
-            node.tangent = std::fabs(n.y) < 0.9f ? zlV3d(n.z, 0.0f, -n.x) : zlV3d(-n.y, n.x, 0.0f);
-            if (node.tangent.lengthSquared() > 0.0f)
-                node.tangent.normalize();
-        }
-        read = read && text.toInt(tokens[t++], "SubArea", node.subAreaId) &&
-               text.toInt(tokens[t++], "Aux", node.auxId) && text.toInt(tokens[t++], "Part", node.partIndex);
-        int flag3D = 0;
-        if (hasFlag3D)
-            read = read && text.toInt(tokens[t++], "3D_flag", flag3D);
-        node.is3D = flag3D != 0;
-        if (!read)
-            return refused(zlLoadReadError);
+    }
+    read = read && text.toInt(tokens[t++], "SubArea", node.subAreaId) &&
+           text.toInt(tokens[t++], "Aux", node.auxId) && text.toInt(tokens[t++], "Part", node.partIndex);
+    int flag3D = 0;
+    if (rows.hasFlag3D)
+        read = read && text.toInt(tokens[t++], "3D_flag", flag3D);
+    node.is3D = flag3D != 0;
+    return read;
+}
 
+// The node rows into the net: a node the scene knows (part and id) is shared, a new one appended
+// to the scene with an area list of netCount entries. 0, or 3 with the refusal in the fields.
+int readNodes(zlCalcNet& net, zlTextTokens& text, const std::vector<zlTokenSpan>& tokens,
+              const NodeRows& rows, int netCount, zlSearchForm form)
+{
+    zlNetScene* s = net.scene;
+    zlProgressScope progress;
+    for (int i = 0; i < rows.count; ++i) {
+        zlNetNode node;
+        if (!readNodeRow(text, tokens, rows, rows.start + static_cast<long long>(i) * rows.length, node))
+            return zlLoadReadError;
         int sceneIndex = sceneNodeIndexOf(*s, form, node.partIndex, node.id);
         if (sceneIndex < 0) {
-            node.netAreas = QVector<double>(qMax(netCount, index + 1), 0.0);
+            node.netAreas = QVector<double>(qMax(netCount, net.index + 1), 0.0);
             sceneIndex = s->nodes.append(node);
         } else {
-            const int net = index;
-            s->nodes.update(sceneIndex, [net](zlNetNode& known) {
-                if (known.netAreas.size() <= net)
-                    known.netAreas.resize(net + 1);
-                known.netAreas[net] = 0.0;
+            const int index = net.index;
+            s->nodes.update(sceneIndex, [index](zlNetNode& known) {
+                if (known.netAreas.size() <= index)
+                    known.netAreas.resize(index + 1);
+                known.netAreas[index] = 0.0;
             });
         }
-        appendNode(sceneIndex);
-        nodeProgress.set(static_cast<int>(255LL * i / (3LL * nodeCount)));
+        net.appendNode(sceneIndex);
+        progress.set(static_cast<int>(255LL * i / (3LL * rows.count)));
     }
-    nodeProgress.stop();
+    return 0;
+}
 
-    if (nodeCount > kdForestThreshold)
-        rebuildKdForest();
+// The quadrangle section, with the block counters of the file's own reader: the counter counts
+// the keywords met since "QuadrangleId", and from the third one after "QuadLinks" every step
+// reads the token after the current one as a grid identifier.
+class QuadSection
+{
+  public:
+    QuadSection(zlCalcNet& net, zlTextTokens& text, const std::vector<zlTokenSpan>& tokens, zlSearchForm form)
+        : m_net(net), m_text(text), m_tokens(tokens), m_count(static_cast<long long>(tokens.size())),
+          m_form(form)
+    {
+    }
+    ~QuadSection() { dropQuad(m_net.scene, m_quad); }
+    QuadSection(const QuadSection&) = delete;
+    QuadSection& operator=(const QuadSection&) = delete;
 
-    // The quadrangle section, with the block counters of the file's own reader: F counts the
-    // keywords met since "QuadrangleId", and from the third one after "QuadLinks" every step
-    // reads the token after the current one as a grid identifier.
-    zlProgressScope quadProgress;
-    long long t = rowStart + static_cast<long long>(nodeCount) * rowLength;
-    zlNetQuad* q = nullptr;
-    int counter = 0, linksFlag = -1, readCount = 0, red = 0, blue = 0, part = -1;
+    // Reads the quadrangles from token t to the end: 0, or 3 (a value that is no number, a
+    // quadrangle cut short), 7 (a node the net lacks), with the refusal in the fields.
+    int read(long long t);
+
+  private:
     // The value after a keyword: a number, or the file ends inside the block.
-    bool valuesRead = true;
-    auto intAt = [&](long long k, const char* field, int low = INT_MIN) {
-        int value = 0;
-        if (k >= tokenCount) {
-            text.fields().refuseAt(
-                text.at(text.text().size()),
-                QStringLiteral("the file ends before the value of %1").arg(QLatin1String(field)));
-            valuesRead = false;
-        } else if (!text.toInt(tokens[k], field, value, low)) {
-            valuesRead = false;
+    int intAt(long long k, const char* field, int low = INT_MIN);
+    // Refuses a quadrangle whose node identifiers do not all arrive before the next one or the
+    // end (the token k).
+    void unfinished(long long k);
+    // The keywords of the token: the values after them, the counters; false when a value fails.
+    bool readKeywords(const zlTokenSpan& token, long long& t);
+    // The grid identifier of token t for the open quadrangle: 0, or the status of its refusal.
+    int readGridNode(long long t);
+
+    zlCalcNet& m_net;
+    zlTextTokens& m_text;
+    const std::vector<zlTokenSpan>& m_tokens;
+    const long long m_count;
+    const zlSearchForm m_form;
+    zlNetQuad* m_quad = nullptr;
+    int m_counter = 0;
+    int m_linksFlag = -1;
+    int m_readCount = 0;
+    int m_red = 0;
+    int m_blue = 0;
+    int m_part = -1;
+    bool m_valuesRead = true;
+};
+
+int QuadSection::intAt(long long k, const char* field, int low)
+{
+    int value = 0;
+    if (k >= m_count) {
+        m_text.fields().refuseAt(
+            m_text.at(m_text.text().size()),
+            QStringLiteral("the file ends before the value of %1").arg(QLatin1String(field)));
+        m_valuesRead = false;
+    } else if (!m_text.toInt(m_tokens[k], field, value, low)) {
+        m_valuesRead = false;
+    }
+    return value;
+}
+
+void QuadSection::unfinished(long long k)
+{
+    const long long expected = (static_cast<long long>(m_red) + 1) * (static_cast<long long>(m_blue) + 1);
+    const char* place = k < m_count ? m_text.at(m_tokens[k].start) : m_text.at(m_text.text().size());
+    m_text.fields().refuseAt(place, QStringLiteral("the quadrangle %1 holds %2 of its %3 node identifiers "
+                                                   "(RedDivision %4, BlueDivision %5)")
+                                        .arg(m_quad->id)
+                                        .arg(m_readCount)
+                                        .arg(expected)
+                                        .arg(m_red)
+                                        .arg(m_blue));
+}
+
+bool QuadSection::readKeywords(const zlTokenSpan& token, long long& t)
+{
+    if (m_text.contains(token, "QuadrangleId")) {
+        m_quad = new zlNetQuad;
+        m_quad->id = intAt(t++, "QuadrangleId");
+        m_quad->net = &m_net;
+        m_counter = 1;
+        m_linksFlag = -1;
+        m_readCount = 0;
+        m_red = 0;
+        m_blue = 0;
+    }
+    if (m_text.contains(token, "QuadSet")) {
+        intAt(t++, "QuadSet");
+        ++m_counter;
+    }
+    if (m_text.contains(token, "PartId")) {
+        m_part = intAt(t++, "PartId");
+        if (m_quad)
+            m_quad->partIndex = m_part;
+        ++m_counter;
+    }
+    if (m_text.contains(token, "isRight")) {
+        intAt(t++, "isRight");
+        ++m_counter;
+    }
+    if (m_text.contains(token, "QuadLinks")) {
+        for (int k = 0; k < 6; ++k) {
+            const int link = intAt(t++, "QuadLinks");
+            if (m_quad)
+                m_quad->links[k] = link;
         }
-        return value;
-    };
-    // A quadrangle whose node identifiers do not all arrive before the next one or the end.
-    auto unfinished = [&](const zlNetQuad* quad, long long k) {
-        const long long expected = (static_cast<long long>(red) + 1) * (static_cast<long long>(blue) + 1);
-        const char* place = k < tokenCount ? text.at(tokens[k].start) : text.at(text.text().size());
-        return text.fields().refuseAt(
-            place, QStringLiteral("the quadrangle %1 holds %2 of its %3 node identifiers (RedDivision %4, "
-                                  "BlueDivision %5)")
-                       .arg(quad->id)
-                       .arg(readCount)
-                       .arg(expected)
-                       .arg(red)
-                       .arg(blue));
-    };
-    int status = 0;
-    while (t < tokenCount) {
-        quadProgress.set(static_cast<int>(255LL * t / tokenCount));
-        const zlTokenSpan token = tokens[t++];
-        if (text.contains(token, "QuadrangleId")) {
-            if (q) {
-                unfinished(q, t - 1);
-                status = zlLoadReadError;
-                break;
-            }
-            q = new zlNetQuad;
-            q->id = intAt(t++, "QuadrangleId");
-            q->net = this;
-            counter = 1;
-            linksFlag = -1;
-            readCount = 0;
-            red = 0;
-            blue = 0;
+        m_linksFlag = 7;
+        ++m_counter;
+    }
+    if (m_text.contains(token, "QuadParts")) {
+        const long long skipped = intAt(t++, "QuadParts", 0);
+        t += qBound(0LL, skipped, m_count);
+    }
+    if (m_text.contains(token, "RedDivision")) {
+        m_red = intAt(t++, "RedDivision", 0);
+        if (m_quad)
+            m_quad->columns = divisionsToNodes(m_red);
+        ++m_counter;
+    }
+    if (m_text.contains(token, "BlueDivision")) {
+        m_blue = intAt(t++, "BlueDivision", 0);
+        if (m_quad)
+            m_quad->rows = divisionsToNodes(m_blue);
+        ++m_counter;
+    }
+    return m_valuesRead;
+}
+
+int QuadSection::readGridNode(long long t)
+{
+    int id = 0;
+    if (!m_text.toInt(m_tokens[t], "node identifier", id))
+        return zlLoadReadError;
+    zlNetScene* s = m_net.scene;
+    const int n = m_form == zlSEARCH_INDEXED ? m_net.nodeIndexOf(m_part, id)
+                                             : netNodeIndexByScan(*s, m_net.nodeIndices(), m_part, id);
+    if (n < 0) {
+        m_text.fields().refuseAt(m_text.at(m_tokens[t].start),
+                                 QStringLiteral("the quadrangle %1 names the node %2 of the part %3, which "
+                                                "the net does not hold")
+                                     .arg(m_quad ? m_quad->id : -1)
+                                     .arg(id)
+                                     .arg(m_part));
+        return zlLoadNodeNotFound;
+    }
+    if (!m_quad)
+        return 0;
+    zlNetQuad* q = m_quad;
+    q->appendNode(n);
+    s->nodes.update(n, [q](zlNetNode& node) { node.quads.append(q); });
+    if (static_cast<long long>(m_readCount) ==
+        (static_cast<long long>(m_red) + 1) * (static_cast<long long>(m_blue) + 1)) {
+        m_net.appendQuad(q);
+        m_quad = nullptr;
+        m_counter = 0;
+    }
+    return 0;
+}
+
+int QuadSection::read(long long t)
+{
+    zlProgressScope progress;
+    while (t < m_count) {
+        progress.set(static_cast<int>(255LL * t / m_count));
+        const zlTokenSpan token = m_tokens[t++];
+        if (m_quad && m_text.contains(token, "QuadrangleId")) {
+            unfinished(t - 1);
+            return zlLoadReadError;
         }
-        if (text.contains(token, "QuadSet")) {
-            intAt(t++, "QuadSet");
-            ++counter;
-        }
-        if (text.contains(token, "PartId")) {
-            part = intAt(t++, "PartId");
-            if (q)
-                q->partIndex = part;
-            ++counter;
-        }
-        if (text.contains(token, "isRight")) {
-            intAt(t++, "isRight");
-            ++counter;
-        }
-        if (text.contains(token, "QuadLinks")) {
-            for (int k = 0; k < 6; ++k) {
-                const int link = intAt(t++, "QuadLinks");
-                if (q)
-                    q->links[k] = link;
-            }
-            linksFlag = 7;
-            ++counter;
-        }
-        if (text.contains(token, "QuadParts")) {
-            const long long skipped = intAt(t++, "QuadParts", 0);
-            t += qBound(0LL, skipped, tokenCount);
-        }
-        if (text.contains(token, "RedDivision")) {
-            red = intAt(t++, "RedDivision", 0);
-            if (q)
-                q->columns = divisionsToNodes(red);
-            ++counter;
-        }
-        if (text.contains(token, "BlueDivision")) {
-            blue = intAt(t++, "BlueDivision", 0);
-            if (q)
-                q->rows = divisionsToNodes(blue);
-            ++counter;
-        }
-        if (!valuesRead) {
-            status = zlLoadReadError;
+        if (!readKeywords(token, t))
+            return zlLoadReadError;
+        if (m_linksFlag <= 0)
+            --m_counter;
+        if (m_counter < 3)
+            continue;
+        ++m_readCount;
+        ++m_counter;
+        if (t >= m_count) {
+            --m_readCount; // the grid is cut short, told below
             break;
         }
-        if (linksFlag <= 0)
-            --counter;
-        if (counter >= 3) {
-            ++readCount;
-            ++counter;
-            if (t >= tokenCount) {
-                --readCount; // the grid is cut short, told below
-                break;
-            }
-            int id = 0;
-            if (!text.toInt(tokens[t], "node identifier", id)) {
-                status = zlLoadReadError;
-                break;
-            }
-            const int n = form == zlSEARCH_INDEXED ? nodeIndexOf(part, id)
-                                                   : netNodeIndexByScan(*s, m_nodeIndices, part, id);
-            if (n < 0) {
-                text.fields().refuseAt(
-                    text.at(tokens[t].start),
-                    QStringLiteral("the quadrangle %1 names the node %2 of the part %3, which "
-                                   "the net does not hold")
-                        .arg(q ? q->id : -1)
-                        .arg(id)
-                        .arg(part));
-                status = zlLoadNodeNotFound;
-                break;
-            }
-            if (q) {
-                q->appendNode(n);
-                s->nodes.update(n, [q](zlNetNode& node) { node.quads.append(q); });
-                if (static_cast<long long>(readCount) ==
-                    (static_cast<long long>(red) + 1) * (static_cast<long long>(blue) + 1)) {
-                    appendQuad(q);
-                    q = nullptr;
-                    counter = 0;
-                }
-            }
-        }
+        const int status = readGridNode(t);
+        if (status != 0)
+            return status;
     }
     // A quadrangle that is still open ends inside the file: the file was cut.
-    if (status == 0 && q) {
-        unfinished(q, tokenCount);
-        status = zlLoadReadError;
+    if (m_quad) {
+        unfinished(m_count);
+        return zlLoadReadError;
     }
-    dropQuad(s, q);
-    if (status != 0)
-        return refused(status);
+    return 0;
+}
 
-    // Area weights: each quadrangle of this net around a node adds the area of its first cell
-    // times 4 inside the grid, 2 on an edge and 1 at a corner.
-    for (int n : m_nodeIndices) {
+// Area weights: each quadrangle of this net around a node adds the area of its first cell times
+// 4 inside the grid, 2 on an edge and 1 at a corner.
+void addAreaWeights(zlCalcNet& net)
+{
+    zlNetScene* s = net.scene;
+    const int index = net.index;
+    for (int n : net.nodeIndices()) {
         zlNetNode node = s->node(n);
         if (node.netAreas.size() <= index)
             node.netAreas.resize(index + 1);
         bool inNet = false;
         for (const zlNetQuad* quad : node.quads) {
-            if (quad->net != this)
+            if (quad->net != &net)
                 continue;
             inNet = true;
             const int j = quad->nodes.indexOf(n);
@@ -338,21 +385,59 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
             node.netAreas[index] = node.netAreas.isEmpty() ? 0.0 : node.netAreas.at(0);
         s->setNode(n, node);
     }
+}
 
+// Lists every quadrangle whose four side links name quadrangles of the net (or none), once.
+void listLinkedQuads(zlCalcNet& net)
+{
     QSet<int> ids;
-    for (const auto& quad : quads)
+    for (const auto& quad : net.quads)
         ids.insert(quad->id);
-    QSet<int> listed(linkedQuadIds.begin(), linkedQuadIds.end());
-    for (const auto& quad : quads) {
+    QSet<int> listed(net.linkedQuadIds.begin(), net.linkedQuadIds.end());
+    for (const auto& quad : net.quads) {
         bool linked = true;
         for (int k = 0; k < 4 && linked; ++k)
             linked = quad->links[k] < 0 || ids.contains(quad->links[k]);
         if (linked && !listed.contains(quad->id)) {
-            appendLinkedQuadId(quad->id);
+            net.appendLinkedQuadId(quad->id);
             listed.insert(quad->id);
         }
     }
-    quadProgress.stop();
+}
+
+} // namespace
+
+int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm form)
+{
+    // Read bounded, as every text input; the reason of a failure is registered with the file.
+    QByteArray bytes;
+    QString why;
+    if (!scene || !zlReadTextInput(scene->targetOf(path), &bytes, &why)) {
+        zlSetErrorFileName(path);
+        zlSetErrorReason(scene ? why : QString());
+        return zlLoadCannotOpenFile;
+    }
+    // Every number is checked as it is read; a refusal is registered with the file, its line and
+    // its field.
+    zlTextTokens text(path, bytes);
+    std::vector<zlTokenSpan> tokens;
+    text.split(0, text.text().size(), kStructureSeparators, tokens);
+    NodeRows rows;
+    int status = readHeader(text, tokens, rows);
+    if (status == 0) {
+        m_nodeIndices.reserve(m_nodeIndices.size() + rows.count);
+        status = readNodes(*this, text, tokens, rows, netCount, form);
+    }
+    if (status != 0)
+        return text.fields().registered(status);
+    if (rows.count > kdForestThreshold)
+        rebuildKdForest();
+    status = QuadSection(*this, text, tokens, form)
+                 .read(rows.start + static_cast<long long>(rows.count) * rows.length);
+    if (status != 0)
+        return text.fields().registered(status);
+    addAreaWeights(*this);
+    listLinkedQuads(*this);
     return 0;
 }
 

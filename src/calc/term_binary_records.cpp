@@ -19,9 +19,10 @@ void putVector(zlBinaryWriter& out, const zlV3d& v)
     out.putFloat(v.z);
 }
 
-bool getVector(zlBinaryReader& in, zlV3d& v)
+// The three floats of a vector; field names it in the words.
+bool getVector(zlBinaryReader& in, const char* field, zlV3d& v)
 {
-    return in.getFloat(v.x) && in.getFloat(v.y) && in.getFloat(v.z);
+    return in.getFloat(field, v.x) && in.getFloat(field, v.y) && in.getFloat(field, v.z);
 }
 
 } // namespace
@@ -46,12 +47,13 @@ void zlThroughConnectionTerm::writeBaseBinary(zlBinaryWriter& out) const
 bool zlThroughConnectionTerm::readBaseBinary(zlBinaryReader& in)
 {
     int32_t length = 0;
-    if (!in.getCount(length, 1) || !in.getTextBytes(length, name))
+    if (!in.getCount("name length", length, 1) || !in.getTextBytes("name", length, name))
         return false;
-    if (!getVector(in, normal) || !getVector(in, pivotPosition) || !in.getInt(subAreaIndex))
+    if (!getVector(in, "normal", normal) || !getVector(in, "pivot position", pivotPosition) ||
+        !in.getInt("sub-area", subAreaIndex))
         return false;
     int32_t count = 0;
-    if (!in.getCount(count, kPartBytes))
+    if (!in.getCount("part count", count, kPartBytes))
         return false;
     partIndices.reserve(partIndices.size() + count);
     startPositions.reserve(startPositions.size() + count);
@@ -59,7 +61,7 @@ bool zlThroughConnectionTerm::readBaseBinary(zlBinaryReader& in)
     for (int i = 0; i < count; ++i) {
         int32_t part = 0;
         zlV3d start, end;
-        if (!in.getInt(part) || !getVector(in, start) || !getVector(in, end))
+        if (!in.getInt("part", part) || !getVector(in, "start", start) || !getVector(in, "end", end))
             return false;
         partIndices.append(part);
         startPositions.append(start);
@@ -99,18 +101,18 @@ bool zlClampTerm::readBinary(zlBinaryReader& in)
     if (!readBaseBinary(in))
         return false;
     int32_t count = 0;
-    if (!in.getInt(count))
+    if (!in.getInt("force count", count))
         return false;
     if (count < 1 || count > partIndices.size())
         return in.refuse(
             QStringLiteral("a clamp of %1 parts holds %2 forces").arg(partIndices.size()).arg(count));
     for (int i = 0; i < count; ++i) {
         zlV3d force;
-        if (!getVector(in, force))
+        if (!getVector(in, "force", force))
             return false;
         forces.append(force);
     }
-    return in.getFloat(result) && in.getFloat(thickness);
+    return in.getFloat("result", result) && in.getFloat("thickness", thickness);
 }
 
 // ---- rivet, fastener, black-fix ----
@@ -135,12 +137,13 @@ bool zlFixtureTerm::readBinary(zlBinaryReader& in)
 {
     if (!readBaseBinary(in))
         return false;
-    if (!in.getFloat(forceX) || !in.getFloat(forceY) || !in.getFloat(forceZ))
+    if (!in.getFloat("force", forceX) || !in.getFloat("force", forceY) || !in.getFloat("force", forceZ))
         return false;
     updateForceN();
     int32_t argb = 0;
-    if (!in.getFloat(result) || !in.getFloat(length) || !in.getFloat(thickness) || !in.getFloat(diameter) ||
-        !in.getInt(holeIndex) || !in.getInt(argb))
+    if (!in.getFloat("result", result) || !in.getFloat("length", length) ||
+        !in.getFloat("thickness", thickness) || !in.getFloat("diameter", diameter) ||
+        !in.getInt("hole", holeIndex) || !in.getInt("colour", argb))
         return false;
     color = static_cast<uint32_t>(argb);
     return true;
@@ -168,17 +171,18 @@ bool zlDrillTerm::readBinary(zlBinaryReader& in)
     if (!readBaseBinary(in))
         return false;
     int32_t count = 0;
-    if (!in.getCount(count, 4))
+    if (!in.getCount("force count", count, 4))
         return false;
     if (count > partIndices.size())
         return in.refuse(
             QStringLiteral("a drill of %1 parts holds %2 forces").arg(partIndices.size()).arg(count));
     for (int i = 0; i < count; ++i) {
         float force = 0.0f;
-        if (!in.getFloat(force))
+        if (!in.getFloat("force", force))
             return false;
         normalForces.append(force);
     }
-    return in.getFloat(result) && in.getFloat(length) && in.getFloat(thickness) && in.getFloat(diameter) &&
-           in.getInt(holeIndex);
+    return in.getFloat("result", result) && in.getFloat("length", length) &&
+           in.getFloat("thickness", thickness) && in.getFloat("diameter", diameter) &&
+           in.getInt("hole", holeIndex);
 }

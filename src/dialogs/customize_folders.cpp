@@ -32,8 +32,10 @@ zlCustomizeFolders::zlCustomizeFolders()
 
 void zlCustomizeFolders::onPressedData()
 {
-    const QString folder = zlCurrentHost()->openFolderName(QStringLiteral("Choose Directory with model data"),
-                                                           m_lineDataPath->text());
+    const QString folder =
+        zlCurrentHost()
+            ->openFolderName(QStringLiteral("Choose Directory with model data"), m_lineDataPath->text())
+            .path();
     if (folder.isEmpty())
         return;
     zlAppSettings()->setValue(QLatin1String(zlKEY_DATA_PATH), folder);
@@ -43,8 +45,10 @@ void zlCustomizeFolders::onPressedData()
 
 void zlCustomizeFolders::onPressedTemp()
 {
-    const QString folder = zlCurrentHost()->openFolderName(QStringLiteral("Choose Directory for temp data"),
-                                                           m_lineTempPath->text());
+    const QString folder =
+        zlCurrentHost()
+            ->openFolderName(QStringLiteral("Choose Directory for temp data"), m_lineTempPath->text())
+            .path();
     if (folder.isEmpty())
         return;
     m_lineTempPath->setText(folder);

@@ -350,7 +350,7 @@ void zlWinWork::onItemClickOperations(QTreeWidgetItem* item, int column)
             zlStage* stage = s->stages.at(i);
             const QString gravity = stage->gravityFileName();
             if (!gravity.isEmpty())
-                stage->gravity = s->loadGravityFiles(s->heldFolder(), gravity);
+                stage->gravity = s->loadGravityFiles(gravity);
             redraw();
         }
     }

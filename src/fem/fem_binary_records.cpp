@@ -16,17 +16,17 @@ namespace
 {
 
 // A count that must equal the object's own.
-bool getExactCount(zlBinaryReader& in, int expected)
+bool getExactCount(zlBinaryReader& in, const char* field, int expected)
 {
     int32_t count = 0;
-    return in.getInt(count) && count == expected;
+    return in.getInt(field, count) && count == expected;
 }
 
 // A text that must not be empty.
 bool getName(zlBinaryReader& in, QString& name)
 {
     int32_t length = 0;
-    return in.getInt(length) && length > 0 && in.getTextBytes(length, name);
+    return in.getInt("name length", length) && length > 0 && in.getTextBytes("name", length, name);
 }
 
 void putPairs(zlBinaryWriter& out, const std::vector<zlFemGridComponent>& pairs)
@@ -41,11 +41,11 @@ void putPairs(zlBinaryWriter& out, const std::vector<zlFemGridComponent>& pairs)
 bool getPairs(zlBinaryReader& in, std::vector<zlFemGridComponent>& pairs)
 {
     int32_t count = 0;
-    if (!in.getCount(count, 8))
+    if (!in.getCount("pair count", count, 8))
         return false;
     for (int i = 0; i < count; ++i) {
         zlFemGridComponent p;
-        if (!in.getInt(p.grid) || !in.getInt(p.component))
+        if (!in.getInt("grid", p.grid) || !in.getInt("component", p.component))
             return false;
         pairs.push_back(p);
     }
@@ -72,16 +72,18 @@ bool zlFemElement::saveBinary(QIODevice& device) const
 
 bool zlFemElement::loadBinary(QIODevice& device)
 {
-    zlBinaryReader in(device);
-    if (!in.getInt(elementId) || elementId <= 0)
+    zlBinaryReader in(device, zlDeviceFileName(device));
+    if (!in.getInt("element id", elementId) || elementId <= 0)
         return false;
-    if (!in.getInt(propertyId) || propertyId <= 0)
+    if (!in.getInt("property id", propertyId) || propertyId <= 0)
         return false;
-    if (!getExactCount(in, cornerCount()) || !in.getInts(corners.data(), cornerCount()))
+    if (!getExactCount(in, "corner count", cornerCount()) ||
+        !in.getInts("corners", corners.data(), cornerCount()))
         return false;
-    if (!getExactCount(in, furtherCount()) || !in.getInts(further.data(), furtherCount()))
+    if (!getExactCount(in, "further count", furtherCount()) ||
+        !in.getInts("further", further.data(), furtherCount()))
         return false;
-    return in.getInts(reserved, 2);
+    return in.getInts("reserved", reserved, 2);
 }
 
 bool zlFemElement2D::saveBinary(QIODevice& device) const
@@ -100,9 +102,9 @@ bool zlFemElement2D::loadBinary(QIODevice& device)
 {
     if (!zlFemElement::loadBinary(device))
         return false;
-    zlBinaryReader in(device);
-    return in.getFloats(thickness.data(), cornerCount()) && in.getInt(mcid) && in.getFloat(theta) &&
-           in.getFloat(zoffs) && in.getInt(tflag);
+    zlBinaryReader in(device, zlDeviceFileName(device));
+    return in.getFloats("thickness", thickness.data(), cornerCount()) && in.getInt("MCID", mcid) &&
+           in.getFloat("THETA", theta) && in.getFloat("ZOFFS", zoffs) && in.getInt("TFLAG", tflag);
 }
 
 bool zlFemElement1D::saveBinary(QIODevice& device) const
@@ -122,17 +124,17 @@ bool zlFemElement1D::loadBinary(QIODevice& device)
 {
     if (!zlFemElement::loadBinary(device))
         return false;
-    zlBinaryReader in(device);
-    if (!in.getInt(g0) || !in.getFloats(x, 3))
+    zlBinaryReader in(device, zlDeviceFileName(device));
+    if (!in.getInt("G0", g0) || !in.getFloats("X", x, 3))
         return false;
-    if (!getExactCount(in, listLength) || !in.getInts(list.data(), listLength))
+    if (!getExactCount(in, "list length", listLength) || !in.getInts("list", list.data(), listLength))
         return false;
     // The value count says how many offsets the card writer takes from the six values.
     int32_t count = 0;
-    if (!in.getInt(count) || count < 0 || count > 6)
+    if (!in.getInt("value count", count) || count < 0 || count > 6)
         return false;
     valueCount = count;
-    return in.getFloats(values, 6);
+    return in.getFloats("values", values, 6);
 }
 
 bool zlFemElementFast::saveBinary(QIODevice& device) const
@@ -151,10 +153,10 @@ bool zlFemElementFast::loadBinary(QIODevice& device)
 {
     if (!zlFemElement::loadBinary(device))
         return false;
-    zlBinaryReader in(device);
+    zlBinaryReader in(device, zlDeviceFileName(device));
     int32_t type = -1;
-    if (!in.getInt(gs) || !in.getFloats(piercing, 3) || !in.getInt(ida) || !in.getInt(idb) ||
-        !in.getInt(type))
+    if (!in.getInt("GS", gs) || !in.getFloats("piercing", piercing, 3) || !in.getInt("IDA", ida) ||
+        !in.getInt("IDB", idb) || !in.getInt("connection", type))
         return false;
     if (type == 0)
         connection = QStringLiteral("ELEM");
@@ -183,18 +185,18 @@ bool zlFemGroup::saveBinary(QIODevice& device) const
 
 bool zlFemGroup::loadBinary(QIODevice& device)
 {
-    zlBinaryReader in(device);
+    zlBinaryReader in(device, zlDeviceFileName(device));
     if (!getName(in, name))
         return false;
-    if (!in.getInt(propertyId) || propertyId <= 0)
+    if (!in.getInt("property id", propertyId) || propertyId <= 0)
         return false;
     const int intCount = static_cast<int>(ints.size());
-    if (!getExactCount(in, intCount) || !in.getInts(ints.data(), intCount))
+    if (!getExactCount(in, "integer count", intCount) || !in.getInts("integers", ints.data(), intCount))
         return false;
     const int realCount = static_cast<int>(reals.size());
-    if (!getExactCount(in, realCount) || !in.getFloats(reals.data(), realCount))
+    if (!getExactCount(in, "real count", realCount) || !in.getFloats("reals", reals.data(), realCount))
         return false;
-    return in.getInts(reserved, 2);
+    return in.getInts("reserved", reserved, 2);
 }
 
 namespace
@@ -204,7 +206,7 @@ namespace
 bool getValueCount(zlBinaryReader& in, int realCount, int32_t& valueCount)
 {
     int32_t count = 0;
-    if (!in.getInt(count) || count < 0 || count > realCount)
+    if (!in.getInt("value count", count) || count < 0 || count > realCount)
         return false;
     valueCount = count;
     return true;
@@ -221,7 +223,8 @@ bool zlFemGroupSolid::saveBinary(QIODevice& device) const
 
 bool zlFemGroupSolid::loadBinary(QIODevice& device)
 {
-    return zlFemGroup::loadBinary(device) && zlBinaryReader(device).getInt(cordm);
+    return zlFemGroup::loadBinary(device) &&
+           zlBinaryReader(device, zlDeviceFileName(device)).getInt("CORDM", cordm);
 }
 
 bool zlFemGroupBar::saveBinary(QIODevice& device) const
@@ -235,7 +238,7 @@ bool zlFemGroupBar::loadBinary(QIODevice& device)
 {
     if (!zlFemGroup::loadBinary(device))
         return false;
-    zlBinaryReader in(device);
+    zlBinaryReader in(device, zlDeviceFileName(device));
     return getValueCount(in, static_cast<int>(reals.size()), valueCount);
 }
 
@@ -250,7 +253,7 @@ bool zlFemGroupBush::loadBinary(QIODevice& device)
 {
     if (!zlFemGroup::loadBinary(device))
         return false;
-    zlBinaryReader in(device);
+    zlBinaryReader in(device, zlDeviceFileName(device));
     return getValueCount(in, static_cast<int>(reals.size()), valueCount);
 }
 
@@ -267,8 +270,9 @@ bool zlFemGroupBeam::loadBinary(QIODevice& device)
 {
     if (!zlFemGroup::loadBinary(device))
         return false;
-    zlBinaryReader in(device);
-    return getValueCount(in, static_cast<int>(reals.size()), valueCount) && in.getInt(stationKeyword);
+    zlBinaryReader in(device, zlDeviceFileName(device));
+    return getValueCount(in, static_cast<int>(reals.size()), valueCount) &&
+           in.getInt("station keyword", stationKeyword);
 }
 
 bool zlFemGroupFast::saveBinary(QIODevice& device) const
@@ -284,8 +288,8 @@ bool zlFemGroupFast::loadBinary(QIODevice& device)
 {
     if (!zlFemGroup::loadBinary(device))
         return false;
-    zlBinaryReader in(device);
-    return in.getInt(mcid) && in.getInt(mflag);
+    zlBinaryReader in(device, zlDeviceFileName(device));
+    return in.getInt("MCID", mcid) && in.getInt("MFLAG", mflag);
 }
 
 // Materials
@@ -303,15 +307,15 @@ bool zlFemMaterial::saveBinary(QIODevice& device) const
 
 bool zlFemMaterial::loadBinary(QIODevice& device)
 {
-    zlBinaryReader in(device);
+    zlBinaryReader in(device, zlDeviceFileName(device));
     if (!getName(in, name))
         return false;
-    if (!in.getInt(materialId) || materialId <= 0)
+    if (!in.getInt("material id", materialId) || materialId <= 0)
         return false;
     int32_t count = 0;
-    if (!in.getCount(count, 4) || count > valueCount())
+    if (!in.getCount("value count", count, 4) || count > valueCount())
         return false;
-    return in.getFloats(values(), count);
+    return in.getFloats("values", values(), count);
 }
 
 // Coordinate systems
@@ -329,8 +333,9 @@ bool zlCoordSystem::saveBinary(QIODevice& device) const
 
 bool zlCoordSystem::loadBinary(QIODevice& device)
 {
-    zlBinaryReader in(device);
-    return getName(in, name) && in.getInt(gridCount) && in.getInt(systemId) && in.getInt(secondId);
+    zlBinaryReader in(device, zlDeviceFileName(device));
+    return getName(in, name) && in.getInt("grid count", gridCount) && in.getInt("system id", systemId) &&
+           in.getInt("second id", secondId);
 }
 
 bool zlCoordSystem1::saveBinary(QIODevice& device) const
@@ -342,7 +347,8 @@ bool zlCoordSystem1::saveBinary(QIODevice& device) const
 
 bool zlCoordSystem1::loadBinary(QIODevice& device)
 {
-    return zlCoordSystem::loadBinary(device) && zlBinaryReader(device).getInts(grids, 6);
+    return zlCoordSystem::loadBinary(device) &&
+           zlBinaryReader(device, zlDeviceFileName(device)).getInts("grids", grids, 6);
 }
 
 bool zlCoordSystem2::saveBinary(QIODevice& device) const
@@ -354,7 +360,8 @@ bool zlCoordSystem2::saveBinary(QIODevice& device) const
 
 bool zlCoordSystem2::loadBinary(QIODevice& device)
 {
-    return zlCoordSystem::loadBinary(device) && zlBinaryReader(device).getFloats(points, 9);
+    return zlCoordSystem::loadBinary(device) &&
+           zlBinaryReader(device, zlDeviceFileName(device)).getFloats("points", points, 9);
 }
 
 // Connectors
@@ -370,7 +377,7 @@ void putHead(zlBinaryWriter& out, const zlFemConnector& c)
 
 bool getId(zlBinaryReader& in, int32_t& id)
 {
-    return in.getInt(id) && id > 0;
+    return in.getInt("id", id) && id > 0;
 }
 
 } // namespace
@@ -386,7 +393,7 @@ bool zlFemConnectorRBE1::saveBinary(QIODevice& device) const
 
 bool zlFemConnectorRBE1::loadBinary(QIODevice& device)
 {
-    zlBinaryReader in(device);
+    zlBinaryReader in(device, zlDeviceFileName(device));
     return getId(in, id) && getPairs(in, independent) && getPairs(in, dependent);
 }
 
@@ -403,15 +410,15 @@ bool zlFemConnectorRBE2::saveBinary(QIODevice& device) const
 
 bool zlFemConnectorRBE2::loadBinary(QIODevice& device)
 {
-    zlBinaryReader in(device);
-    if (!getId(in, id) || !in.getInt(independent.grid) || independent.grid <= 0)
+    zlBinaryReader in(device, zlDeviceFileName(device));
+    if (!getId(in, id) || !in.getInt("GN", independent.grid) || independent.grid <= 0)
         return false;
     int32_t count = 0;
-    if (!in.getInt(independent.component) || !in.getCount(count, 4))
+    if (!in.getInt("CM", independent.component) || !in.getCount("grid count", count, 4))
         return false;
     const size_t first = dependentGrids.size();
     dependentGrids.resize(first + count);
-    return in.getInts(dependentGrids.data() + first, count);
+    return in.getInts("GM", dependentGrids.data() + first, count);
 }
 
 bool zlFemConnectorRBE3::saveBinary(QIODevice& device) const
@@ -433,20 +440,22 @@ bool zlFemConnectorRBE3::saveBinary(QIODevice& device) const
 
 bool zlFemConnectorRBE3::loadBinary(QIODevice& device)
 {
-    zlBinaryReader in(device);
-    if (!getId(in, id) || !in.getInt(reference.grid) || reference.grid <= 0)
+    zlBinaryReader in(device, zlDeviceFileName(device));
+    if (!getId(in, id) || !in.getInt("REFGRID", reference.grid) || reference.grid <= 0)
         return false;
     int32_t groupCount = 0;
-    if (!in.getInt(reference.component) || !in.getCount(groupCount, 12)) // WT, C and the grid count
+    // WT, C and the grid count
+    if (!in.getInt("REFC", reference.component) || !in.getCount("group count", groupCount, 12))
         return false;
     for (int i = 0; i < groupCount; ++i) {
         weightGroups.push_back(zlFemWeightGroup());
         zlFemWeightGroup& g = weightGroups.back();
         int32_t gridCount = 0;
-        if (!in.getFloat(g.weight) || !in.getInt(g.component) || !in.getCount(gridCount, 4))
+        if (!in.getFloat("WT", g.weight) || !in.getInt("C", g.component) ||
+            !in.getCount("grid count", gridCount, 4))
             return false;
         g.grids.resize(gridCount);
-        if (!in.getInts(g.grids.data(), gridCount))
+        if (!in.getInts("G", g.grids.data(), gridCount))
             return false;
     }
     return getPairs(in, dependent);
@@ -467,14 +476,14 @@ bool zlFemConnectorMPC::saveBinary(QIODevice& device) const
 
 bool zlFemConnectorMPC::loadBinary(QIODevice& device)
 {
-    zlBinaryReader in(device);
+    zlBinaryReader in(device, zlDeviceFileName(device));
     int32_t count = 0;
-    if (!getId(in, id) || !in.getCount(count, 12))
+    if (!getId(in, id) || !in.getCount("term count", count, 12))
         return false;
     for (int i = 0; i < count; ++i) {
         zlFemGridComponent term;
         float a = 0.0f;
-        if (!in.getInt(term.grid) || !in.getInt(term.component) || !in.getFloat(a))
+        if (!in.getInt("G", term.grid) || !in.getInt("C", term.component) || !in.getFloat("A", a))
             return false;
         terms.push_back(term);
         coefficients.push_back(a);

@@ -2,6 +2,7 @@
 #include "foundation/binary_stream.h"
 
 #include "foundation/memory_info.h"
+#include "foundation/message_tables.h"
 
 #include <QByteArray>
 #include <QFileDevice>
@@ -147,6 +148,12 @@ bool zlWriteDoublesSkippingZeroPages(QFileDevice& file, const double* values, st
     return file.size() >= total || (file.flush() && file.resize(total));
 }
 
+QString zlDeviceFileName(const QIODevice& device)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    return file ? file->fileName() : QString();
+}
+
 void zlBinaryWriter::putInt(int32_t value)
 {
     char bytes[4];
@@ -191,114 +198,144 @@ void zlBinaryWriter::putText(const QString& text)
     m_device.write(bytes.constData(), bytes.size() + 1); // with the terminating zero
 }
 
+zlBinaryReader::zlBinaryReader(QIODevice& device, const QString& fileName)
+    : m_device(device), m_fileName(fileName)
+{
+}
+
 int64_t zlBinaryReader::remaining() const
 {
     return m_device.bytesAvailable();
 }
 
-bool zlBinaryReader::fail(const QString& words, int back)
+bool zlBinaryReader::fail(const char* field, const QString& words, int back)
 {
-    if (m_ok)
-        m_why = QStringLiteral("at byte %1: %2").arg(m_device.pos() - back).arg(words);
-    m_ok = false;
+    if (!m_why.isEmpty())
+        return false;
+    QString where = QStringLiteral("byte %1").arg(m_device.pos() - back);
+    if (!m_fileName.isEmpty())
+        where += QStringLiteral(" of ") + m_fileName;
+    if (!m_record.isEmpty())
+        where += QStringLiteral(" in ") + m_record;
+    if (field)
+        where += QStringLiteral(", field ") + QString::fromLatin1(field);
+    m_why = where + QStringLiteral(": ") + words;
     return false;
 }
 
-bool zlBinaryReader::readBytes(char* out, int64_t count)
+bool zlBinaryReader::refuse(const QString& words)
 {
-    if (!m_ok)
+    return fail(nullptr, words);
+}
+
+void zlBinaryReader::registerRefusal() const
+{
+    zlSetErrorFileName(m_fileName);
+    zlSetErrorReason(m_why);
+}
+
+bool zlBinaryReader::readBytes(const char* field, char* out, int64_t count)
+{
+    if (refused())
         return false;
     const int64_t left = remaining();
     if (count > left)
         return fail(
+            field,
             QStringLiteral("the file ends inside a record (%1 bytes wanted, %2 left)").arg(count).arg(left));
     if (m_device.read(out, count) != count)
-        return fail(QStringLiteral("it cannot be read (%1)").arg(m_device.errorString()));
+        return fail(field, QStringLiteral("it cannot be read (%1)").arg(m_device.errorString()));
     return true;
 }
 
-bool zlBinaryReader::getByte(char& value)
+bool zlBinaryReader::getByte(const char* field, char& value)
 {
-    return readBytes(&value, 1);
+    return readBytes(field, &value, 1);
 }
 
-bool zlBinaryReader::getInt(int32_t& value)
+bool zlBinaryReader::getInt(const char* field, int32_t& value)
 {
     char bytes[4];
-    if (!readBytes(bytes, 4))
+    if (!readBytes(field, bytes, 4))
         return false;
     zlDecodeInt32s(bytes, &value, 1);
     return true;
 }
 
-bool zlBinaryReader::getFloat(float& value)
+bool zlBinaryReader::getFloat(const char* field, float& value)
 {
     char bytes[4];
-    if (!readBytes(bytes, 4))
+    if (!readBytes(field, bytes, 4))
         return false;
     float read = 0.0f;
     zlDecodeFloats(bytes, &read, 1);
-    if (!std::isfinite(read)) {
-        return fail(QStringLiteral("%1 is not a finite number").arg(double(read)), 4);
-    }
+    if (!std::isfinite(read))
+        return fail(field, QStringLiteral("%1 is not a finite number").arg(double(read)), 4);
     value = read;
     return true;
 }
 
-bool zlBinaryReader::getDouble(double& value)
+bool zlBinaryReader::getDouble(const char* field, double& value)
 {
     char bytes[8];
-    if (!readBytes(bytes, 8))
+    if (!readBytes(field, bytes, 8))
         return false;
     double read = 0.0;
     zlDecodeDoubles(bytes, &read, 1);
-    if (!std::isfinite(read)) {
-        return fail(QStringLiteral("%1 is not a finite number").arg(read), 8);
-    }
+    if (!std::isfinite(read))
+        return fail(field, QStringLiteral("%1 is not a finite number").arg(read), 8);
     value = read;
     return true;
 }
 
-bool zlBinaryReader::getInts(int32_t* values, int count)
+namespace
+{
+
+QString cannotFollow(int count, int64_t left)
+{
+    return QStringLiteral("%1 values cannot follow in the %2 bytes left").arg(count).arg(left);
+}
+
+} // namespace
+
+bool zlBinaryReader::getInts(const char* field, int32_t* values, int count)
 {
     if (count < 0 || int64_t(count) * 4 > remaining())
-        return fail(
-            QStringLiteral("%1 values cannot follow in the %2 bytes left").arg(count).arg(remaining()));
+        return fail(field, cannotFollow(count, remaining()));
     for (int i = 0; i < count; ++i)
-        if (!getInt(values[i]))
+        if (!getInt(field, values[i]))
             return false;
     return true;
 }
 
-bool zlBinaryReader::getFloats(float* values, int count)
+bool zlBinaryReader::getFloats(const char* field, float* values, int count)
 {
     if (count < 0 || int64_t(count) * 4 > remaining())
-        return fail(
-            QStringLiteral("%1 values cannot follow in the %2 bytes left").arg(count).arg(remaining()));
+        return fail(field, cannotFollow(count, remaining()));
     for (int i = 0; i < count; ++i)
-        if (!getFloat(values[i]))
+        if (!getFloat(field, values[i]))
             return false;
     return true;
 }
 
-bool zlBinaryReader::getDoubles(double* values, int count)
+bool zlBinaryReader::getDoubles(const char* field, double* values, int count)
 {
     if (count < 0 || int64_t(count) * 8 > remaining())
-        return fail(
-            QStringLiteral("%1 values cannot follow in the %2 bytes left").arg(count).arg(remaining()));
+        return fail(field, cannotFollow(count, remaining()));
     for (int i = 0; i < count; ++i)
-        if (!getDouble(values[i]))
+        if (!getDouble(field, values[i]))
             return false;
     return true;
 }
 
-bool zlBinaryReader::getCount(int32_t& count, int itemBytes)
+bool zlBinaryReader::getCount(const char* field, int32_t& count, int itemBytes)
 {
     int32_t n = 0;
-    if (!getInt(n))
+    if (!getInt(field, n))
         return false;
     if (n < 0 || int64_t(n) * itemBytes > remaining())
-        return fail(QStringLiteral("the count %1 is more than the %2 bytes after it can hold")
+        return fail(field,
+                    QStringLiteral("the count %1 is more than the %2 bytes after it can hold")
                         .arg(n)
                         .arg(remaining()),
                     4);
@@ -306,16 +343,16 @@ bool zlBinaryReader::getCount(int32_t& count, int itemBytes)
     return true;
 }
 
-bool zlBinaryReader::getTextBytes(int32_t length, QString& text)
+bool zlBinaryReader::getTextBytes(const char* field, int32_t length, QString& text)
 {
-    if (!m_ok)
+    if (refused())
         return false;
     if (length < 0 || int64_t(length) + 1 > remaining())
-        return fail(QStringLiteral("a text of %1 bytes cannot follow in the %2 bytes left")
-                        .arg(length)
-                        .arg(remaining()));
+        return fail(field, QStringLiteral("a text of %1 bytes cannot follow in the %2 bytes left")
+                               .arg(length)
+                               .arg(remaining()));
     std::vector<char> bytes(static_cast<size_t>(length) + 1);
-    if (!readBytes(bytes.data(), int64_t(length) + 1))
+    if (!readBytes(field, bytes.data(), int64_t(length) + 1))
         return false;
     text = QString::fromLatin1(bytes.data(), length);
     return true;

@@ -32,6 +32,10 @@ bool zlWriteDoubles(QIODevice& device, const double* values, std::size_t count);
 bool zlWriteDoublesSkippingZeroPages(QFileDevice& file, const double* values, std::size_t count,
                                      std::size_t* written = nullptr);
 
+// The name of the file behind the device, for the words of a reader of records that is handed a
+// device alone; empty when it is no file or was opened by its descriptor.
+QString zlDeviceFileName(const QIODevice& device);
+
 class zlBinaryWriter
 {
   public:
@@ -49,47 +53,64 @@ class zlBinaryWriter
     QIODevice& m_device;
 };
 
+// A reader holds one for the file it reads: every value it reads goes through it, and the first
+// refusal is kept with its words, in the words of zlTextFields: the file, where and the field.
+// The reads answer false when they refuse (the value is then left as it was), and their answer
+// must be used.
 class zlBinaryReader
 {
   public:
-    explicit zlBinaryReader(QIODevice& device) : m_device(device) {}
+    // fileName names the file in the words; empty for a stream that is no file of its own.
+    zlBinaryReader(QIODevice& device, const QString& fileName);
 
-    // Each answers false, and leaves the value as it was, when the device cannot deliver the
-    // bytes, and for a float or double that is not finite (nan, inf): nothing read from a file
-    // takes one into a computation. After one failure every further read fails too, and why()
-    // says what failed where.
-    bool getByte(char& value);
-    bool getInt(int32_t& value);
-    bool getFloat(float& value);
-    bool getDouble(double& value);
-    bool getInts(int32_t* values, int count);
-    bool getFloats(float* values, int count);
-    bool getDoubles(double* values, int count);
-    // A count of items of itemBytes bytes each: false when it is negative or when that many
+    // Each refuses when the device cannot deliver the bytes, and a float or double that is not
+    // finite (nan, inf): nothing read from a file takes one into a computation. After one refusal
+    // every further read refuses too. field names the value in the words.
+    [[nodiscard]] bool getByte(const char* field, char& value);
+    [[nodiscard]] bool getInt(const char* field, int32_t& value);
+    [[nodiscard]] bool getFloat(const char* field, float& value);
+    [[nodiscard]] bool getDouble(const char* field, double& value);
+    [[nodiscard]] bool getInts(const char* field, int32_t* values, int count);
+    [[nodiscard]] bool getFloats(const char* field, float* values, int count);
+    [[nodiscard]] bool getDoubles(const char* field, double* values, int count);
+    // A count of items of itemBytes bytes each: refused when it is negative or when that many
     // items cannot follow in the bytes that remain.
-    bool getCount(int32_t& count, int itemBytes);
+    [[nodiscard]] bool getCount(const char* field, int32_t& count, int itemBytes);
     // The bytes of a text whose length was read before (and checked by the caller), then its
     // zero byte.
-    bool getTextBytes(int32_t length, QString& text);
+    [[nodiscard]] bool getTextBytes(const char* field, int32_t length, QString& text);
 
-    // Fails for good, at the device's position, for what the words say of the record (a count
-    // outside what the record allows); false.
-    bool refuse(const QString& words) { return fail(words); }
-    bool ok() const { return m_ok; }
-    // The first failure in words, with the byte it was met at ("at byte 12: nan is not a finite
-    // number", "at byte 40: the file ends inside a record (8 bytes wanted, 3 left)"); empty while
-    // every read succeeded.
+    // Refuses the file, at the device's position, for what the words say of the record (a count
+    // outside what the record allows); always false.
+    bool refuse(const QString& words);
+    // The record the reads that follow belong to ("stage 2 of 3"), named in the words; empty: none.
+    void setRecord(const QString& record) { m_record = record; }
+
+    const QString& fileName() const { return m_fileName; }
+    bool refused() const { return !m_why.isEmpty(); }
+    // The first refusal in words, with the byte it was met at: `byte 12 of F, field x: nan is not
+    // a finite number`, `byte 40 of F, field count: the file ends inside a record (8 bytes wanted,
+    // 3 left)`; empty while every read succeeded.
     const QString& why() const { return m_why; }
+    // Registers the refusal as the reader's failure (the file's name and why(), through
+    // zlSetErrorFileName and zlSetErrorReason) and answers the failure value given.
+    template <typename T> T registered(T failure) const
+    {
+        registerRefusal();
+        return failure;
+    }
     // Bytes that remain on the device.
     int64_t remaining() const;
 
   private:
-    bool readBytes(char* out, int64_t count);
-    // Fails for good with the words (the first failure's are kept), at the byte back bytes before
-    // the device's position; false.
-    bool fail(const QString& words, int back = 0);
+    void registerRefusal() const;
+    bool readBytes(const char* field, char* out, int64_t count);
+    // Refuses for good with the words (the first refusal's are kept), at the byte back bytes before
+    // the device's position; false. A null field: the record as a whole.
+    bool fail(const char* field, const QString& words, int back = 0);
 
     QIODevice& m_device;
-    bool m_ok = true;
+    QString m_fileName;
+    QString m_record;
     QString m_why;
 };

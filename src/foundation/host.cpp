@@ -229,22 +229,46 @@ bool zlHost::openProjectFromScript(const QString&)
     return false;
 }
 
-QString zlHost::openFileName(const QString&, const QString&, const QString&)
+zlChosenPath zlHost::openFileName(const QString& title, const QString& folder, const QString& filter)
+{
+    return zlChosenPath(askOpenFileName(title, folder, filter));
+}
+
+QVector<zlChosenPath> zlHost::openFileNames(const QString& title, const QString& folder,
+                                            const QString& filter)
+{
+    QVector<zlChosenPath> chosen;
+    for (const QString& name : askOpenFileNames(title, folder, filter))
+        chosen << zlChosenPath(name);
+    return chosen;
+}
+
+zlChosenPath zlHost::saveFileName(const QString& title, const QString& folder, const QString& filter)
+{
+    return zlChosenPath(askSaveFileName(title, folder, filter));
+}
+
+zlChosenPath zlHost::openFolderName(const QString& title, const QString& folder)
+{
+    return zlChosenPath(askFolderName(title, folder));
+}
+
+QString zlHost::askOpenFileName(const QString&, const QString&, const QString&)
 {
     return QString();
 }
 
-QStringList zlHost::openFileNames(const QString&, const QString&, const QString&)
+QStringList zlHost::askOpenFileNames(const QString&, const QString&, const QString&)
 {
     return QStringList();
 }
 
-QString zlHost::saveFileName(const QString&, const QString&, const QString&)
+QString zlHost::askSaveFileName(const QString&, const QString&, const QString&)
 {
     return QString();
 }
 
-QString zlHost::openFolderName(const QString&, const QString&)
+QString zlHost::askFolderName(const QString&, const QString&)
 {
     return QString();
 }
@@ -305,8 +329,10 @@ void zlSetHost(zlHost* host)
 QString zlChooseInitialGapFolder(const QString& start)
 {
     zlHost* host = zlCurrentHost();
-    return host->openFolderName(QStringLiteral("Choose Directory with initial gaps"),
-                                start.isEmpty() ? host->projectFolder() : start);
+    return host
+        ->openFolderName(QStringLiteral("Choose Directory with initial gaps"),
+                         start.isEmpty() ? host->projectFolder() : start)
+        .path();
 }
 
 bool zlIsBatchRun()

@@ -3,9 +3,12 @@
 // project folder. With no window the default host shows nothing and never blocks.
 #pragma once
 
+#include "foundation/chosen_path.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -111,12 +114,14 @@ class zlHost
     virtual bool assignDefaultFasteners();
     // Opens a project for a running script; true when a project is open afterwards.
     virtual bool openProjectFromScript(const QString& path);
-    // File dialogs; an empty answer (cancelled) by default.
-    virtual QString openFileName(const QString& title, const QString& folder, const QString& filter);
-    virtual QStringList openFileNames(const QString& title, const QString& folder, const QString& filter);
-    virtual QString saveFileName(const QString& title, const QString& folder, const QString& filter);
-    // A folder dialog (folders only) starting in folder; an empty answer (cancelled) by default.
-    virtual QString openFolderName(const QString& title, const QString& folder);
+    // File dialogs: the name the user chose, as a chosen path (these four and the command line are
+    // what make one); empty where cancelled, as every dialog is by default. A host shows them by the
+    // ask... calls below.
+    zlChosenPath openFileName(const QString& title, const QString& folder, const QString& filter);
+    QVector<zlChosenPath> openFileNames(const QString& title, const QString& folder, const QString& filter);
+    zlChosenPath saveFileName(const QString& title, const QString& folder, const QString& filter);
+    // A folder dialog (folders only) starting in folder.
+    zlChosenPath openFolderName(const QString& title, const QString& folder);
     // A number dialog; *ok false (cancelled) by default.
     virtual int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
                        bool* ok);
@@ -139,6 +144,13 @@ class zlHost
     // The thread count of the solver settings, which every solve runs with; 0 (the count in
     // force is kept) without a window.
     virtual int solverThreads() const;
+
+  protected:
+    // How a host shows the file and folder dialogs; an empty answer (cancelled) by default.
+    virtual QString askOpenFileName(const QString& title, const QString& folder, const QString& filter);
+    virtual QStringList askOpenFileNames(const QString& title, const QString& folder, const QString& filter);
+    virtual QString askSaveFileName(const QString& title, const QString& folder, const QString& filter);
+    virtual QString askFolderName(const QString& title, const QString& folder);
 };
 
 // How long a run without a window waits for another process that holds the project before it

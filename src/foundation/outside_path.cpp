@@ -24,11 +24,14 @@ bool belowFolder(const zlFileTarget& file)
 }
 
 // The target of the same kind as the file (a file of its folder, an outside path, the program's
-// own where the file is) at the name below its folder, or at the outside name.
+// own where the file is) at the name below its folder, or at the outside name. Nothing is named
+// beside an outside path that names nothing (a dialog cancelled, a name refused): a name made of it
+// would be one in the working folder.
 zlFileTarget alike(const zlFileTarget& file, const QString& below, const QString& outside)
 {
-    const zlFileTarget made =
-        belowFolder(file) ? zlFileTarget(file.folder()->file(below)) : zlFileTarget(zlOutsidePath(outside));
+    const zlFileTarget made = belowFolder(file)
+                                  ? zlFileTarget(file.folder()->file(below))
+                                  : zlFileTarget(zlOutsidePath(file.path().isEmpty() ? QString() : outside));
     return file.isOwn() ? zlFileTarget::own(made) : made;
 }
 } // namespace
@@ -170,6 +173,11 @@ bool zlMakeOutsideFolder(const zlOutsidePath& folder)
 {
     // by name: an outside path, the user's or the program's state
     return !folder.path().isEmpty() && QDir().mkpath(folder.path());
+}
+
+bool zlMakeOutsideFolder(const zlChosenPath& folder)
+{
+    return zlMakeOutsideFolder(zlOutsidePath(folder.path()));
 }
 
 bool zlRemoveOutsideFile(const zlOutsidePath& file)

@@ -1,16 +1,20 @@
-// The files that are no file of a project: one the user chose (a dialog's export, a command file's
-// output) or the program's own state (its state folder, the log, the temporary folder). They are
-// acted on by their names, as the user chose them. A writer takes a zlFileTarget: either such a
-// path or a file of a project, never a bare name.
+// The files that are no file of a project: one the user chose (zlChosenPath: a dialog's export, a
+// command file's output) or a place of the program's own (its state and temporary folders, its
+// resources). They are acted on by their names. A writer takes a zlFileTarget: either such a path or
+// a file of a project, never a bare name.
 #pragma once
 
+#include "foundation/chosen_path.h"
 #include "foundation/project_folder.h"
 
 #include <QString>
 
 #include <memory>
 
-// A name outside any project, acted on by its name.
+// A name outside any project, acted on by its name, that no user chose: the program's temporary,
+// runtime and state folders, its resources, and what the foundation makes of a name it was handed.
+// Outside src/foundation only the places tools/check names (rule outside-path) make one; a name the
+// user chose is a zlChosenPath.
 class zlOutsidePath
 {
   public:
@@ -36,7 +40,7 @@ class zlOwnPath
 };
 
 // What a writer, reader or remover acts on: a file of a project, reached through its folder, or an
-// outside path, reached by its name.
+// outside path (a chosen one, or one of the program's places), reached by its name.
 class zlFileTarget
 {
   public:
@@ -45,6 +49,8 @@ class zlFileTarget
     {
     }
     zlFileTarget(const zlOutsidePath& path) : m_path(path.path()) {}
+    // The file the user chose, by its name.
+    zlFileTarget(const zlChosenPath& path) : m_path(path.path()) {}
     zlFileTarget(const zlOwnPath& path) : m_path(path.path()), m_own(true) {}
     // The same file as a file of the program's own, written as zlOwnPath says: a table named after
     // one the user chose, beside it.
@@ -147,5 +153,6 @@ bool zlEnsureOwnFolder(const zlFileTarget& folder, QString* note = nullptr, QStr
 // program leaves in the working folder.
 // Makes the folder with its parents; false when it is not there afterwards.
 bool zlMakeOutsideFolder(const zlOutsidePath& folder);
+bool zlMakeOutsideFolder(const zlChosenPath& folder);
 // Removes the file (a link itself, never what it leads to); false when it is there afterwards.
 bool zlRemoveOutsideFile(const zlOutsidePath& file);

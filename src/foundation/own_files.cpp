@@ -93,3 +93,11 @@ QString zlSettingsTempFolder()
     const QString home = zlHomeFolder();
     return home.isEmpty() ? QString() : QDir(home).filePath(QStringLiteral("zelt"));
 }
+
+zlFileTarget zlOwnFileOf(const zlProjectFolder* held, const QString& name)
+{
+    QString relative;
+    if (held && zlNameInside(*held, name, relative) && !relative.isEmpty())
+        return held->file(relative);
+    return zlOwnPath(name);
+}

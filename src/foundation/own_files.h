@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 class zlFileTarget;
+class zlProjectFolder;
 
 // The words for what stands at a name that is not a regular file: "it is a pipe, not a regular file".
 QString zlNotRegularFileWords(const struct stat& status);
@@ -40,3 +41,10 @@ QString zlHomeFolder();
 // The folder of temporary files as the settings name it: "Temp path", else the home folder + "/zelt";
 // empty where there is neither.
 QString zlSettingsTempFolder();
+// The program's own file of a project at the absolute name (a table, a cache, the gaps of a run, a
+// side file named after the project): a file of the folder held, reached through it, where the name
+// lies in it; any other name, and every name where no folder is held (a scene opened from no
+// project file, a folder that could not be held), is the program's own file at its name (zlOwnPath):
+// no link at it followed, only its user's own regular file of one name written. Never an outside
+// path, which an act would take wherever its links lead.
+zlFileTarget zlOwnFileOf(const zlProjectFolder* held, const QString& name);

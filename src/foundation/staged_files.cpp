@@ -2,6 +2,7 @@
 #include "foundation/staged_files.h"
 
 #include "foundation/file_replacement.h"
+#include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
 #include "foundation/write_failures.h"
 
@@ -40,9 +41,18 @@ QString zlStagedFiles::stage(const QString& target)
     const int i = m_targets.indexOf(target);
     if (i >= 0)
         return m_files.at(static_cast<size_t>(i))->temporaryName();
+    const std::shared_ptr<zlProjectFolder> folder = projectFolder();
+    // A set of a project writes only files of its folder: a name outside it (one a project file
+    // gave, leading out) is refused, never written by its name.
+    QString relative;
+    if (folder && !zlNameInside(*folder, target, relative)) {
+        zlWriteFailures::note(target,
+                              QStringLiteral("it lies outside the project's folder; the program writes "
+                                             "the files of a project only inside its folder"));
+        return QString();
+    }
     auto file = std::make_unique<zlFileReplacement>();
     file->setSpareFolder(m_spare);
-    const std::shared_ptr<zlProjectFolder> folder = projectFolder();
     // The writers write the temporary file by its name.
     if (!file->open(folder ? zlFileTargetIn(*folder, target) : zlFileTarget(zlOutsidePath(target))) ||
         !file->close(zlWRITE_UNSYNCED)) {

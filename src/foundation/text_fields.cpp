@@ -157,6 +157,12 @@ bool zlTextFields::toFloatOrZero(const QString& piece, qint64 line, const char* 
     return std::isfinite(value) || toFloat(piece, line, field, value);
 }
 
+bool zlTextFields::toDoubleOrZero(const QString& piece, qint64 line, const char* field, double& value)
+{
+    value = piece.toDouble();
+    return std::isfinite(value) || toDouble(piece, line, field, value);
+}
+
 bool zlTextFields::toDouble(const QString& piece, qint64 line, const char* field, double& value)
 {
     return toReal(piece, line, field, false, value);

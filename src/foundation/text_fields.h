@@ -45,6 +45,7 @@ class zlTextFields
     // no number reads 0 and is taken; one the conversion takes for a value that is not finite
     // ("nan", "inf", "1e999") is refused as toFloat refuses it.
     [[nodiscard]] bool toFloatOrZero(const QString& piece, qint64 line, const char* field, float& value);
+    [[nodiscard]] bool toDoubleOrZero(const QString& piece, qint64 line, const char* field, double& value);
 
     // Refuses the text for what the words say ("the file ends inside the quadrangle 7"), at the
     // line of the position in the text or at the given line; always false.

@@ -85,12 +85,17 @@ bool zlNetScene::writeBestFitGap(const zlFileTarget& measurements)
         }
     }
 
+    return writeBestFitGapFile(bestFitGapTarget(measurements));
+}
+
+zlFileTarget zlNetScene::bestFitGapTarget(const zlFileTarget& measurements) const
+{
     QString gapName = measurements.path();
     gapName.replace(QLatin1String(".bfm"), QLatin1String(".bfg"));
     if (zlSameFile(gapName, bestFitMeasurementFile))
         gapName += QLatin1String(".bfg");
     // Beside the measurements, in the same way: a project's file through its folder, else by name.
-    return writeBestFitGapFile(zlBesideFile(measurements, QFileInfo(gapName).fileName()));
+    return zlBesideFile(measurements, QFileInfo(gapName).fileName());
 }
 
 float zlNetScene::addNodeGap(int j) const

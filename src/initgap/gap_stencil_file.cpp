@@ -108,6 +108,222 @@ float zlNetScene::stencilGapAt(const zlV3d& p) const
     });
 }
 
+namespace
+{
+
+// One slot of a stencil file, read whole: its set (points, masters, slaves, quadrangles) and the
+// corners of its quadrangles for the scene's list of the slot read last.
+struct StencilSlot {
+    // Empty for a slot without its part line, which reads into the set of the slot before it.
+    QVector<int> slotParts;
+    std::unique_ptr<zlStgPointSet> set;
+    int nodeCount = 0;
+    std::vector<std::array<int32_t, 4>> quadrangles;
+};
+
+// A stencil file read whole before anything of the scene changes.
+struct StencilFile {
+    int method = -1;
+    int slotCount = -1;
+    int pointCount = -1;
+    QVector<zlStencilPoint> points;
+    std::vector<StencilSlot> slotBlocks;
+};
+
+// The reader of a stencil file's lines; every format error gives the 1-based number of its line.
+class StencilReader
+{
+  public:
+    StencilReader(const zlNetScene& scene, const QStringList& lines) : m_scene(scene), m_lines(lines) {}
+
+    // 0, the number of the offending line, or -2 for a slot without master point.
+    int read(StencilFile& out);
+
+  private:
+    QString line(int i) const { return i >= 0 && i < m_lines.size() ? m_lines.at(i) : QString(); }
+    int linesLeft(int i) const { return m_lines.size() - 1 - i; }
+    int readHead(StencilFile& out);
+    int readSlot(StencilSlot& slot, int& partA, int& partB);
+
+    const zlNetScene& m_scene;
+    const QStringList& m_lines;
+    // The line read last (L of the format, from 0).
+    int m_at = 0;
+};
+
+int StencilReader::readHead(StencilFile& out)
+{
+    int& L = m_at;
+    L = isBlank(line(0)) ? 1 : 0;
+    if (hasKey(line(L), "method")) {
+        const QStringList t = tokens(line(L));
+        if (t.size() < 3 || !zlBestFitInt(t.at(2), out.method))
+            return L + 1;
+    }
+    ++L;
+    if (hasKey(line(L), "numSlots")) {
+        const QStringList t = tokens(line(L));
+        if (t.size() < 3 || !zlBestFitInt(t.at(2), out.slotCount))
+            return L + 1;
+    }
+    ++L;
+    if (!hasKey(line(L), "numPoints"))
+        return 0;
+    const QStringList t = tokens(line(L));
+    if (t.size() < 3 || !zlBestFitInt(t.at(2), out.pointCount) || out.pointCount > linesLeft(L))
+        return L + 1;
+    const int parts = m_scene.project.partCount;
+    for (int i = 0; i < out.pointCount; ++i) {
+        ++L;
+        const QString text = line(L);
+        const QStringList pt = tokens(text);
+        if (!hasKey(text, "point") || pt.size() < 7)
+            return L + 1;
+        zlStencilPoint sp;
+        if (!zlBestFitInt(pt.at(2), sp.pivotPart) || !zlBestFitInt(pt.at(3), sp.slotPart) ||
+            sp.pivotPart < 0 || sp.pivotPart >= parts || sp.slotPart < 0 || sp.slotPart >= parts ||
+            sp.pivotPart == sp.slotPart)
+            return L + 1;
+        if (!zlBestFitFloat(pt.at(4), sp.x) || !zlBestFitFloat(pt.at(5), sp.y) ||
+            !zlBestFitFloat(pt.at(6), sp.z))
+            return L + 1;
+        sp.node = m_scene.nearestNodeOnPart(zlV3d(sp.x, sp.y, sp.z), sp.pivotPart);
+        float nx = 0.0f, ny = 0.0f, nz = 0.0f;
+        // A normal that is written must read; a point without one takes its node's.
+        if (pt.size() >= 10 &&
+            !(zlBestFitFloat(pt.at(7), nx) && zlBestFitFloat(pt.at(8), ny) && zlBestFitFloat(pt.at(9), nz)))
+            return L + 1;
+        if (pt.size() >= 10) {
+            sp.nx = nx;
+            sp.ny = ny;
+            sp.nz = nz;
+        } else if (sp.node >= 0) {
+            const zlV3d n = m_scene.nodes.at(sp.node).normal;
+            sp.nx = n.x;
+            sp.ny = n.y;
+            sp.nz = n.z;
+        }
+        sp.gap = 0.0f;
+        out.points.append(sp);
+    }
+    return 0;
+}
+
+int StencilReader::readSlot(StencilSlot& slot, int& partA, int& partB)
+{
+    int& L = m_at;
+    const int lineCount = m_lines.size();
+    ++L;
+    if (hasKey(line(L), "slotParts")) {
+        const QStringList t = tokens(line(L));
+        ++L;
+        if (t.size() < 4)
+            return L + 1;
+        for (int k = 2; k < t.size(); ++k) {
+            int part = 0;
+            if (!zlBestFitInt(t.at(k), part))
+                return L + 1;
+            slot.slotParts.append(part);
+        }
+        partA = slot.slotParts.at(0);
+        partB = slot.slotParts.at(1);
+    }
+    // A slot without its part pair has no set to receive its points.
+    if (partA < 0 && slot.slotParts.isEmpty())
+        return L + 1;
+    if (isBlank(line(L)) && L < lineCount)
+        ++L;
+    const QString nodesLine = line(L);
+    const QStringList nt = tokens(nodesLine);
+    int k = 0;
+    if (!hasKey(nodesLine, "numStencilNodes") || nt.size() < 4 || !zlBestFitInt(nt.at(2), k) || k < 0)
+        return L + 1;
+    const bool withNodes = hasKey(nodesLine, "nodeID");
+    if (k > linesLeft(L) || (withNodes && k < 1))
+        return L + 1;
+    slot.nodeCount = k;
+    slot.set = std::make_unique<zlStgPointSet>();
+    zlStgPointSet& set = *slot.set;
+    set.partA = partA;
+    set.partB = partB;
+    set.allocatePoints(k);
+    ProgressScope progress;
+    progress.start();
+    if (withNodes) {
+        for (int i = 0; i < k; ++i) {
+            ++L;
+            const QStringList t = tokens(line(L));
+            if (t.size() < 6)
+                return L + 1;
+            int n = 0;
+            int id = 0;
+            zlStgPoint p;
+            if (!zlBestFitInt(t.at(0), n) || !zlBestFitInt(t.at(1), id) || !zlBestFitFloat(t.at(2), p.x) ||
+                !zlBestFitFloat(t.at(3), p.y) || !zlBestFitFloat(t.at(4), p.z) ||
+                !zlBestFitFloat(t.at(5), p.value) || n < 1 || n > k)
+                return L + 1;
+            p.node = m_scene.nearestNodeOnPart(p.position(), set.partA);
+            p.name = QStringList(t.mid(6)).join(QLatin1Char(' ')).simplified();
+            if (id < 0)
+                set.appendSlave(n);
+            else
+                set.appendMaster(n);
+            set.setPoint(n - 1, p);
+            zlCurrentHost()->progress(zlPROGRESS_SET, (i + 1) * 256 / k);
+        }
+    }
+    if (set.masters.isEmpty())
+        return -2;
+
+    ++L;
+    if (isBlank(line(L)) && L < lineCount)
+        ++L;
+    const QString quadLine = line(L);
+    const QStringList qt = tokens(quadLine);
+    int q = 0;
+    if (!hasKey(quadLine, "NumQuadrangles") || qt.size() != 3 || !zlBestFitInt(qt.at(2), q) || q < 1 ||
+        q > linesLeft(L))
+        return L + 1;
+    for (int j = 0; j < q; ++j) {
+        ++L;
+        const QStringList t = tokens(line(L));
+        if (t.size() != 4)
+            return L + 1;
+        zlStgQuadrangle quad;
+        for (int c = 0; c < 4; ++c) {
+            int corner = 0;
+            if (!zlBestFitInt(t.at(c), corner) || corner < 1 || corner > k)
+                return L + 1;
+            quad.corners[static_cast<size_t>(c)] = corner;
+        }
+        for (int corner : quad.corners)
+            if (set.isMaster(corner))
+                quad.masters.append(corner);
+        quad.number = j;
+        slot.quadrangles.push_back(quad.corners);
+        set.appendQuadrangle(quad);
+    }
+    return 0;
+}
+
+int StencilReader::read(StencilFile& out)
+{
+    const int head = readHead(out);
+    if (head != 0)
+        return head;
+    int partA = -1;
+    int partB = -1;
+    for (int s = 0; s < out.slotCount; ++s) {
+        out.slotBlocks.emplace_back();
+        const int status = readSlot(out.slotBlocks.back(), partA, partB);
+        if (status != 0)
+            return status;
+    }
+    return 0;
+}
+
+} // namespace
+
 int zlNetScene::readGapStencil(const zlFileTarget& file)
 {
     QByteArray bytes;
@@ -116,196 +332,44 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
     zlProgramLog().writeLine(QStringLiteral("Reading gap stencil from ") + zlQuotedName(file.path()) +
                              QStringLiteral("\r\n"));
     const QStringList lines = splitLines(bytes);
-
-    stencilPoints.clear();
-    int method = -1;
-    int slotCount = -1;
-    int pointCount = -1;
-    const int lineCount = lines.size();
-    auto line = [&](int i) { return i >= 0 && i < lineCount ? lines.at(i) : QString(); };
-    auto linesLeft = [&](int i) { return lineCount - 1 - i; };
-
-    // Format errors give the 1-based number of the line.
-    int L = 0;
-    if (isBlank(line(0)))
-        L = 1;
-    if (hasKey(line(L), "method")) {
-        const QStringList t = tokens(line(L));
-        if (t.size() < 3 || !zlBestFitInt(t.at(2), method))
-            return L + 1;
-    }
-    ++L;
-    if (hasKey(line(L), "numSlots")) {
-        const QStringList t = tokens(line(L));
-        if (t.size() < 3 || !zlBestFitInt(t.at(2), slotCount))
-            return L + 1;
-    }
-    ++L;
-    if (hasKey(line(L), "numPoints")) {
-        const QStringList t = tokens(line(L));
-        if (t.size() < 3 || !zlBestFitInt(t.at(2), pointCount))
-            return L + 1;
-        if (pointCount > linesLeft(L))
-            return L + 1;
-        for (int i = 0; i < pointCount; ++i) {
-            ++L;
-            const QString text = line(L);
-            const QStringList pt = tokens(text);
-            if (!hasKey(text, "point") || pt.size() < 7)
-                return L + 1;
-            zlStencilPoint sp;
-            const int parts = project.partCount;
-            if (!zlBestFitInt(pt.at(2), sp.pivotPart) || !zlBestFitInt(pt.at(3), sp.slotPart) ||
-                sp.pivotPart < 0 || sp.pivotPart >= parts || sp.slotPart < 0 || sp.slotPart >= parts ||
-                sp.pivotPart == sp.slotPart)
-                return L + 1;
-            if (!zlBestFitFloat(pt.at(4), sp.x) || !zlBestFitFloat(pt.at(5), sp.y) ||
-                !zlBestFitFloat(pt.at(6), sp.z))
-                return L + 1;
-            sp.node = nearestNodeOnPart(zlV3d(sp.x, sp.y, sp.z), sp.pivotPart);
-            float nx = 0.0f, ny = 0.0f, nz = 0.0f;
-            // A normal that is written must read; a point without one takes its node's.
-            if (pt.size() >= 10 && !(zlBestFitFloat(pt.at(7), nx) && zlBestFitFloat(pt.at(8), ny) &&
-                                     zlBestFitFloat(pt.at(9), nz)))
-                return L + 1;
-            if (pt.size() >= 10) {
-                sp.nx = nx;
-                sp.ny = ny;
-                sp.nz = nz;
-            } else if (sp.node >= 0) {
-                const zlV3d n = nodes.at(sp.node).normal;
-                sp.nx = n.x;
-                sp.ny = n.y;
-                sp.nz = n.z;
-            }
-            sp.gap = 0.0f;
-            stencilPoints.append(sp);
-        }
-    }
+    // The whole file is read before the scene changes: a file refused part-way leaves the stencil
+    // points and the point sets as they were.
+    StencilFile read;
+    const int status = StencilReader(*this, lines).read(read);
+    if (status != 0)
+        return status;
     // A file that gives neither a stencil point nor a slot is no stencil: nothing of it is read.
-    if (slotCount <= 0)
-        return stencilPoints.isEmpty() ? -3 : 0;
+    if (read.slotCount <= 0 && read.points.isEmpty())
+        return -3;
+    stencilPoints = read.points;
 
-    zlStgPointSet* current = nullptr;
-    for (int s = 0; s < slotCount; ++s) {
-        ProgressScope progress;
-        // A set being rewritten is read into a new one, which replaces it only when the whole
-        // slot has read.
-        std::unique_ptr<zlStgPointSet> replacement;
-        int replaced = -1;
+    int current = -1;
+    for (StencilSlot& slot : read.slotBlocks) {
         clearBestFit();
-        ++L;
-        if (hasKey(line(L), "slotParts")) {
-            const QStringList t = tokens(line(L));
-            ++L;
-            if (t.size() < 4)
-                return L + 1;
-            for (int k = 2; k < t.size(); ++k) {
-                int part = 0;
-                if (!zlBestFitInt(t.at(k), part))
-                    return L + 1;
-                slotParts.append(part);
-            }
-            const int pivot = slotParts.at(0);
-            const int slot = slotParts.at(1);
-            const int existing = stgPointSetIndex(pivot, slot);
-            if (existing < 0) {
-                auto* set = new zlStgPointSet;
-                set->partA = pivot;
-                set->partB = slot;
-                appendStencilRecord(set);
+        if (!slot.slotParts.isEmpty()) {
+            slotParts = slot.slotParts;
+            current = stgPointSetIndex(slot.set->partA, slot.set->partB);
+            if (current < 0) {
+                appendStencilRecord(std::move(slot.set));
                 appendStencilFlag();
-                current = set;
-            } else {
-                if (!zlCurrentHost()->question(QStringLiteral("Read init gap stencil"),
-                                               QStringLiteral("Do you want to rewrite existing stencil?"),
-                                               true)) {
-                    zlCurrentHost()->repaint();
-                    return 0;
-                }
-                replacement = std::make_unique<zlStgPointSet>();
-                replacement->partA = pivot;
-                replacement->partB = slot;
-                replaced = existing;
-                current = replacement.get();
+                current = static_cast<int>(stgPointSets.size()) - 1;
+            } else if (!zlCurrentHost()->question(QStringLiteral("Read init gap stencil"),
+                                                  QStringLiteral("Do you want to rewrite existing stencil?"),
+                                                  true)) {
+                zlCurrentHost()->repaint();
+                return 0;
             }
         }
-        // A slot without its part pair has no set to receive its points.
-        if (!current)
-            return L + 1;
-        if (isBlank(line(L)) && L < lineCount)
-            ++L;
-        const QString nodesLine = line(L);
-        const QStringList nt = tokens(nodesLine);
-        int k = 0;
-        if (!hasKey(nodesLine, "numStencilNodes") || nt.size() < 4 || !zlBestFitInt(nt.at(2), k) || k < 0)
-            return L + 1;
-        const bool withNodes = hasKey(nodesLine, "nodeID");
-        if (k > linesLeft(L) || (withNodes && k < 1))
-            return L + 1;
-        numStencilNodes = k;
-        // A slot without its part line reads into the set before it: from no masters, slaves
-        // or quadrangles, not on top of that slot's.
-        current->clear();
-        current->allocatePoints(k);
-        progress.start();
-        if (withNodes) {
-            for (int i = 0; i < k; ++i) {
-                ++L;
-                const QStringList t = tokens(line(L));
-                if (t.size() < 6)
-                    return L + 1;
-                int n = 0;
-                int id = 0;
-                zlStgPoint p;
-                if (!zlBestFitInt(t.at(0), n) || !zlBestFitInt(t.at(1), id) ||
-                    !zlBestFitFloat(t.at(2), p.x) || !zlBestFitFloat(t.at(3), p.y) ||
-                    !zlBestFitFloat(t.at(4), p.z) || !zlBestFitFloat(t.at(5), p.value) || n < 1 || n > k)
-                    return L + 1;
-                p.node = nearestNodeOnPart(p.position(), current->partA);
-                p.name = QStringList(t.mid(6)).join(QLatin1Char(' ')).simplified();
-                if (id < 0)
-                    current->appendSlave(n);
-                else
-                    current->appendMaster(n);
-                current->setPoint(n - 1, p);
-                zlCurrentHost()->progress(zlPROGRESS_SET, (i + 1) * 256 / k);
-            }
-        }
-        if (current->masters.isEmpty())
-            return -2;
+        // A rewritten set, and the set of a slot without its part line, take the slot's points,
+        // masters, slaves and quadrangles.
+        if (slot.set)
+            stgPointSets[static_cast<size_t>(current)] = std::move(slot.set);
+        zlStgPointSet* set = stgPointSets[static_cast<size_t>(current)].get();
+        numStencilNodes = slot.nodeCount;
+        numQuadrangles = static_cast<int32_t>(slot.quadrangles.size());
+        gapQuadrangles = slot.quadrangles;
 
-        ++L;
-        if (isBlank(line(L)) && L < lineCount)
-            ++L;
-        const QString quadLine = line(L);
-        const QStringList qt = tokens(quadLine);
-        int q = 0;
-        if (!hasKey(quadLine, "NumQuadrangles") || qt.size() != 3 || !zlBestFitInt(qt.at(2), q) || q < 1 ||
-            q > linesLeft(L))
-            return L + 1;
-        numQuadrangles = q;
-        for (int j = 0; j < q; ++j) {
-            ++L;
-            const QStringList t = tokens(line(L));
-            if (t.size() != 4)
-                return L + 1;
-            zlStgQuadrangle quad;
-            for (int c = 0; c < 4; ++c) {
-                int corner = 0;
-                if (!zlBestFitInt(t.at(c), corner) || corner < 1 || corner > k)
-                    return L + 1;
-                quad.corners[static_cast<size_t>(c)] = corner;
-            }
-            for (int corner : quad.corners)
-                if (current->isMaster(corner))
-                    quad.masters.append(corner);
-            quad.number = j;
-            gapQuadrangles.push_back(quad.corners);
-            current->appendQuadrangle(quad);
-        }
-
-        const int degenerate = current->findDegenerateQuadrangle();
+        const int degenerate = set->findDegenerateQuadrangle();
         if (degenerate >= 0) {
             const QString text = QStringLiteral("Coordinates of points are identical in quadrangle ") +
                                  QString::number(degenerate + 1) + QStringLiteral(". ") +
@@ -314,16 +378,10 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
             zlProgramLog().writeLine(text);
             zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Read init gap stencil"), text);
         }
-
-        updateStgInterpolation(*current);
-        if (replacement) {
-            stgPointSets[static_cast<size_t>(replaced)] = std::move(replacement);
-            current = stgPointSets[static_cast<size_t>(replaced)].get();
-        }
+        updateStgInterpolation(*set);
 
         // The slot's own points carry the values the stencil quadrangles interpolate.
         if (slotParts.size() >= 2) {
-            const zlStgPointSet* set = current;
             for (zlStencilPoint& sp : stencilPoints) {
                 if (sp.slotPart != slotParts.at(1))
                     continue;
@@ -331,17 +389,15 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
                                           [set](int n) { return set->point(n - 1); });
             }
         }
-        progress.stop();
-
-        if (method > 0)
-            resetGapByThreePoints(method, pointCount);
+        if (read.method > 0)
+            resetGapByThreePoints(read.method, read.pointCount);
     }
     return 0;
 }
 
-int zlNetScene::writeGapStencilFiles(const QString& fileName) const
+int zlNetScene::writeGapStencilFiles(const zlChosenPath& fileName) const
 {
-    QString base = fileName;
+    QString base = fileName.path();
     if (base.endsWith(QLatin1String(".stg")))
         base.chop(4);
     int written = 0;
@@ -375,9 +431,8 @@ int zlNetScene::writeGapStencilFiles(const QString& fileName) const
                         .arg(q.corners[2])
                         .arg(q.corners[3]) +
                     eol;
-        // The files are named from the one the user chose, and written by their names.
-        // outside: named from the stencil file the user chose.
-        if (!zlWriteWholeFile(zlOutsidePath(name), text.toLatin1()))
+        // The files are named from the one the user chose, beside it, and written by their names.
+        if (!zlWriteWholeFile(fileName.beside(name), text.toLatin1()))
             break;
         ++written;
     }

@@ -10,6 +10,7 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/staged_files.h"
 #include "foundation/text_files.h"
@@ -438,8 +439,11 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
         // copies', but one that cannot be read stops the save.
         const QString& target = stencilTarget;
         if (stencilFileUnread) {
-            // A stencil file that did not read goes along as it is, and stays where it is.
-            if (QFileInfo(target).absoluteFilePath() != QFileInfo(stencil).absoluteFilePath()) {
+            // A stencil file that did not read goes along as it is, and stays where it is; one from
+            // outside the project's folder is not pulled into it.
+            const std::shared_ptr<zlProjectFolder>& home = heldFolder();
+            const bool outside = home && zlReachOfName(*home, stencil).kind == zlREACH_OUT;
+            if (!outside && QFileInfo(target).absoluteFilePath() != QFileInfo(stencil).absoluteFilePath()) {
                 // Read as every input is, bounded: a pipe or device there refuses the save at once,
                 // before anything is written.
                 QByteArray bytes;

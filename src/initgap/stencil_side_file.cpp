@@ -19,16 +19,17 @@ const int kMinPointBytes = 4 + 12 + 4 + 1 + 4;
 const int kMinQuadBytes = 4 + 16 + 4;
 const int kMinSetBytes = 3 * 4 + 3 * 4;
 
-bool readNumbers(zlBinaryReader& reader, int numPoints, QVector<int>& out)
+// A list of point numbers (masters, slaves), field naming it in the words.
+bool readNumbers(zlBinaryReader& reader, const char* field, int numPoints, QVector<int>& out)
 {
     int32_t count = 0;
-    if (!reader.getCount(count, 4))
+    if (!reader.getCount(field, count, 4))
         return false;
     out.clear();
     out.reserve(count);
     for (int i = 0; i < count; ++i) {
         int32_t n = 0;
-        if (!reader.getInt(n))
+        if (!reader.getInt(field, n))
             return false;
         if (n < 1 || n > numPoints)
             return reader.refuse(QStringLiteral("a point number %1 of %2 points").arg(n).arg(numPoints));
@@ -75,37 +76,38 @@ bool zlStgPointSet::save(QIODevice& device) const
 bool zlStgPointSet::load(zlBinaryReader& reader)
 {
     int32_t n = 0;
-    if (!reader.getInt(partA) || !reader.getInt(partB) || !reader.getCount(n, kMinPointBytes))
+    if (!reader.getInt("partA", partA) || !reader.getInt("partB", partB) ||
+        !reader.getCount("numPoints", n, kMinPointBytes))
         return false;
     points.clear();
     allocatePoints(n);
     for (int k = 0; k < n; ++k) {
         zlStgPoint p;
         int32_t length = 0;
-        if (!reader.getInt(p.node) || !reader.getFloat(p.x) || !reader.getFloat(p.y) ||
-            !reader.getFloat(p.z) || !reader.getCount(length, 1) || !reader.getTextBytes(length, p.name) ||
-            !reader.getFloat(p.value))
+        if (!reader.getInt("node", p.node) || !reader.getFloat("x", p.x) || !reader.getFloat("y", p.y) ||
+            !reader.getFloat("z", p.z) || !reader.getCount("name length", length, 1) ||
+            !reader.getTextBytes("name", length, p.name) || !reader.getFloat("value", p.value))
             return false;
         setPoint(k, p);
     }
-    if (!readNumbers(reader, n, masters) || !readNumbers(reader, n, slaves))
+    if (!readNumbers(reader, "master", n, masters) || !readNumbers(reader, "slave", n, slaves))
         return false;
     int32_t quadCount = 0;
-    if (!reader.getCount(quadCount, kMinQuadBytes))
+    if (!reader.getCount("quadrangle count", quadCount, kMinQuadBytes))
         return false;
     quadrangles.clear();
     for (int i = 0; i < quadCount; ++i) {
         zlStgQuadrangle q;
-        if (!reader.getInt(q.number))
+        if (!reader.getInt("quadrangle number", q.number))
             return false;
         for (int32_t& c : q.corners) {
-            if (!reader.getInt(c))
+            if (!reader.getInt("corner", c))
                 return false;
             if (c < 1 || c > n)
                 return reader.refuse(
                     QStringLiteral("a corner of a quadrangle is the point %1 of %2").arg(c).arg(n));
         }
-        if (!readNumbers(reader, n, q.masters))
+        if (!readNumbers(reader, "quadrangle master", n, q.masters))
             return false;
         appendQuadrangle(q);
     }
@@ -121,10 +123,10 @@ int zlNetScene::readStencilFile(const QString& path)
         zlSetErrorReason(why);
         return zlLoadCannotOpenFile;
     }
-    zlBinaryReader reader(file);
+    zlBinaryReader reader(file, path);
     int32_t count = 0;
     std::vector<std::unique_ptr<zlStgPointSet>> read;
-    bool good = reader.getCount(count, kMinSetBytes);
+    bool good = reader.getCount("set count", count, kMinSetBytes);
     for (int i = 0; good && i < count; ++i) {
         auto set = std::make_unique<zlStgPointSet>();
         good = set->load(reader);
@@ -135,11 +137,8 @@ int zlNetScene::readStencilFile(const QString& path)
     if (good && reader.remaining() > 0)
         reader.refuse(QStringLiteral("%1 bytes follow its last point set").arg(reader.remaining()));
     file.close();
-    if (!good || !reader.ok()) {
-        zlSetErrorFileName(path);
-        zlSetErrorReason(reader.why());
-        return zlLoadReadError;
-    }
+    if (!good || reader.refused())
+        return reader.registered(zlLoadReadError);
     for (auto& set : read) {
         updateStgInterpolation(*set);
         appendStencilRecord(std::move(set));

@@ -7,7 +7,8 @@
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
-#include "foundation/reading/text_lines.h"
+#include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "scene/net_scene.h"
 
 #include <QDir>
@@ -42,6 +43,44 @@ QVector<float> rowOf(const QStringList& lines, int first, int count)
 void errorBox(const QString& text)
 {
     zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Error"), text);
+}
+
+// The non-empty lines of a gaps file the user chose. Refused, registered with the file (and the
+// line and the field), before any sample is applied: a file that cannot be read, ends inside its
+// last line, holds no value, or a word or a value that is not finite where a gap stands. 0, or
+// 1 (it cannot be read) or 4 (refused).
+int readGapLines(const zlChosenPath& file, QStringList& lines)
+{
+    const QString& path = file.path();
+    QByteArray bytes;
+    QString why;
+    // A gaps file the user chose.
+    if (!zlReadTextInput(file, &bytes, &why)) {
+        zlSetErrorFileName(path);
+        zlSetErrorReason(why);
+        return zlLoadCannotOpenFile;
+    }
+    zlTextFields fields(path, bytes);
+    if (!fields.endsWithLineEnd())
+        return fields.registered(zlLoadInvalidFormat);
+    static const QRegularExpression blanks(QStringLiteral("[\t ]"));
+    for (const zlTextLine& line : fields.lines(true)) {
+        const QString text = QString::fromLatin1(bytes.constData() + line.start, line.length);
+        const QStringList values = text.split(blanks, Qt::SkipEmptyParts);
+        for (int k = 0; k < values.size(); ++k) {
+            float value = 0.0f;
+            if (!fields.toFloat(values.at(k), line.number, QByteArray::number(k + 1).constData(), value))
+                return fields.registered(zlLoadInvalidFormat);
+        }
+        if (!values.isEmpty())
+            lines << text;
+    }
+    if (lines.isEmpty()) {
+        fields.refuseFile(bytes.isEmpty() ? QStringLiteral("it is empty")
+                                          : QStringLiteral("it holds no gap"));
+        return fields.registered(zlLoadInvalidFormat);
+    }
+    return 0;
 }
 
 } // namespace
@@ -149,15 +188,14 @@ bool zlNetScene::applyStgRowCD(const QVector<float>& row, int abSet, int firstLi
     return true;
 }
 
-int zlNetScene::readStgData(const QString& path, const std::function<void(int, int)>& progress, int mode,
+int zlNetScene::readStgData(const zlChosenPath& file, const std::function<void(int, int)>& progress, int mode,
                             int abSet, zlStgSampleWriter& writer)
 {
+    const QString& path = file.path();
     QStringList lines;
-    // outside: the gaps file the user chose.
-    if (!zlReadTextLines(zlOutsidePath(path), lines)) {
-        zlSetErrorFileName(path);
-        return zlLoadCannotOpenFile;
-    }
+    const int read = readGapLines(file, lines);
+    if (read != 0)
+        return read;
     QString suffix;
     if (interpolationKind == 0)
         suffix = QStringLiteral("_lin");
@@ -247,15 +285,17 @@ int zlNetScene::readStgData(const QString& path, const std::function<void(int, i
             writeSample();
         }
     } else if (mode == zlSTG_MIX_AB_CD) {
-        const QString second = zlCurrentHost()->openFileName(
+        const zlChosenPath second = zlCurrentHost()->openFileName(
             QStringLiteral("Open File with Gaps for Stg Points..."), zlCurrentHost()->projectFolder(),
             QStringLiteral("Txt files ( *.txt);;All Files (*)"));
         QStringList cdLines;
-        // outside: the second gaps file the user chose.
-        if (second.isEmpty() || !zlReadTextLines(zlOutsidePath(second), cdLines)) {
-            zlSetErrorFileName(second);
+        if (second.isEmpty()) {
+            zlSetErrorFileName(second.path());
             return zlLoadCannotOpenFile;
         }
+        const int readCd = readGapLines(second, cdLines);
+        if (readCd != 0)
+            return readCd;
         if (cdLines.size() != lineCount) {
             errorBox(QStringLiteral("Number of A/B and C/D gaps don't match, please correct the data files"));
             return fail();

@@ -20,13 +20,13 @@
 
 #include <unistd.h>
 
-bool zlWindowCommandSink::runCommand(zlCommandKey key, const QString& fileName)
+bool zlWindowCommandSink::runCommand(zlCommandKey key, const zlChosenPath& fileName)
 {
     m_window.clearCalculationFailed();
     bool ok = false;
     switch (key) {
     case zlCOMMAND_LOAD:
-        ok = m_window.onActionOpenProject(fileName);
+        ok = m_window.onActionOpenProject(fileName.path());
         // A project opened without an input of its own that it could not read (named in the
         // open's box) gives other results than the project: the command fails.
         if (ok && m_window.scene() && !m_window.scene()->unreadAtOpen.isEmpty())
@@ -36,11 +36,11 @@ bool zlWindowCommandSink::runCommand(zlCommandKey key, const QString& fileName)
         ok = m_window.onActionLoadFastenings(fileName);
         // A hole list computes after every fastener; a fixture file only installs. The run
         // computes it, so that the next "-save" describes the installed state.
-        if (m_window.scene() && !zlIsHoleListName(fileName))
+        if (m_window.scene() && !zlIsHoleListName(fileName.path()))
             ok = m_window.onActionCalculate() && ok;
         break;
     case zlCOMMAND_SAVE:
-        ok = m_window.onActionSaveData(fileName);
+        ok = m_window.onActionSaveData(fileName.path());
         break;
     }
     return ok && !m_window.calculationFailed();

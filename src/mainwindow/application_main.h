@@ -11,7 +11,7 @@ class zlWindowCommandSink : public zlCommandSink
 {
   public:
     explicit zlWindowCommandSink(zlWinMain& window) : m_window(window) {}
-    bool runCommand(zlCommandKey key, const QString& fileName) override;
+    bool runCommand(zlCommandKey key, const zlChosenPath& fileName) override;
 
   private:
     zlWinMain& m_window;

@@ -4,9 +4,11 @@
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/shown_text.h"
+#include "foundation/write_failure_text.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/stencil_actions.h"
 #include "mainwindow/tool_bar.h"
@@ -30,10 +32,11 @@ void critical(const QString& title, const QString& text)
 }
 
 // The pattern read of both actions; false (box shown, best-fit data cleared) on failure.
-bool readPattern(zlNetScene& scene, const QString& path, const QString& openFailure)
+bool readPattern(zlNetScene& scene, const zlChosenPath& pattern, const QString& openFailure)
 {
-    // outside: the pattern the user chose, or the one beside the data chosen.
-    const int a = scene.readBestFitPattern(zlOutsidePath(path));
+    // The pattern the user chose, or the one beside the data chosen.
+    const int a = scene.readBestFitPattern(pattern);
+    const QString& path = pattern.path();
     if (a > 0)
         critical(kReadError, QStringLiteral("Can't read Best Fit Pattern in file : ") +
                                  zlShownFileName(path) + QStringLiteral("   at line : ") +
@@ -68,6 +71,28 @@ bool readMeasurements(zlNetScene& scene, const QString& path, const QString& lin
         return false;
     }
     return true;
+}
+
+// The gap file of the measurements written and said, named; false (box shown, best-fit data
+// cleared) when it is not written.
+bool writeGapFile(zlNetScene& scene, const zlFileTarget& measurements)
+{
+    const QString gaps = scene.bestFitGapTarget(measurements).path();
+    if (scene.writeBestFitGap(measurements)) {
+        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Best Fit gaps"),
+                                 QStringLiteral("The gaps with the Best Fit data are written to ") + gaps);
+        return true;
+    }
+    // The data may give no gap file at all; a write that failed names its file and why.
+    const QString why = zlWriteFailureReason(gaps);
+    critical(QStringLiteral("Error load BestFit"),
+             QStringLiteral(" Can't generate Gap with Best Fit Data.") +
+                 QStringLiteral("  Use another Best Fit Data or FEM model") +
+                 (why.isEmpty()
+                      ? QString()
+                      : kCrlf + QStringLiteral("Cannot write ") + gaps + QStringLiteral(": ") + why));
+    scene.clearBestFit();
+    return false;
 }
 
 // The text of a side file; false (box shown, best-fit data and flag cleared) when it cannot be
@@ -137,20 +162,20 @@ void zlReadBestFitPatternByDialog(zlNetScene& scene, const QString& projectFolde
                                   const std::function<void()>& rebuildTree)
 {
     zlHost* host = zlCurrentHost();
-    const QString pattern =
+    const zlChosenPath pattern =
         host->openFileName(QStringLiteral("Open Best Fit Pattern File..."), projectFolder,
                            QStringLiteral("Best Fit pattern files (*.bfp);;All Files (*)"));
     if (pattern.isEmpty() || !readPattern(scene, pattern, QStringLiteral("Can't open Best Fit Pattern file")))
         return;
-    const QString data =
-        host->openFileName(QStringLiteral("Open Best Fit mesu File..."), QFileInfo(pattern).path(),
+    const zlChosenPath data =
+        host->openFileName(QStringLiteral("Open Best Fit mesu File..."), QFileInfo(pattern.path()).path(),
                            QStringLiteral("Best Fit data files (*.bfm);;All Files (*)"));
     if (data.isEmpty() ||
-        !readMeasurements(scene, data, QString(), QStringLiteral(" Can't open Best Fit Data file ")))
+        !readMeasurements(scene, data.path(), QString(), QStringLiteral(" Can't open Best Fit Data file ")))
         return;
-    // outside: the gap file beside the measurements the user chose.
-    scene.writeBestFitGap(zlOutsidePath(zlBestFitGapName(data)));
-    rebuildTree();
+    // The gap file beside the measurements the user chose.
+    if (writeGapFile(scene, data.beside(zlBestFitGapName(data.path()))))
+        rebuildTree();
 }
 
 void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& rebuildTree)
@@ -166,13 +191,15 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
                           zlQuotedName(projectPath));
         folder.clear();
     }
-    const QString source =
+    const zlChosenPath chosen =
         host->openFileName(QStringLiteral("Open Best Fit Pattern File..."), folder,
                            QStringLiteral("Best Fit pattern files (*.bfm);;All Files (*)"));
+    const QString& source = chosen.path();
     if (source.isEmpty())
         return;
     const QString pattern = zlBestFitPatternName(source);
-    if (!readPattern(scene, pattern, QStringLiteral("Can't open Best Fit Pattern file") + kCrlf))
+    if (!readPattern(scene, chosen.beside(pattern),
+                     QStringLiteral("Can't open Best Fit Pattern file") + kCrlf))
         return;
     const QString working = QFileInfo(pattern).path() + QLatin1Char('/');
     const QString output = zlBestFitOutputName(projectPath, source);
@@ -181,13 +208,13 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
     const bool cwbRead = readSideFile(scene, working + QStringLiteral("bfLeftRight.cwb"), true, cwb);
     readSideFile(scene, working + QStringLiteral("bfLeftRight.owb"), cwbRead, owb);
     // The measurements are the project's own file, named after the project file and written
-    // through the folder the open holds (the project file's); by name for a scene of no project.
+    // through the folder the open holds (the project file's); for a scene of no project, the
+    // program's own file at its name.
     const std::shared_ptr<zlProjectFolder>& held = scene.heldFolder();
-    const zlFileTarget outputFile =
-        // outside: a scene of no project writes them by name.
-        held ? zlFileTarget(held->file(QFileInfo(output).fileName())) : zlFileTarget(zlOutsidePath(output));
-    // outside: the measurements the user chose in the dialog.
-    const int f = scene.convertBestFitMeasurements(zlOutsidePath(source), outputFile, cwb, owb);
+    const zlFileTarget outputFile = zlOwnFileOf(
+        held.get(), held ? held->path() + QLatin1Char('/') + QFileInfo(output).fileName() : output);
+    // The measurements the user chose in the dialog.
+    const int f = scene.convertBestFitMeasurements(chosen, outputFile, cwb, owb);
     if (f != 0) {
         critical(kFileError, f > 0 ? QStringLiteral("Can't read Best Fit Data for pattern ") +
                                          zlShownFileName(source) + QStringLiteral("  error in line : ") +
@@ -200,32 +227,25 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
                   QStringLiteral(" Best Fit Data are save in file: ") + output);
     if (!readMeasurements(scene, output, kCrlf, QStringLiteral(" Can't open Best Fit Data file")))
         return;
-    if (scene.writeBestFitGap(outputFile)) {
+    if (writeGapFile(scene, outputFile))
         rebuildTree();
-        return;
-    }
-    critical(QStringLiteral("Error load BestFit"),
-             QStringLiteral(" Can't generate Gap with Best Fit Data.") +
-                 QStringLiteral("  Use another Best Fit Data or FEM model"));
-    scene.clearBestFit();
 }
 
 bool zlResetGapWithBestFitByDialog(zlNetScene& scene, const QString& projectFolder,
                                    const std::function<void()>& rebuildTree)
 {
-    const QString file =
+    const zlChosenPath chosen =
         zlCurrentHost()->openFileName(QStringLiteral("Open Created Gap with Best Fit File..."), projectFolder,
                                       QStringLiteral("Best Fit Gap files (*.bfg);;All Files (*)"));
+    const QString& file = chosen.path();
     if (file.isEmpty())
         return false;
     int a = 0;
     if (scene.bestFitLoaded) {
-        // outside: the gap file the user chose.
-        a = scene.readBestFitGapValues(zlOutsidePath(file));
+        a = scene.readBestFitGapValues(chosen);
     } else {
         zlClearMarkers(scene);
-        // outside: the gap file the user chose.
-        a = scene.readBestFitGapFile(zlOutsidePath(file));
+        a = scene.readBestFitGapFile(chosen);
     }
     if (a > 0)
         critical(kReadError, QStringLiteral("Can't read Best Fit Gap file :") + kCrlf +

@@ -18,6 +18,7 @@
 #include "foundation/write_failure_text.h"
 #include "mainwindow/win_main.h"
 #include "scene/fastener_hole_link.h"
+#include "scene/hole_list.h"
 #include "scene/net_scene.h"
 #include "solvers/quadratic_problem.h"
 
@@ -174,7 +175,7 @@ struct HoleRecord {
 class BinModelExport
 {
   public:
-    BinModelExport(zlNetScene& scene, zlCalcNet& net, const QString& folder, int excludedPart)
+    BinModelExport(zlNetScene& scene, zlCalcNet& net, const zlChosenPath& folder, int excludedPart)
         : m_scene(scene), m_net(net), m_folder(folder), m_excludedPart(excludedPart)
     {
         zlCalculation* calc = scene.calculation.get();
@@ -186,7 +187,9 @@ class BinModelExport
     void run();
 
   private:
-    QString path(const QString& name) const { return m_folder + QLatin1Char('/') + name; }
+    // The file of the name in the export folder the user chose.
+    zlChosenPath file(const QString& name) const { return m_folder.in(name); }
+    QString path(const QString& name) const { return file(name).path(); }
     bool cannotWrite(const QString& name)
     {
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, kErrorExporting, zlCannotWriteText(path(name), name));
@@ -194,17 +197,14 @@ class BinModelExport
     }
     bool writeFile(const QString& name, const QByteArray& bytes)
     {
-        // outside: in the export folder the user chose.
-        return zlWriteWholeFile(zlOutsidePath(path(name)), bytes) || cannotWrite(name);
+        return zlWriteWholeFile(file(name), bytes) || cannotWrite(name);
     }
     bool writeMatrix(const QString& name, const zlDenseMatrix* matrix, bool packed)
     {
         if (!matrix)
             return true;
-        // outside: in the export folder the user chose.
-        const bool ok = packed ? matrix->savePacked(zlOutsidePath(path(name)), zlWRITE_SYNCED)
-                               // outside: in the same export folder.
-                               : matrix->save(zlOutsidePath(path(name)), zlWRITE_SYNCED);
+        const bool ok = packed ? matrix->savePacked(file(name), zlWRITE_SYNCED)
+                               : matrix->save(file(name), zlWRITE_SYNCED);
         return ok || cannotWrite(name);
     }
     // A dual or relative problem without blocks in memory takes them from its cache; true when
@@ -250,7 +250,7 @@ class BinModelExport
 
     zlNetScene& m_scene;
     zlCalcNet& m_net;
-    QString m_folder;
+    zlChosenPath m_folder;
     int m_excludedPart;
     zlQuadraticProblem* m_primal = nullptr;
     zlQuadraticProblem* m_dual = nullptr;
@@ -270,7 +270,7 @@ bool BinModelExport::targetsAreNoInputs()
         "^(constrIdxVec(D|R|Force)?|compNodeMap|gapVec(Force)?|(rigMatr|rigMatrD|flexD|rigMatrR)_\\d+|"
         "i?cholMatr[DR]?|"
         "drillData|holeForce|nodeConstraints)\\.bin$|^(fastHoles|drillHoles|selectedHoles)\\.slv$"));
-    const QString folder = QFileInfo(m_folder).absoluteFilePath();
+    const QString folder = QFileInfo(m_folder.path()).absoluteFilePath();
     for (const zlQuadraticProblem* problem : {m_primal, m_dual, m_relative}) {
         if (!problem)
             continue;
@@ -507,13 +507,9 @@ bool BinModelExport::writeHoleLists()
     } lists[] = {{"fastHoles.slv", m_fastenerHoles},
                  {"drillHoles.slv", m_drillHoles},
                  {"selectedHoles.slv", m_selectedHoles}};
-    for (const auto& list : lists) {
-        QByteArray text;
-        for (int h : list.holes)
-            text += QByteArray::number(h) + ' ';
-        if (!writeFile(QString::fromLatin1(list.file), text))
+    for (const auto& list : lists)
+        if (!writeFile(QString::fromLatin1(list.file), zlHoleListBytes(list.holes)))
             return false;
-    }
     return true;
 }
 
@@ -621,8 +617,7 @@ void BinModelExport::run()
                                                             "exported from the fastening library."),
                                              {QStringLiteral("Yes"), QStringLiteral("No")}, -1) == 0;
     // Made before the work, so that a folder that takes no file ends the export at once.
-    // outside: in the export folder the user chose.
-    zlWholeFileWriter holeForce{zlOutsidePath(path(QStringLiteral("holeForce.bin")))};
+    zlWholeFileWriter holeForce{file(QStringLiteral("holeForce.bin"))};
     if (!holeForce.reason().isEmpty()) {
         cannotWrite(QStringLiteral("holeForce.bin"));
         return;
@@ -643,7 +638,7 @@ void zlWinMain::onActionExportBinModel()
     zlNetScene* s = scene();
     if (!s)
         return;
-    const QString folder =
+    const zlChosenPath folder =
         zlCurrentHost()->openFolderName(QStringLiteral("Open Directory for bin model..."), projectFolder());
     if (folder.isEmpty())
         return;

@@ -71,8 +71,7 @@ bool runCommandFile(Run& run)
     const QString fileName = run.currentName;
     QByteArray text;
     QString why;
-    // outside: the command file named on the command line.
-    if (fileName.isEmpty() || !zlReadTextInput(zlOutsidePath(fileName), &text, &why)) {
+    if (fileName.isEmpty() || !zlReadTextInput(zlChosenOnCommandLine(fileName), &text, &why)) {
         run.sink.report(QStringLiteral("Cannot open command file ") + zlQuotedName(fileName) +
                         (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
         return false;
@@ -104,7 +103,7 @@ bool runCommandFile(Run& run)
         const QString& key = parts.at(0);
         zlCommandKey command;
         if (commandOfKey(key, command)) {
-            if (!run.sink.runCommand(command, run.currentName))
+            if (!run.sink.runCommand(command, zlChosenOnCommandLine(run.currentName)))
                 run.failed = true;
         } else if (key.startsWith(QLatin1Char('-'))) {
             run.sink.report(QStringLiteral("Unknown command %1 at line %2 of %3")

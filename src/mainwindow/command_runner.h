@@ -2,6 +2,8 @@
 // "-install" and "-save" lines of the command files they name, turned into calls on a sink.
 #pragma once
 
+#include "foundation/chosen_path.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +23,8 @@ class zlCommandSink
 {
   public:
     virtual ~zlCommandSink() = default;
-    // Runs one command with its file name; true when it succeeded.
-    virtual bool runCommand(zlCommandKey key, const QString& fileName) = 0;
+    // Runs one command with its file name, the user's choice; true when it succeeded.
+    virtual bool runCommand(zlCommandKey key, const zlChosenPath& fileName) = 0;
     // Reports a failure of the run itself; the default writes the text to the program log and
     // standard error.
     virtual void report(const QString& text);
@@ -30,7 +32,8 @@ class zlCommandSink
 
 // Works through the arguments (the process arguments after the program name) and returns the
 // exit code of the run. The file name that a command uses is the value of the last argument or
-// line that had exactly one "=", carried from one to the next. A command file is read as every
-// text input is (a regular file only, nothing waited on, its lines and size bounded) and whole
-// before any of its lines runs.
+// line that had exactly one "=", carried from one to the next: a name the user chose
+// (zlChosenOnCommandLine), as every name an argument or a command file's line gives. A command
+// file is read as every text input is (a regular file only, nothing waited on, its lines and size
+// bounded) and whole before any of its lines runs.
 int zlRunCommandLine(const QStringList& arguments, zlCommandSink& sink);

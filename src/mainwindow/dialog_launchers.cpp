@@ -73,12 +73,13 @@ void zlWinMain::onRigidMotionRemove()
 
 void zlWinMain::onActionReportMonitor()
 {
-    const QString name = zlCurrentHost()->saveFileName(tr("Save Report Monitor..."), QString(),
-                                                       tr("Text files (*.txt);;All Files (*)"));
+    const zlChosenPath name = zlCurrentHost()->saveFileName(tr("Save Report Monitor..."), QString(),
+                                                            tr("Text files (*.txt);;All Files (*)"));
     if (name.isEmpty() || !scene())
         return;
     if (!scene()->reportMonitor(name))
-        zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"), zlCannotWriteText(name, name));
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
+                                 zlCannotWriteText(name.path(), name.path()));
 }
 
 void zlWinMain::onHelpTopics()

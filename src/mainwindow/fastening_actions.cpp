@@ -14,6 +14,7 @@
 #include "foundation/write_failure_text.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/result_tables.h"
+#include "scene/hole_list.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -26,10 +27,10 @@ const char* const kCrLf = "\r\n";
 
 // Makes the bytes the whole file; a failure, which leaves the old file, gives the box
 // "Cannot write <file>: <reason>".
-bool writeOrSay(const QString& fileName, const QByteArray& bytes, const QString& title)
+bool writeOrSay(const zlChosenPath& file, const QByteArray& bytes, const QString& title)
 {
-    // outside: the file the user chose in the save dialog.
-    const bool written = zlWriteWholeFile(zlOutsidePath(fileName), bytes);
+    const bool written = zlWriteWholeFile(file, bytes);
+    const QString& fileName = file.path();
     if (!written)
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, title,
                                  zlCannotWriteText(fileName, zlFileLeaf(fileName)));
@@ -46,14 +47,13 @@ bool opensAsInput(const zlFileTarget& input, QString* why)
 
 // The hole-list road of the load: the status the scene's loader leaves. The list is the user's
 // choice, read by its name.
-int loadHoleList(zlNetScene& scene, const QString& fileName, QString* why)
+int loadHoleList(zlNetScene& scene, const zlChosenPath& list, QString* why)
 {
-    // outside: the hole list the user chose, in a dialog or on the command line.
-    if (!opensAsInput(zlOutsidePath(fileName), why))
+    if (!opensAsInput(list, why))
         return zlFASTENING_UNREADABLE;
     int installed = 0;
     QStringList skipped;
-    if (scene.loadFastenings(fileName, &installed, &skipped)) {
+    if (scene.loadFastenings(list, &installed, &skipped)) {
         if (installed == 0)
             return zlFASTENING_NONE_READ;
         if (skipped.isEmpty())
@@ -111,10 +111,11 @@ void zlRefreshAfterLoading(zlNetScene& scene, zlLoadedResults results)
         scene.setCalculationNeeded(true);
 }
 
-int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName, QString* why)
+int zlLoadFasteningFile(zlNetScene& scene, const zlChosenPath& file, QString* why)
 {
+    const QString& fileName = file.path();
     if (zlIsHoleListName(fileName)) {
-        const int status = loadHoleList(scene, fileName, why);
+        const int status = loadHoleList(scene, file, why);
         zlRefreshAfterLoading(scene, zlLOADED_COMPUTED);
         return status;
     }
@@ -123,10 +124,11 @@ int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName, QString* why
     return status;
 }
 
-int zlLoadFasteningFileForOrder(zlNetScene& scene, const QString& fileName, QString* why)
+int zlLoadFasteningFileForOrder(zlNetScene& scene, const zlChosenPath& file, QString* why)
 {
+    const QString& fileName = file.path();
     if (zlIsHoleListName(fileName)) {
-        const int status = loadHoleList(scene, fileName, why);
+        const int status = loadHoleList(scene, file, why);
         zlRefreshAfterLoading(scene, zlLOADED_COMPUTED);
         return status;
     }
@@ -179,25 +181,26 @@ bool zlTellFasteningLoad(int status, const QString& fileName, const QString& why
 void zlLoadFasteningsByDialog(zlNetScene& scene, bool forOrder)
 {
     zlHost* host = zlCurrentHost();
-    const QString name = host->openFileName(QStringLiteral("Load fastenings"), host->projectFolder(),
-                                            QStringLiteral("fixture format(*.dat *.slv);;All Files (*)"));
+    const zlChosenPath name =
+        host->openFileName(QStringLiteral("Load fastenings"), host->projectFolder(),
+                           QStringLiteral("fixture format(*.dat *.slv);;All Files (*)"));
     if (name.isEmpty())
         return;
     QString why;
     zlTellFasteningLoad(forOrder ? zlLoadFasteningFileForOrder(scene, name, &why)
                                  : zlLoadFasteningFile(scene, name, &why),
-                        name, why);
+                        name.path(), why);
 }
 
 QByteArray zlHoleListText(const zlNetScene& scene)
 {
-    QByteArray text;
+    QVector<int> fastened;
     for (int i = 0; i < scene.holes.size(); ++i) {
         const zlThroughConnectionTerm* f = scene.holes.at(i)->perforationStructure;
         if (f && f->type == zlTermFastener)
-            text += QByteArray::number(i) + ' ';
+            fastened.append(i);
     }
-    return text;
+    return zlHoleListBytes(fastened);
 }
 
 QByteArray zlFasteningSummary(const zlNetScene& scene)
@@ -246,15 +249,15 @@ bool zlSaveCurrentFixtures(const zlNetScene& scene)
 {
     zlHost* host = zlCurrentHost();
     const QString title = QStringLiteral("Save fixinst file as ...");
-    QString name = host->saveFileName(title, host->projectFolder(),
-                                      QStringLiteral("hole indices (*.dat);;All Files (*)"));
-    if (name.isEmpty())
+    zlChosenPath file = host->saveFileName(title, host->projectFolder(),
+                                           QStringLiteral("hole indices (*.dat);;All Files (*)"));
+    if (file.isEmpty())
         return true;
-    if (!name.contains(QLatin1String(".dat")))
-        name += QStringLiteral(".dat");
-    // outside: the fixtures file the user chose.
-    if (scene.writeFixtures(zlOutsidePath(name)))
+    if (!file.path().contains(QLatin1String(".dat")))
+        file = file.withSuffix(QStringLiteral(".dat"));
+    if (scene.writeFixtures(file))
         return true;
+    const QString& name = file.path();
     host->message(zlMESSAGE_CRITICAL, title, zlCannotWriteText(name, zlFileLeaf(name)));
     return false;
 }
@@ -263,12 +266,12 @@ bool zlSaveCurrentHoleList(const zlNetScene& scene)
 {
     zlHost* host = zlCurrentHost();
     const QString title = QStringLiteral("Save slv file as ...");
-    QString name = host->saveFileName(title, host->projectFolder(),
-                                      QStringLiteral("hole indices (*.slv);;All Files (*)"));
+    zlChosenPath name = host->saveFileName(title, host->projectFolder(),
+                                           QStringLiteral("hole indices (*.slv);;All Files (*)"));
     if (name.isEmpty())
         return true;
-    if (!name.contains(QLatin1String(".slv")))
-        name += QStringLiteral(".slv");
+    if (!name.path().contains(QLatin1String(".slv")))
+        name = name.withSuffix(QStringLiteral(".slv"));
     return writeOrSay(name, zlHoleListText(scene), title);
 }
 
@@ -276,15 +279,16 @@ bool zlSaveFasteningSummary(const zlNetScene& scene)
 {
     zlHost* host = zlCurrentHost();
     const QString title = QStringLiteral("Save export file as ...");
-    const QString name = host->saveFileName(
+    const zlChosenPath name = host->saveFileName(
         title, host->projectFolder(), QStringLiteral("Excel (*.csv);;Text file (*.txt);;All Files (*)"));
     if (name.isEmpty())
         return true;
     return writeOrSay(name, zlFasteningSummary(scene), title);
 }
 
-bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName)
+bool zlRunFastCommandFile(zlNetScene& scene, const zlChosenPath& file)
 {
+    const QString& fileName = file.path();
     if (fileName.isEmpty())
         return false;
     zlHost* host = zlCurrentHost();
@@ -292,8 +296,7 @@ bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName)
     // The user's choice, read by its name: only a regular file, never a pipe waited on.
     QByteArray bytes;
     QString why;
-    // outside: the command file the user chose.
-    if (!zlReadTextInput(zlOutsidePath(fileName), &bytes, &why)) {
+    if (!zlReadTextInput(file, &bytes, &why)) {
         host->message(zlMESSAGE_WARNING, errorTitle,
                       QStringLiteral("Cannot read ") + zlShownFileName(fileName) + QStringLiteral(": ") +
                           why);
@@ -360,10 +363,10 @@ bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName)
 void zlRunFastCommandsByDialog(zlNetScene& scene)
 {
     zlHost* host = zlCurrentHost();
-    const QStringList files =
+    const QVector<zlChosenPath> files =
         host->openFileNames(QStringLiteral("Open files with commands"), host->projectFolder(),
                             QStringLiteral("command format(*.dat);;All Files (*)"));
-    for (const QString& name : files)
+    for (const zlChosenPath& name : files)
         if (!zlRunFastCommandFile(scene, name))
             return;
 }

@@ -4,6 +4,8 @@
 // Dialogs, boxes, tree rebuilds and the Calculate button go through the current host.
 #pragma once
 
+#include "foundation/chosen_path.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -40,9 +42,9 @@ void zlRefreshAfterLoading(zlNetScene& scene, zlLoadedResults results);
 // not read ("it is a pipe, not a regular file"), why a fixture file was refused
 // (zlFASTENING_BAD_FIXTURE_FILE, the file, line and field), or the entries a hole list passed over
 // (zlFASTENING_ENTRIES_SKIPPED).
-int zlLoadFasteningFile(zlNetScene& scene, const QString& fileName, QString* why = nullptr);
+int zlLoadFasteningFile(zlNetScene& scene, const zlChosenPath& file, QString* why = nullptr);
 // The same for a new order: a fixture file first replaces every term of the current stage.
-int zlLoadFasteningFileForOrder(zlNetScene& scene, const QString& fileName, QString* why = nullptr);
+int zlLoadFasteningFileForOrder(zlNetScene& scene, const zlChosenPath& file, QString* why = nullptr);
 // Whether the load installed its whole file; when it did not, the box "Load fastenings" says why
 // ("No fixture read from <file>", the entries a hole list skipped), except after the
 // default-fastener warning a hole list has shown.
@@ -51,7 +53,7 @@ bool zlTellFasteningLoad(int status, const QString& fileName, const QString& why
 // a cancelled dialog does nothing.
 void zlLoadFasteningsByDialog(zlNetScene& scene, bool forOrder);
 
-// The hole list: for every hole in hole order that holds a fastener, its index and one blank.
+// The hole list (zlHoleListBytes) of every hole, in hole order, that holds a fastener.
 QByteArray zlHoleListText(const zlNetScene& scene);
 // The semicolon-separated summary of the installed fixtures, part by part.
 QByteArray zlFasteningSummary(const zlNetScene& scene);
@@ -66,6 +68,6 @@ bool zlSaveFasteningSummary(const zlNetScene& scene);
 // Runs one fastening command file: a part line, a fixture line (or "reaming") and hole names.
 // False when the run of the remaining files is to end (unreadable file, a format, part or fixture
 // error, each with its box); true otherwise, also when no hole was handled (a box says so).
-bool zlRunFastCommandFile(zlNetScene& scene, const QString& fileName);
+bool zlRunFastCommandFile(zlNetScene& scene, const zlChosenPath& file);
 // The "Open files with commands" dialog, then every chosen file in order until one ends the run.
 void zlRunFastCommandsByDialog(zlNetScene& scene);

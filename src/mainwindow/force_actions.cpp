@@ -24,48 +24,64 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace
 {
 
 const QString kLoadTitle = QStringLiteral("Load forces from file");
 
-// A field that may be missing: it does not read then.
-bool readInt(const QStringList& fields, int k, int& value)
+// What stands where a number is read: one, nothing (the line is shorter), or a word.
+enum class Field { number, missing, word };
+
+// Field k of line i as an integer or a float of the file, its refusal kept aside: a header's
+// words are no fault. say() puts the refusal of a word in the file's fields.
+Field intAt(const QStringList& fields, int k, int& value)
 {
     if (k < 0 || k >= fields.size())
-        return false;
-    bool ok = false;
-    value = fields.at(k).toInt(&ok);
-    return ok;
+        return Field::missing;
+    zlTextFields trial{QString(), QByteArray()};
+    return trial.toInt(fields.at(k), 0, "", value) ? Field::number : Field::word;
 }
 
-bool readFloat(const QStringList& fields, int k, float& value)
+Field floatAt(const QStringList& fields, int k, float& value)
 {
     if (k < 0 || k >= fields.size())
-        return false;
-    bool ok = false;
-    value = fields.at(k).toFloat(&ok);
-    return ok;
+        return Field::missing;
+    zlTextFields trial{QString(), QByteArray()};
+    return trial.toFloat(fields.at(k), 0, "", value) ? Field::number : Field::word;
 }
 
-float floatOrZero(const QStringList& fields, int k)
+// Refuses the word at field k of line i of the file (a hole index when whole): the file's fields
+// then say its line, its field and the word.
+void say(zlForceLines& file, int i, const QStringList& fields, int k, bool whole)
 {
+    const QByteArray field = QByteArray::number(k + 1);
+    int index = 0;
     float value = 0.0f;
-    return readFloat(fields, k, value) ? value : 0.0f;
+    if (whole)
+        (void)file.fields.toInt(fields.at(k), file.numbers.at(i), field.constData(), index);
+    else
+        (void)file.fields.toFloat(fields.at(k), file.numbers.at(i), field.constData(), value);
 }
 
-// The lines of the file the user chose, read by its name as a text input; false, with why, when
-// it cannot be read (only a regular file is, never a pipe waited on; a zero byte refuses it) or
-// holds a number that is not finite.
-bool readLines(const QString& fileName, QStringList& lines, QString& why)
+// The force file the user chose, read by its name as a text input; null, with why, when it cannot
+// be read (only a regular file is, never a pipe waited on; a zero byte refuses it), ends inside
+// its last line (cut there) or holds a number that is not finite.
+std::unique_ptr<zlForceLines> readLines(const zlChosenPath& chosen, QString& why)
 {
+    const QString& fileName = chosen.path();
     QByteArray bytes;
-    // outside: the forces file the user chose.
-    if (!zlReadTextInput(zlOutsidePath(fileName), &bytes, &why))
-        return false;
-    lines = zlForceFileLines(bytes);
-    return zlForceNumbersFinite(fileName, bytes, why);
+    if (!zlReadTextInput(chosen, &bytes, &why))
+        return nullptr;
+    auto file = std::make_unique<zlForceLines>(fileName, bytes);
+    if (!file->fields.endsWithLineEnd()) {
+        why = file->fields.why();
+        return nullptr;
+    }
+    if (!zlForceNumbersFinite(fileName, bytes, why))
+        return nullptr;
+    return file;
 }
 
 // The warning of a force file that cannot be read, with why.
@@ -97,40 +113,47 @@ bool applyForcesByDiameter(zlNetScene& scene, QUndoStack* stack, const QVector<Q
     return true;
 }
 
-// The values of one line by position: field k is hole k. False at the first field that does not
-// read.
-bool readByPosition(const QString& line, QVector<int>& indices, QVector<float>& values)
+// The values of line i by position: field k is hole k. False, told, at the first field that is
+// a word.
+bool readByPosition(zlForceLines& file, int i, QVector<int>& indices, QVector<float>& values)
 {
-    const QStringList fields = zlForceLineFields(line);
+    const QStringList fields = zlForceLineFields(file.lines.at(i));
     for (int k = 0; k < fields.size(); ++k) {
         float value = 0.0f;
-        if (!readFloat(fields, k, value))
+        if (floatAt(fields, k, value) != Field::number) {
+            say(file, i, fields, k, false);
+            cannotRead(QStringLiteral("Can't read froces from this file"), file.fields.why());
             return false;
+        }
         indices.append(k);
         values.append(value);
     }
     return true;
 }
 
-// The file's lines after the question whether the fixture forces are to be replaced; false when
-// the file cannot be read or holds no line (warning) or the answer is not Yes.
-bool readLinesAndConfirm(const QString& fileName, QStringList& lines)
+// The file after the question whether the fixture forces are to be replaced; null when the file
+// cannot be read or holds no line (warning) or the answer is not Yes.
+std::unique_ptr<zlForceLines> readLinesAndConfirm(const zlChosenPath& chosen)
 {
+    const QString& fileName = chosen.path();
     zlHost* host = zlCurrentHost();
     QString why;
-    if (!readLines(fileName, lines, why)) {
+    std::unique_ptr<zlForceLines> file = readLines(chosen, why);
+    if (!file) {
         cannotRead(QStringLiteral("Can't read froces from this file"), why);
-        return false;
+        return nullptr;
     }
-    if (lines.isEmpty()) {
+    if (file->lines.isEmpty()) {
         host->message(zlMESSAGE_WARNING, kLoadTitle,
                       QStringLiteral("No force read from ") + zlShownFileName(fileName));
-        return false;
+        return nullptr;
     }
-    return host->question(kLoadTitle,
-                          QStringLiteral("Are you sure that you want to change forces in fasteners? \n All "
-                                         "current forces will be lost."),
-                          false);
+    if (!host->question(kLoadTitle,
+                        QStringLiteral("Are you sure that you want to change forces in fasteners? \n All "
+                                       "current forces will be lost."),
+                        false))
+        return nullptr;
+    return file;
 }
 
 } // namespace
@@ -138,6 +161,14 @@ bool readLinesAndConfirm(const QString& fileName, QStringList& lines)
 QStringList zlForceFileLines(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+}
+
+zlForceLines::zlForceLines(const QString& fileName, const QByteArray& text) : fields(fileName, text)
+{
+    for (const zlTextLine& line : fields.lines(true)) {
+        lines << QString::fromLatin1(text.constData() + line.start, line.length);
+        numbers << line.number;
+    }
 }
 
 bool zlForceNumbersFinite(const QString& fileName, const QByteArray& text, QString& why)
@@ -169,20 +200,27 @@ float zlRoundForce(float value)
     return std::round(value);
 }
 
-bool zlParseForceLines(const QStringList& lines, int column, QVector<int>& indices, QVector<float>& values)
+bool zlParseForceLines(zlForceLines& file, int column, QVector<int>& indices, QVector<float>& values)
 {
-    for (int i = 0; i < lines.size(); ++i) {
-        const QStringList fields = zlForceLineFields(lines.at(i));
+    for (int i = 0; i < file.lines.size(); ++i) {
+        const QStringList fields = zlForceLineFields(file.lines.at(i));
         int index = 0;
         float value = 0.0f;
-        const bool indexReads = readInt(fields, 0, index);
-        const bool valueReads = readFloat(fields, column, value);
-        if (indexReads && valueReads) {
+        const Field indexRead = intAt(fields, 0, index);
+        const Field valueRead = floatAt(fields, column, value);
+        if (indexRead == Field::number && valueRead == Field::number) {
             indices.append(index);
             values.append(value);
-        } else if (!indexReads && !valueReads && i > 0) {
+        } else if (indexRead != Field::number && valueRead != Field::number) {
+            if (i == 0)
+                continue;
             zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
                                      QStringLiteral("Wrong format in line ") + QString::number(i));
+            return false;
+        } else if (indexRead == Field::word || valueRead == Field::word) {
+            // A word beside a number stands where a number belongs: told, nothing applied.
+            say(file, i, fields, indexRead == Field::word ? 0 : column, indexRead == Field::word);
+            cannotRead(QStringLiteral("Can't read froces from this file"), file.fields.why());
             return false;
         }
     }
@@ -200,30 +238,37 @@ QString zlForceFolder(zlNetScene& scene, bool byDiameter)
                           : made;
 }
 
-QString zlChooseForceFile(const QString& folder)
+zlChosenPath zlChooseForceFile(const QString& folder)
 {
     return zlCurrentHost()->openFileName(QStringLiteral("Load forces from file..."), folder,
                                          QStringLiteral("Txt files(*.txt);;All Files (*)"));
 }
 
-bool zlLoadForceResults(zlNetScene& scene, const QString& fileName)
+bool zlLoadForceResults(zlNetScene& scene, const zlChosenPath& fileName)
 {
     zlHost* host = zlCurrentHost();
-    QStringList lines;
     QString why;
-    if (!readLines(fileName, lines, why)) {
+    std::unique_ptr<zlForceLines> file = readLines(fileName, why);
+    if (!file) {
         cannotRead(QStringLiteral("Can't read forces from this file"), why);
         return false;
     }
+    const QStringList& lines = file->lines;
     const QString failure = QStringLiteral("Can't read force results from this file");
     zlCalcNet* net = scene.netSet ? scene.netSet->activeNet() : nullptr;
     if (lines.size() < 2 || !net) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Load force from file"), failure);
         return false;
     }
+    // A word where a force stands is told with its line and field; nothing is stored then.
+    const auto wordAt = [&](int i, const QStringList& fields, int k, bool whole) {
+        say(*file, i, fields, k, whole);
+        cannotRead(QStringLiteral("Can't read forces from this file"), file->fields.why());
+        return false;
+    };
     const int holeCount = scene.holes.size();
-    QVector<float>& mean = net->holeForceSums;
-    QVector<float>& max = net->holeForceMaxima;
+    QVector<float> mean;
+    QVector<float> max;
     if (lines.size() == 2) {
         const QStringList first = zlForceLineFields(lines.at(0));
         const QStringList second = zlForceLineFields(lines.at(1));
@@ -233,11 +278,15 @@ bool zlLoadForceResults(zlNetScene& scene, const QString& fileName)
         }
         // A first line longer than the second pairs up to the second's end.
         const int n = std::min(first.size(), second.size());
-        mean.clear();
-        max.clear();
         for (int j = 0; j < n; ++j) {
-            mean.append(floatOrZero(first, j));
-            max.append(floatOrZero(second, j));
+            float a = 0.0f;
+            float b = 0.0f;
+            if (floatAt(first, j, a) != Field::number)
+                return wordAt(0, first, j, false);
+            if (floatAt(second, j, b) != Field::number)
+                return wordAt(1, second, j, false);
+            mean.append(a);
+            max.append(b);
         }
     } else {
         mean.fill(0.0f, holeCount);
@@ -247,28 +296,45 @@ bool zlLoadForceResults(zlNetScene& scene, const QString& fileName)
             int index = 0;
             float meanValue = 0.0f;
             float maxValue = 0.0f;
-            const bool indexReads = readInt(fields, 0, index);
-            const bool meanReads = readFloat(fields, fields.size() - 2, meanValue);
-            const bool maxReads = readFloat(fields, fields.size() - 1, maxValue);
-            if (indexReads) {
-                if (!meanReads || !maxReads)
-                    continue;
-                if (index < 0 || index >= holeCount) {
-                    zlProgramLog().writeLine(
-                        QStringLiteral("Force results: hole %1 of line %2 is not a hole, skipped")
-                            .arg(index)
-                            .arg(j));
-                    continue;
-                }
-                mean[index] = meanValue;
-                max[index] = maxValue;
-            } else if (!meanReads && !maxReads && j > 0) {
+            const int meanAt = fields.size() - 2;
+            const int maxAt = fields.size() - 1;
+            const Field indexRead = intAt(fields, 0, index);
+            const Field meanRead = floatAt(fields, meanAt, meanValue);
+            const Field maxRead = floatAt(fields, maxAt, maxValue);
+            const bool anyRead =
+                indexRead == Field::number || meanRead == Field::number || maxRead == Field::number;
+            if (indexRead != Field::number && meanRead != Field::number && maxRead != Field::number &&
+                j > 0) {
                 host->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
                               QStringLiteral("Wrong format in line ") + QString::number(j));
+                net->holeForceSums = mean;
+                net->holeForceMaxima = max;
                 return false;
             }
+            if (!anyRead)
+                continue; // a header
+            // A word beside numbers stands where a number belongs.
+            if (indexRead == Field::word)
+                return wordAt(j, fields, 0, true);
+            if (meanRead == Field::word)
+                return wordAt(j, fields, meanAt, false);
+            if (maxRead == Field::word)
+                return wordAt(j, fields, maxAt, false);
+            if (indexRead != Field::number || meanRead != Field::number || maxRead != Field::number)
+                continue;
+            if (index < 0 || index >= holeCount) {
+                zlProgramLog().writeLine(
+                    QStringLiteral("Force results: hole %1 of line %2 is not a hole, skipped")
+                        .arg(index)
+                        .arg(j));
+                continue;
+            }
+            mean[index] = meanValue;
+            max[index] = maxValue;
         }
     }
+    net->holeForceSums = mean;
+    net->holeForceMaxima = max;
     // Each loaded value is the mean of one run for the displays that divide sums by runs.
     net->holeForceRuns.fill(1, mean.size());
     if (scene.resultKind == zlRESULT_MEAN_FORCE || scene.resultKind == zlRESULT_MAX_FORCE)
@@ -276,16 +342,17 @@ bool zlLoadForceResults(zlNetScene& scene, const QString& fileName)
     return true;
 }
 
-bool zlLoadFixtureForces(zlNetScene& scene, QUndoStack* stack, const QString& fileName)
+bool zlLoadFixtureForces(zlNetScene& scene, QUndoStack* stack, const zlChosenPath& fileName)
 {
     zlHost* host = zlCurrentHost();
-    QStringList lines;
-    if (!readLinesAndConfirm(fileName, lines))
+    std::unique_ptr<zlForceLines> file = readLinesAndConfirm(fileName);
+    if (!file)
         return false;
+    const QStringList& lines = file->lines;
     QVector<int> indices;
     QVector<float> values;
     if (lines.size() == 1) {
-        if (!readByPosition(lines.at(0), indices, values))
+        if (!readByPosition(*file, 0, indices, values))
             return false;
     } else if (lines.size() >= 2) {
         const int kind = host->choice(
@@ -295,12 +362,12 @@ bool zlLoadFixtureForces(zlNetScene& scene, QUndoStack* stack, const QString& fi
         if (kind != 0 && kind != 1)
             return false;
         if (lines.size() == 2) {
-            if (!readByPosition(lines.at(kind), indices, values))
+            if (!readByPosition(*file, kind, indices, values))
                 return false;
         } else {
             // The value column of the first line: count - 2 (mean) or count - 1 (max).
             const int count = zlForceLineFields(lines.at(0)).size();
-            if (!zlParseForceLines(lines, count - 2 + kind, indices, values))
+            if (!zlParseForceLines(*file, count - 2 + kind, indices, values))
                 return false;
         }
     }
@@ -316,12 +383,13 @@ bool zlLoadFixtureForces(zlNetScene& scene, QUndoStack* stack, const QString& fi
     return true;
 }
 
-bool zlLoadForcesByDiameter(zlNetScene& scene, QUndoStack* stack, const QString& fileName)
+bool zlLoadForcesByDiameter(zlNetScene& scene, QUndoStack* stack, const zlChosenPath& fileName)
 {
     zlHost* host = zlCurrentHost();
-    QStringList lines;
-    if (!readLinesAndConfirm(fileName, lines))
+    std::unique_ptr<zlForceLines> file = readLinesAndConfirm(fileName);
+    if (!file)
         return false;
+    const QStringList& lines = file->lines;
     if (lines.size() < 2) {
         host->message(zlMESSAGE_WARNING, kLoadTitle,
                       QStringLiteral("File shoud have two line (with hole diameters and corresponding "
@@ -338,8 +406,12 @@ bool zlLoadForcesByDiameter(zlNetScene& scene, QUndoStack* stack, const QString&
     for (int j = 0; j < diameters.size(); ++j) {
         float d = 0.0f;
         float f = 0.0f;
-        if (!readFloat(diameters, j, d) || !readFloat(forces, j, f)) {
-            host->message(zlMESSAGE_WARNING, kLoadTitle, QStringLiteral("Can't read values from file"));
+        const bool diameterRead = floatAt(diameters, j, d) == Field::number;
+        if (!diameterRead || floatAt(forces, j, f) != Field::number) {
+            // The word is told with its line and field.
+            say(*file, diameterRead ? 1 : 0, diameterRead ? forces : diameters, j, false);
+            host->message(zlMESSAGE_WARNING, kLoadTitle,
+                          QStringLiteral("Can't read values from file: ") + file->fields.why());
             return false;
         }
         pairs.append({d, f});
@@ -440,7 +512,8 @@ void zlCalculateContactPressure(zlNetScene& scene)
 bool zlWinMain::parseForceLine(const QStringList& lines, int column, QVector<int>& indices,
                                QVector<float>& values)
 {
-    return zlParseForceLines(lines, column, indices, values);
+    zlForceLines file(QString(), (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
+    return zlParseForceLines(file, column, indices, values);
 }
 
 namespace
@@ -448,31 +521,31 @@ namespace
 
 // The common start of the loaders: an empty name when no project is open or the dialog was
 // cancelled.
-QString chooseForceFile(const zlWinMain& window, bool byDiameter)
+zlChosenPath chooseForceFile(const zlWinMain& window, bool byDiameter)
 {
     zlNetScene* s = window.scene();
-    return s ? zlChooseForceFile(zlForceFolder(*s, byDiameter)) : QString();
+    return s ? zlChooseForceFile(zlForceFolder(*s, byDiameter)) : zlChosenPath();
 }
 
 } // namespace
 
 void zlWinMain::onActionLoadForces()
 {
-    const QString file = chooseForceFile(*this, false);
+    const zlChosenPath file = chooseForceFile(*this, false);
     if (!file.isEmpty())
         zlLoadForceResults(*scene(), file);
 }
 
 void zlWinMain::onActionLoadForcesFromFile()
 {
-    const QString file = chooseForceFile(*this, false);
+    const zlChosenPath file = chooseForceFile(*this, false);
     if (!file.isEmpty())
         zlLoadFixtureForces(*scene(), m_undoStack, file);
 }
 
 void zlWinMain::onActionLoadForcesForDiam()
 {
-    const QString file = chooseForceFile(*this, true);
+    const zlChosenPath file = chooseForceFile(*this, true);
     if (!file.isEmpty())
         zlLoadForcesByDiameter(*scene(), m_undoStack, file);
 }

@@ -2,6 +2,7 @@
 #include "mainwindow/gap_comparison.h"
 
 #include "foundation/host.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/shown_text.h"
 #include "foundation/text_files.h"
@@ -89,18 +90,24 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
     summary.min1 = summary.min2 = 3.4e38f;
     for (int i = 0; i < files1.size(); ++i) {
         progress.set(i * 255 / files1.size());
-        const QVector<QVector<float>> a =
-            scene.gapSampleList(scene.ownFileTarget(first + QLatin1Char('/') + files1.at(i)));
-        const QString other = second + QLatin1Char('/') + files2.at(reference ? 0 : i);
-        const QVector<QVector<float>> b = scene.gapSampleList(scene.ownFileTarget(other));
+        // A reason registered for another read is no reason of these.
+        zlSetErrorFileName(QString());
+        const zlFileTarget one = scene.ownFileTarget(first + QLatin1Char('/') + files1.at(i));
+        const QVector<QVector<float>> a = scene.gapSampleList(one);
+        const zlFileTarget other =
+            scene.ownFileTarget(second + QLatin1Char('/') + files2.at(reference ? 0 : i));
+        const QVector<QVector<float>> b =
+            a.isEmpty() ? QVector<QVector<float>>() : scene.gapSampleList(other);
         if (a.isEmpty() || b.isEmpty()) {
-            // The comparison ends at the sample; the box says where and what the log holds.
-            const QString unread = a.isEmpty() ? first + QLatin1Char('/') + files1.at(i) : other;
+            // The comparison ends at the sample; the box says where, why and what the log holds.
+            const zlFileTarget& unread = a.isEmpty() ? one : other;
             QString text = i == 0 ? QStringLiteral("The gaps are not compared: ")
                                   : QStringLiteral("The comparison ended after %1 of %2 samples: ")
                                         .arg(i)
                                         .arg(files1.size());
-            text += zlQuotedName(unread) + QStringLiteral(" cannot be read as a gap sample of the project");
+            text += zlQuotedName(unread.path()) +
+                    QStringLiteral(" cannot be read as a gap sample of the project: ") +
+                    zlUnreadSampleReason(unread);
             if (i > 0)
                 text += QStringLiteral("\r\nThe samples compared are in ") + zlQuotedName(logFile);
             host->message(zlMESSAGE_WARNING, title, text);
@@ -131,10 +138,10 @@ void zlWinMain::onActionCompareGaps()
     const QString made = s->makeOwnFolder(QStringLiteral("gaps_TEST"), QStringLiteral("Compare gaps"));
     const QString folder = made.isEmpty() ? projectFolder() + QStringLiteral("/gaps_TEST/") : made;
     const QString title = QStringLiteral("Open Directory with bin gaps...");
-    const QString first = zlCurrentHost()->openFolderName(title, folder);
+    const QString first = zlCurrentHost()->openFolderName(title, folder).path();
     if (first.isEmpty())
         return;
-    const QString second = zlCurrentHost()->openFolderName(title, folder);
+    const QString second = zlCurrentHost()->openFolderName(title, folder).path();
     if (second.isEmpty())
         return;
     zlCompareGapFolders(*s, first, second, folder + QStringLiteral("gaps_comparison_log.txt"));

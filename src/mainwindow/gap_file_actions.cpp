@@ -13,6 +13,7 @@
 #include "foundation/reading/input_files.h"
 #include "foundation/run_guard.h"
 #include "foundation/shown_text.h"
+#include "foundation/text_fields.h"
 #include "foundation/text_files.h"
 #include "mainwindow/nastran_exports.h"
 #include "mainwindow/scene_calls.h"
@@ -95,24 +96,35 @@ QString zlTestFolderStart(const QString& projectFolder)
     return QFileInfo(test).isDir() ? test : projectFolder;
 }
 
-bool zlReadHoleShifts(const zlFileTarget& input, QVector<zlHoleShiftRow>& rows)
+bool zlReadHoleShifts(const zlFileTarget& input, QVector<zlHoleShiftRow>& rows, QString* why)
 {
-    QFile file;
-    if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, nullptr))
+    QByteArray bytes;
+    QString unread;
+    if (!zlReadTextInput(input, &bytes, &unread)) {
+        if (why)
+            *why = unread;
         return false;
+    }
+    zlTextFields fields(input.path(), bytes);
     const QRegularExpression blanks(QStringLiteral("[ \t]+"));
-    while (!file.atEnd()) {
-        QString line = QString::fromLatin1(file.readLine());
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QStringList parts = line.split(blanks, Qt::SkipEmptyParts);
+    QVector<zlHoleShiftRow> read;
+    for (const zlTextLine& line : fields.lines(true)) {
+        const QStringList parts = QString::fromLatin1(bytes.constData() + line.start, line.length)
+                                      .split(blanks, Qt::SkipEmptyParts);
         if (parts.size() < 8)
             continue;
         zlHoleShiftRow row{};
-        for (int k = 0; k < 8; ++k)
-            row[static_cast<size_t>(k)] = parts.at(k).toDouble();
-        rows << row;
+        for (int k = 0; k < 8; ++k) {
+            if (!fields.toDoubleOrZero(parts.at(k), line.number, QByteArray::number(k + 1).constData(),
+                                       row[static_cast<size_t>(k)])) {
+                if (why)
+                    *why = fields.why();
+                return false;
+            }
+        }
+        read << row;
     }
+    rows = read;
     return true;
 }
 
@@ -131,11 +143,13 @@ void zlWinMain::onActionLoadGapFromTxt()
     const QString title = QStringLiteral("Can't read gap from txt");
     const QString start = zlTestFolderStart(projectFolder());
     int c = 0;
+    QString copiedInto; // where the gap files were copied, when not beside the fastener map
     if (furtherNetCount(*s) > 0) {
-        const QString folder = host->openFolderName(QStringLiteral("Open Directory with txt gaps..."), start);
+        const QString folder =
+            host->openFolderName(QStringLiteral("Open Directory with txt gaps..."), start).path();
         if (folder.isEmpty())
             return;
-        c = s->loadGapFromTxt(folder);
+        c = s->loadGapFromTxt(folder, &copiedInto);
         if (c == zlLoadGapFilesTooFew)
             host->message(zlMESSAGE_WARNING, title,
                           QStringLiteral("Number of input files is less than number of multinets"));
@@ -144,7 +158,8 @@ void zlWinMain::onActionLoadGapFromTxt()
                           QStringLiteral("Initial gap for one of multinets doesn't exist"));
     } else {
         const QString file = host->openFileName(QStringLiteral("Load init gap from ..."), start,
-                                                QStringLiteral("Text files (*.txt *.dat);;All Files (*)"));
+                                                QStringLiteral("Text files (*.txt *.dat);;All Files (*)"))
+                                 .path();
         if (file.isEmpty())
             return;
         zlCalcNet* net = activeNet(*s);
@@ -157,7 +172,8 @@ void zlWinMain::onActionLoadGapFromTxt()
         if (m_mainToolBar)
             m_mainToolBar->applyActionFlags();
         host->message(zlMESSAGE_INFO, QStringLiteral("Read gap from txt"),
-                      QStringLiteral("Initial gap is loaded successfully"));
+                      QStringLiteral("Initial gap is loaded successfully") +
+                          (copiedInto.isEmpty() ? QString() : QStringLiteral("\n") + copiedInto));
     } else {
         host->message(zlMESSAGE_WARNING, title, zlReaderStatusText(c));
     }
@@ -170,15 +186,15 @@ namespace
 void saveGapNetsByDialog(const zlNetScene& scene, const QString& projectFolder, bool initial)
 {
     zlHost* host = zlCurrentHost();
-    const QString name = host->saveFileName(QStringLiteral("Save gap to txt ..."),
-                                            zlTestFolderStart(projectFolder), kTxtFilter);
+    const zlChosenPath name = host->saveFileName(QStringLiteral("Save gap to txt ..."),
+                                                 zlTestFolderStart(projectFolder), kTxtFilter);
     if (name.isEmpty())
         return;
-    const QString base = zlGapFileBaseName(name);
+    // The files are named after the one the user chose, beside it.
+    const zlChosenPath base = name.beside(zlGapFileBaseName(name.path()));
     zlWriteFailures failures;
     for (const zlCalcNet* net : allNets(scene)) {
-        // outside: files named after the one the user chose.
-        if (!net->writeGapNetFile(zlOutsidePath(base), initial, true)) {
+        if (!net->writeGapNetFile(base, initial, true)) {
             showSaveError(failures);
             return;
         }
@@ -189,9 +205,11 @@ void saveGapNetsByDialog(const zlNetScene& scene, const QString& projectFolder, 
 // becomes gapFolder. Empty when cancelled.
 QString openSampleFile(const QString& projectFolder, QString& gapFolder)
 {
-    const QString name = zlCurrentHost()->openFileName(QStringLiteral("Load gap from bin..."),
-                                                       sampleFolderStart(projectFolder, gapFolder),
-                                                       QStringLiteral("bin files (*.bin);;All Files (*)"));
+    const QString name = zlCurrentHost()
+                             ->openFileName(QStringLiteral("Load gap from bin..."),
+                                            sampleFolderStart(projectFolder, gapFolder),
+                                            QStringLiteral("bin files (*.bin);;All Files (*)"))
+                             .path();
     if (!name.isEmpty())
         gapFolder = zlFolderOfFile(name);
     return name;
@@ -231,9 +249,11 @@ void zlWinMain::onActionSaveGapToBin()
     zlNetScene* s = scene();
     if (!s)
         return;
-    const QString name = zlCurrentHost()->saveFileName(QStringLiteral("Save gap to bin..."),
-                                                       sampleFolderStart(projectFolder(), gapFolder),
-                                                       QStringLiteral("Bin Files (*.bin);;All Files (*)"));
+    const QString name = zlCurrentHost()
+                             ->saveFileName(QStringLiteral("Save gap to bin..."),
+                                            sampleFolderStart(projectFolder(), gapFolder),
+                                            QStringLiteral("Bin Files (*.bin);;All Files (*)"))
+                             .path();
     if (name.isEmpty())
         return;
     zlWriteFailures failures;
@@ -267,10 +287,12 @@ void zlWinMain::onActionSaveCloudOfGaps()
         return;
     zlHost* host = zlCurrentHost();
     const QString start = zlTestFolderStart(projectFolder());
-    const QString input = host->openFolderName(QStringLiteral("Choose folder with initial gaps"), start);
+    const QString input =
+        host->openFolderName(QStringLiteral("Choose folder with initial gaps"), start).path();
     if (input.isEmpty())
         return;
-    const QString output = host->openFolderName(QStringLiteral("Choose output folder"), start);
+    const zlChosenPath chosenOutput = host->openFolderName(QStringLiteral("Choose output folder"), start);
+    const QString& output = chosenOutput.path();
     if (output.isEmpty())
         return;
     const QStringList files = zlGapSampleFiles(s->ownFileTarget(input), zlSAMPLES_NO_FOLDER);
@@ -282,8 +304,7 @@ void zlWinMain::onActionSaveCloudOfGaps()
     const zlFileTarget outputFolder = s->ownFolderTarget(output);
     struct stat standing = {};
     if (!outputFolder.folder())
-        // outside: the output folder the user chose, in no folder held.
-        zlMakeOutsideFolder(zlOutsidePath(output));
+        zlMakeOutsideFolder(chosenOutput);
     else if (!zlStatFile(outputFolder, standing) && errno == ENOENT)
         outputFolder.folder()->ownFolder(outputFolder.nameInFolder());
     const std::shared_ptr<zlProjectFolder> held = zlHoldFolder(outputFolder);
@@ -300,8 +321,18 @@ void zlWinMain::onActionSaveCloudOfGaps()
     const zlInitialGapsKeeper keeper(*s);
     for (int j = 0; j < n; ++j) {
         progress.set(j * 256 / n);
-        if (!s->readGapFile(s->ownFileTarget(input + QLatin1Char('/') + files.at(j)), true) ||
-            !sceneCalls().computeAndSave(*s))
+        QString why;
+        if (!zlReadCloudSample(*s, input, files.at(j), why)) {
+            // The box says which sample ended the run, why, and what it wrote before it.
+            host->message(
+                zlMESSAGE_WARNING, QStringLiteral("Save cloud of current gaps"),
+                QStringLiteral("The cloud is not saved whole: ") +
+                    zlCloudStopText(files.at(j), j, n, false, why) +
+                    (j == 0 ? QStringLiteral("\r\nNothing is written in ") + output
+                            : QStringLiteral("\r\nThe gaps of the samples before it are in ") + output));
+            break;
+        }
+        if (!sceneCalls().computeAndSave(*s))
             break;
         QString stem = files.at(j);
         stem.remove(QStringLiteral(".bin"), Qt::CaseInsensitive);
@@ -324,7 +355,7 @@ void zlWinMain::onActionTranslateGaps()
         return;
     zlHost* host = zlCurrentHost();
     const QString folder =
-        host->openFolderName(QStringLiteral("Open Directory with gaps..."), projectFolder());
+        host->openFolderName(QStringLiteral("Open Directory with gaps..."), projectFolder()).path();
     if (folder.isEmpty())
         return;
     const QString target = folder + QStringLiteral("/translate");
@@ -374,9 +405,13 @@ void zlWinMain::onActionTranslateGaps()
     const zlReportOnlyAction reportsOnly;
     const zlInitialGapsKeeper keeper(*s);
     for (int i = 0; i < n && written; ++i) {
-        if (!s->readGapFile(s->ownFileTarget(folder + QLatin1Char('/') + files.at(i)), true)) {
+        QString why;
+        if (!zlReadCloudSample(*s, folder, files.at(i), why)) {
             zlProgramLog().writeLine(QStringLiteral("Translate gaps: stopped at ") +
                                      zlQuotedName(files.at(i)) + QStringLiteral(", no file written"));
+            host->message(zlMESSAGE_WARNING, QStringLiteral("Translate gaps"),
+                          QStringLiteral("No file is written: ") +
+                              zlCloudStopText(files.at(i), i, n, false, why));
             return;
         }
         s->calculation->loadInitialGaps(net->index);
@@ -398,16 +433,19 @@ void zlWinMain::onActionReadTangGap()
 {
     if (!scene())
         return;
-    const QString name =
+    const zlChosenPath chosen =
         zlCurrentHost()->openFileName(QStringLiteral("Open file with hole shifts..."), projectFolder(),
                                       QStringLiteral("Text files (*.txt *.dat);;All Files (*)"));
+    const QString& name = chosen.path();
     if (name.isEmpty())
         return;
     QVector<zlHoleShiftRow> rows;
-    // outside: the hole shifts file the user chose, read by its name.
-    if (!zlReadHoleShifts(zlOutsidePath(name), rows)) {
+    QString why;
+    // The hole shifts file the user chose, read by its name.
+    if (!zlReadHoleShifts(chosen, rows, &why)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Load tangential gaps from file"),
-                                 QStringLiteral("Can't read gaps from this file"));
+                                 QStringLiteral("Can't read gaps from this file") +
+                                     (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         return;
     }
     // The shifts are read but not applied to the holes.

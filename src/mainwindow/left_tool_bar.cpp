@@ -3,7 +3,11 @@
 
 #include "foundation/file_bytes.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
+#include "foundation/project_folder.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
+#include "foundation/write_failures.h"
 #include "mainwindow/icon_table.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -219,24 +223,49 @@ void zlLeftToolBar::onActionInterpInitGap()
     s->interpolateInitialGap();
     zlCurrentHost()->projectChanged();
     QString& stencil = s->project.initGapStencilFile;
-    // A project without a stencil gets one of the program's own, named after the project file and
-    // written through the project's folder; a stencil the project names, wherever it lies, is
-    // reached through the folder when it lies in it, else by its name.
+    // The program's own stencil of the project: named after the project file, in its folder, reached
+    // through the folder held (the program's own file at its name where none is).
     const std::shared_ptr<zlProjectFolder> held = s->ownFilesFolder();
-    const zlFileTarget target = [&]() -> zlFileTarget {
-        if (!stencil.isEmpty())
-            return s->ownFileTarget(stencil);
-        const QString name = m_window->projectFileName();
-        const QString relative = name.left(name.size() - 4) + QStringLiteral("_initGapStencil.bin");
-        if (held)
-            return held->file(relative);
-        return zlOwnPath(m_window->projectFolder() + QLatin1Char('/') + relative);
-    }();
+    const QString name = m_window->projectFileName();
+    const zlFileTarget own =
+        zlOwnFileOf(held.get(), (held ? held->path() : m_window->projectFolder()) + QLatin1Char('/') +
+                                    name.left(name.size() - 4) + QStringLiteral("_initGapStencil.bin"));
+    // A stencil the project names is an input: written where it lies only when that is a file of
+    // the project's folder that the open read. One outside the folder (a name leading out, a link
+    // that does) is read there and never written; one the open could not read is kept as it is.
+    // The program's own stencil takes its place in the project, and the user hears where.
+    const QString title = QStringLiteral("Interpolate initial gap");
+    const zlReach reach = held && !stencil.isEmpty() ? zlReachOfName(*held, stencil) : zlReach();
+    QString kept;
+    if (!stencil.isEmpty() && (!held || reach.kind == zlREACH_OUT))
+        kept =
+            QStringLiteral("The initial gap stencil %1 lies outside the project's folder: it is not written "
+                           "there.")
+                .arg(zlQuotedName(stencil));
+    else if (!stencil.isEmpty() && s->stencilFileUnread)
+        kept = QStringLiteral(
+                   "The initial gap stencil %1 could not be read at the open: it is not written over.")
+                   .arg(zlQuotedName(stencil));
+    if (!kept.isEmpty() && held && reach.kind == zlREACH_WITHIN && reach.name == own.nameInFolder()) {
+        host->message(zlMESSAGE_WARNING, title, kept + QStringLiteral(" The stencil was not written."));
+        actInterpInitGap->setChecked(false);
+        return;
+    }
+    const zlFileTarget target = stencil.isEmpty() || !kept.isEmpty() ? own : s->ownFileTarget(stencil);
     if (stencil.isEmpty())
         stencil = target.path();
-    if (!s->writeStencilFile(target))
-        host->message(zlMESSAGE_CRITICAL, QStringLiteral("Interpolate initial gap"),
-                      QStringLiteral("Cannot write ") + zlLastWriteFailure());
+    if (!s->writeStencilFile(target)) {
+        host->message(zlMESSAGE_CRITICAL, title,
+                      (kept.isEmpty() ? QString() : kept + QLatin1Char(' ')) +
+                          QStringLiteral("Cannot write ") + zlLastWriteFailure());
+    } else if (!kept.isEmpty()) {
+        stencil = target.path();
+        s->stencilFileUnread = false;
+        host->message(
+            zlMESSAGE_WARNING, title,
+            kept + QStringLiteral(" The stencil was written to %1, which the project names from now on.")
+                       .arg(zlQuotedName(target.path())));
+    }
     actInterpInitGap->setChecked(false);
 }
 
@@ -256,7 +285,8 @@ void zlLeftToolBar::onActionVerifyGapArrange()
     if (!s || zlRefuseDuringRun())
         return;
     gapsTestFolder(*m_window, *s, QStringLiteral("Verification"));
-    s->verifyGapBounds();
+    if (!s->verifyGapBounds())
+        return;
     const QString chosen = zlChooseInitialGapFolder();
     if (chosen.isEmpty())
         return;
@@ -320,7 +350,8 @@ void zlLeftToolBar::onActionCalcForces()
     const QString made = s->makeOwnFolder(QStringLiteral("gaps_TEST/Forces_results"), kForcesTitle);
     const QString resultsFolder = made.isEmpty() ? testFolder + QStringLiteral("Forces_results/") : made;
     const QString resultsFile = host->saveFileName(QStringLiteral("Save Forces Results As..."), resultsFolder,
-                                                   QStringLiteral("Txt Files (*.txt);;All Files (*)"));
+                                                   QStringLiteral("Txt Files (*.txt);;All Files (*)"))
+                                    .path();
     if (resultsFile.isEmpty())
         return;
     const auto progress = [host](int kind, int value) { host->progress(zlProgressKind(kind), value); };

@@ -8,6 +8,7 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "fem/bdf_model.h"
+#include "fem/bdf_reader.h"
 #include "fem/cfem_model.h"
 #include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
@@ -79,12 +80,12 @@ const char* const kDeckFilter = "Model Files (*.bdf);;All Files (*)";
 
 void zlWinMain::onActionExportNet()
 {
-    const QString name =
+    const zlChosenPath name =
         zlCurrentHost()->saveFileName(QStringLiteral("Export net..."), exportFolder,
                                       QStringLiteral("CalcNet Files (*.net);;All Files (*)"));
     if (name.isEmpty())
         return;
-    exportFolder = zlFolderOfFile(name);
+    exportFolder = zlFolderOfFile(name.path());
     zlNetScene* s = scene();
     // The net export names the part file it failed on.
     if (s && !s->exportNet(name))
@@ -93,22 +94,22 @@ void zlWinMain::onActionExportNet()
 
 void zlWinMain::onActionExportContact()
 {
-    const QString chosen =
+    const zlChosenPath chosen =
         zlCurrentHost()->saveFileName(QStringLiteral("Export contact zone..."), exportFolder,
                                       QStringLiteral("CalcNet Files (*.jac);;All Files (*)"));
     zlNetScene* s = scene();
     if (chosen.isEmpty() || !s)
         return;
     const QString title = QStringLiteral("Export contact zone");
-    const QString name = zlContactExportName(chosen);
-    if (!s->exportContact(name)) {
+    const QString name = zlContactExportName(chosen.path());
+    if (!s->exportContact(chosen.beside(name))) {
         zlReportCannotWrite(title, name);
         return;
     }
     // The node list's writer puts its deck under the name with ".bdf" replaced by ".ntc".
     const QString deck = zlContactDeckName(name);
     const QString deckFile = deck.left(deck.size() - 4) + QStringLiteral(".ntc");
-    if (!s->exportContactNtc(deck)) {
+    if (!s->exportContactNtc(chosen.beside(deck))) {
         zlReportCannotWrite(title, deckFile);
         return;
     }
@@ -120,8 +121,9 @@ void zlWinMain::onActionExportContact()
 
 void zlWinMain::onActionExportHoleInd()
 {
-    const QString name = zlCurrentHost()->saveFileName(QStringLiteral("Save file with ids"), QString(),
-                                                       QStringLiteral("Model Files (*.txt);;All Files (*)"));
+    const zlChosenPath name =
+        zlCurrentHost()->saveFileName(QStringLiteral("Save file with ids"), QString(),
+                                      QStringLiteral("Model Files (*.txt);;All Files (*)"));
     zlNetScene* s = scene();
     if (name.isEmpty() || !s)
         return;
@@ -141,43 +143,74 @@ void zlWinMain::onActionExportHoleInd()
             }
         }
     }
-    // outside: the ids file the user chose.
-    if (!zlWriteWholeFile(zlOutsidePath(name), text))
-        zlReportCannotWrite(QStringLiteral("Export hole ids"), name);
+    if (!zlWriteWholeFile(name, text))
+        zlReportCannotWrite(QStringLiteral("Export hole ids"), name.path());
 }
+
+namespace
+{
+
+// The box of a deck that is not merged: the deck, the fault in its reader's words, and that no
+// merged deck is written.
+void refuseDeck(const QString& name, const QString& why)
+{
+    QString text = QStringLiteral("File can't be read: ") + name;
+    const QStringList lines = why.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        if (!line.trimmed().isEmpty())
+            text += QStringLiteral("\r\n") + line.trimmed();
+    zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Read bdf file"),
+                             text + QStringLiteral("\r\nNo merged deck is written."));
+}
+
+// Why the bulk-data reader did not load the deck: the file it could not read (the deck or one it
+// includes) and why, else the reader's error text.
+QString loadFailure(const zlBdfModel& model)
+{
+    if (!model.unreadFile.isEmpty())
+        return model.unreadFile + QStringLiteral(": ") + model.unreadReason;
+    return model.reader ? model.reader->errorMessage() : QString();
+}
+
+} // namespace
 
 // Both merges: the chosen deck loaded as the outside-solver model, then its head copied into the
 // merged deck, followed by what the caller appends (false when that fails). False when nothing
-// was chosen or written; a merged deck that cannot be written is reported.
+// was chosen or written; a deck that cannot be read is refused and a merged deck that cannot be
+// written is reported.
 bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
-                          const std::function<bool(QIODevice&, bool)>& append)
+                          const std::function<bool(QIODevice&)>& append)
 {
     zlNetScene* s = scene();
     if (!s)
         return false;
-    const QString name =
+    const zlChosenPath chosen =
         zlCurrentHost()->openFileName(QStringLiteral("Open bdf file"), bdfFolder, QLatin1String(kDeckFilter));
+    const QString& name = chosen.path();
     if (name.isEmpty())
         return false;
     bdfFolder = zlFolderOfFile(name);
     auto model = std::make_unique<zlBdfModel>(zlViewLoadSink(view()));
-    // outside: the deck the user chose, read by its name, wherever it lies.
-    const bool loaded = model->load(zlOutsidePath(name));
-    if (loaded) {
-        s->cfemModel = std::make_unique<zlCfemModel>();
-        s->cfemModel->setModel(std::move(model));
-    } else {
-        zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Read bdf file"),
-                                 QStringLiteral("File can't be read"));
-    }
-    QByteArray deck;
-    // outside: the deck the user chose, read again for its head.
-    if (!zlReadInputFile(zlOutsidePath(name), deck, nullptr))
+    // The deck the user chose, read by its name, wherever it lies.
+    if (!model->load(chosen)) {
+        // The cards appended are of the exchange model: of another deck, or none, they would not
+        // belong to this one.
+        refuseDeck(name, loadFailure(*model));
         return false;
+    }
+    s->cfemModel = std::make_unique<zlCfemModel>();
+    s->cfemModel->setModel(std::move(model));
+    QByteArray deck;
+    QString why;
+    // The deck the user chose, read again for its head.
+    if (!zlReadInputFile(chosen, deck, &why)) {
+        refuseDeck(name, why);
+        return false;
+    }
     const QString merged = zlMergedDeckName(name, suffix);
-    // outside: the merged deck, beside the one the user chose.
-    const bool written = zlWriteWholeFileThrough(zlOutsidePath(merged), [&](QIODevice& output) {
-        return zlWriteAll(output, zlDeckHead(deck, stopWords)) && append(output, loaded);
+    // The merged deck, beside the one the user chose.
+    const bool written = zlWriteWholeFileThrough(chosen.beside(merged), [&](QIODevice& output) {
+        return zlWriteAll(output, zlDeckHead(deck, stopWords)) && append(output);
     });
     if (!written) {
         zlReportCannotWrite(QStringLiteral("merge BDF"), merged);
@@ -189,9 +222,10 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
 void zlWinMain::onActionContactForces()
 {
     zlNetScene* s = scene();
-    const bool merged = mergeDeck(
-        QStringLiteral("_contForce.bdf"), {QStringLiteral("ENDDATA")},
-        [s](QIODevice& out, bool loaded) { return !loaded || zlWriteAll(out, s->exportContactForces()); });
+    // The deck ends as the deck of contact constraints does, with its end card.
+    const bool merged =
+        mergeDeck(QStringLiteral("_contForce.bdf"), {QStringLiteral("ENDDATA")},
+                  [s](QIODevice& out) { return zlWriteAll(out, s->exportContactForces() + "ENDDATA\r\n"); });
     if (merged)
         zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("merge BDF"),
                                  QStringLiteral("Forces for contact nodes are added to BDF file"));
@@ -202,7 +236,7 @@ void zlWinMain::onActionContactBDF()
     zlNetScene* s = scene();
     const bool merged =
         mergeDeck(QStringLiteral("_contact.bdf"), {QStringLiteral("MPCADD"), QStringLiteral("ENDDATA")},
-                  [s](QIODevice& out, bool) { return s->writeContactBdf(out) >= 0; });
+                  [s](QIODevice& out) { return s->writeContactBdf(out) >= 0; });
     if (merged)
         zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("merge BDF"),
                                  QStringLiteral("MPC for contact nodes are added to BDF file"));
@@ -214,13 +248,14 @@ void zlWinMain::onActionGravityLoad()
     if (!s)
         return;
     zlHost* host = zlCurrentHost();
-    const QString name =
+    const zlChosenPath chosen =
         host->openFileName(QStringLiteral("Open file list for gravity load "), projectFolder(),
                            QStringLiteral("Model Files (*.dat);;All Files (*)"));
+    const QString& name = chosen.path();
     if (name.isEmpty())
         return;
     // The list the user chose is read by its name, wherever it lies.
-    const zlV3d direction = s->loadGravityFiles(nullptr, name);
+    const zlV3d direction = s->loadGravityFiles(chosen);
     zlStage* stage = s->currentStageObject();
     if (direction.length() > 0.0f && stage) {
         stage->setGravityFileName(name);

@@ -5,6 +5,7 @@
 #include "fem/cfem_model.h"
 #include "foundation/file_bytes.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/shown_text.h"
 #include "foundation/text_fields.h"
@@ -57,11 +58,13 @@ void zlWinMain::onActionLoadPoints()
     if (!s)
         return;
     zlHost* host = zlCurrentHost();
-    const QString name = host->openFileName(QStringLiteral("Load points"), projectFolder(),
-                                            QStringLiteral("(*.xyz);All Files (*)"));
+    const zlChosenPath chosen = host->openFileName(QStringLiteral("Load points"), projectFolder(),
+                                                   QStringLiteral("(*.xyz);All Files (*)"));
+    const QString& name = chosen.path();
     if (name.isEmpty() || !s->cfemModel)
         return;
-    // The projections are the program's own file in the project's folder, reached through it.
+    // The projections are the program's own file in the project's folder, reached through it (at
+    // its name, as the program's own, for a scene that holds no folder).
     const std::shared_ptr<zlProjectFolder> own = s->ownFilesFolder();
     const QString projectionsName = QStringLiteral("projections.dat");
     const QString projections = (own ? own->path() : projectFolder()) + QLatin1Char('/') + projectionsName;
@@ -83,8 +86,7 @@ void zlWinMain::onActionLoadPoints()
     QByteArray bytes;
     QString why;
     QVector<zlXyzPoint> points;
-    // outside: the points file the user chose.
-    if (!zlReadTextInput(zlOutsidePath(name), &bytes, &why) || !zlReadXyzPoints(name, bytes, points, why)) {
+    if (!zlReadTextInput(chosen, &bytes, &why) || !zlReadXyzPoints(name, bytes, points, why)) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Read CFEM"),
                       QStringLiteral("Cannot read ") + zlShownFileName(name) + QStringLiteral(": ") + why);
         return;
@@ -107,8 +109,7 @@ void zlWinMain::onActionLoadPoints()
                       QStringLiteral("Point ") + shown + QStringLiteral(" cannot be projected"));
     }
     const bool written = zlWriteWholeFileThrough(
-        // outside: a scene that holds no folder writes them by name.
-        own ? zlFileTarget(own->file(projectionsName)) : zlFileTarget(zlOutsidePath(projections)),
+        zlOwnFileOf(own.get(), projections),
         [&model](QIODevice& out) {
             model.writeProjectedPoints(out);
             return true;
@@ -124,13 +125,13 @@ void zlWinMain::onActionLoadGrid()
     if (!s)
         return;
     zlHost* host = zlCurrentHost();
-    const QString name =
+    const zlChosenPath chosen =
         host->openFileName(QStringLiteral("Load Grid"), QString(), QStringLiteral("(*.dat);;All Files (*)"));
+    const QString& name = chosen.path();
     if (name.isEmpty())
         return;
     // The grid the user chose is read by its name, wherever it lies.
-    // outside: the grid file the user chose.
-    if (s->readCoordinateGrid(zlOutsidePath(name)) != 0)
+    if (s->readCoordinateGrid(chosen) != 0)
         host->message(zlMESSAGE_WARNING, QStringLiteral("Can't load coordinate grid"),
                       QStringLiteral("Error while reading ") + zlShownFileName(name));
     // The project file names the grid.

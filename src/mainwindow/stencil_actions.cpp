@@ -3,6 +3,7 @@
 
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
+#include "foundation/message_tables.h"
 #include "foundation/write_failure_text.h"
 #include "initgap/init_gap_interpolation.h"
 #include "initgap/stg_point_set.h"
@@ -109,27 +110,31 @@ void zlReadStgDataByDialog(zlNetScene& scene, const QString& projectFolder)
             return;
         mode = c.modes.at(k);
     }
-    const QString file =
+    const zlChosenPath file =
         host->openFileName(QStringLiteral("Open file with gaps for stg Points..."), projectFolder,
                            QStringLiteral("Txt files ( *.txt);;All Files (*)"));
     if (file.isEmpty())
         return;
     zlProgressScope progress;
     zlSceneStgSampleWriter writer;
+    zlSetErrorFileName(QString());
     const int r = scene.readStgData(
         file,
         [](int kind, int value) { zlCurrentHost()->progress(static_cast<zlProgressKind>(kind), value); },
         mode, c.abSet, writer);
     // The run leaves the gaps interpolated from the stencil's own values, whatever their files hold.
     host->projectChanged();
+    // A file its reader refused is named with the reader's words.
+    const QString why = zlErrorFileName().isEmpty() ? QString() : zlErrorReason();
     if (r != 0)
         host->message(zlMESSAGE_WARNING, QStringLiteral("Error"),
-                      QStringLiteral("Gaps were not loaded. Check file or stg template"));
+                      QStringLiteral("Gaps were not loaded. Check file or stg template") +
+                          (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
 }
 
 bool zlSaveGapStencilByDialog(const zlNetScene& scene, const QString& projectFolder)
 {
-    const QString name =
+    const zlChosenPath name =
         zlCurrentHost()->saveFileName(QStringLiteral("Save Current stencil..."), projectFolder,
                                       QStringLiteral("Stencil gap files ( *.stg);;All Files (*)"));
     if (name.isEmpty())
@@ -138,7 +143,7 @@ bool zlSaveGapStencilByDialog(const zlNetScene& scene, const QString& projectFol
     if (written >= static_cast<int>(scene.stgPointSets.size()))
         return true;
     // The file of the first set that was not written, named as the writer names it.
-    QString base = name;
+    QString base = name.path();
     if (base.endsWith(QLatin1String(".stg")))
         base.chop(4);
     const zlStgPointSet& set = *scene.stgPointSets.at(written);
@@ -152,15 +157,15 @@ void zlResetGapWithStencilByDialog(zlNetScene& scene, const QString& projectFold
                                    const std::function<void()>& rebuildTree)
 {
     zlHost* host = zlCurrentHost();
-    const QStringList files =
+    const QVector<zlChosenPath> chosen =
         host->openFileNames(QStringLiteral("Open stg template file..."), projectFolder,
                             QStringLiteral("Stencil gap files ( *.stg);;All Files (*)"));
     const QString crlf = QStringLiteral("\r\n");
     QString text = projectFolder;
-    for (const QString& file : files) {
+    for (const zlChosenPath& stencil : chosen) {
+        const QString& file = stencil.path();
         zlClearMarkers(scene);
-        // outside: a stencil file the user chose.
-        const int r = scene.readGapStencil(zlOutsidePath(file));
+        const int r = scene.readGapStencil(stencil);
         if (r > 0) {
             text = QStringLiteral("Can't read file :") + crlf + zlShownFileName(file) +
                    QStringLiteral("   at line : ") + QString::number(r) + crlf;

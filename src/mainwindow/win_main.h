@@ -202,10 +202,10 @@ class zlWinMain : public QMainWindow, public zlHost
     void setSelectionMode(int mode) override;
     QString projectFolder() const override { return m_projectFolder; }
     bool calculate() override;
-    QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
-    QStringList openFileNames(const QString& title, const QString& folder, const QString& filter) override;
-    QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
-    QString openFolderName(const QString& title, const QString& folder) override;
+    QString askOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QStringList askOpenFileNames(const QString& title, const QString& folder, const QString& filter) override;
+    QString askSaveFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QString askFolderName(const QString& title, const QString& folder) override;
     int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
                bool* ok) override;
     double getDouble(const QString& title, const QString& label, double value, double minValue,
@@ -301,7 +301,7 @@ class zlWinMain : public QMainWindow, public zlHost
     // --- Fastening files and commands (win_main_fastenings.cpp) ---
     // Installs the fastenings of a file (the "-install" line); false, with a message, when no
     // project is open, the file cannot be read or not all of it was installed.
-    bool onActionLoadFastenings(const QString& fileName);
+    bool onActionLoadFastenings(const zlChosenPath& fileName);
     // Appends the holes' positions, gaps and forces to a file and the gaps of every contact point
     // and the nodes' normal displacements to its two side files; false, with a message, when no
     // project is open or a table cannot be written.
@@ -449,7 +449,8 @@ class zlWinMain : public QMainWindow, public zlHost
     // The node id pairs of every hole's complex node in the active net, on one line.
     void onActionExportHoleInd();
     // The chosen deck merged with the contact forces ("_contForce.bdf") or the contact
-    // constraints ("_contact.bdf"); the deck's folder becomes bdfFolder.
+    // constraints ("_contact.bdf"), each ending with ENDDATA; the deck's folder becomes bdfFolder.
+    // A deck the bulk-data reader cannot read is refused: nothing is written.
     void onActionContactForces();
     void onActionContactBDF();
     // The gravity list of the current stage.
@@ -567,7 +568,7 @@ class zlWinMain : public QMainWindow, public zlHost
 
     // --- Nastran exports (nastran_exports.cpp) ---
     bool mergeDeck(const QString& suffix, const QStringList& stopWords,
-                   const std::function<bool(QIODevice&, bool)>& append);
+                   const std::function<bool(QIODevice&)>& append);
 
     // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void showWithStoredLayout();

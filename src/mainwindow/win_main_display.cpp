@@ -424,29 +424,29 @@ void zlWinMain::onActionChangeProjection()
 
 void zlWinMain::onTriggeredCameraSave(bool)
 {
-    const QString chosen = zlCurrentHost()->saveFileName(tr("Save camera"), projectFolder(), cameraFilter());
+    const zlChosenPath chosen =
+        zlCurrentHost()->saveFileName(tr("Save camera"), projectFolder(), cameraFilter());
     if (chosen.isEmpty())
         return;
-    const QString name = cameraFileName(chosen);
+    const QString name = cameraFileName(chosen.path());
     const zlCamera& camera = m_view->camera;
-    // outside: the camera file the user chose.
-    if (!zlWriteWholeFileThrough(zlOutsidePath(name),
+    if (!zlWriteWholeFileThrough(chosen.beside(name),
                                  [&camera](QIODevice& file) { return camera.write(file); }))
         zlReportCannotWrite(QStringLiteral("Save camera"), name);
 }
 
 void zlWinMain::onTriggeredCameraLoad(bool)
 {
-    const QString chosen = zlCurrentHost()->openFileName(tr("Load camera"), projectFolder(), cameraFilter());
+    const zlChosenPath chosen =
+        zlCurrentHost()->openFileName(tr("Load camera"), projectFolder(), cameraFilter());
     if (chosen.isEmpty())
         return;
     // The user's choice, by its name: only a regular file, never a pipe waited on.
-    const QString name = cameraFileName(chosen);
+    const QString name = cameraFileName(chosen.path());
     const QString title = QStringLiteral("Load camera");
     QFile file;
     QString why;
-    // outside: the camera file the user chose.
-    if (!zlOpenInputFile(file, zlOutsidePath(name), QIODevice::ReadOnly, &why)) {
+    if (!zlOpenInputFile(file, chosen.beside(name), QIODevice::ReadOnly, &why)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, title,
                                  QStringLiteral("Cannot read ") + zlShownFileName(name) +
                                      QStringLiteral(": ") + why);

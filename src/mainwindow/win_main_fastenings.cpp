@@ -7,7 +7,7 @@
 #include "scene/net_scene.h"
 #include "script/command_stack.h"
 
-bool zlWinMain::onActionLoadFastenings(const QString& fileName)
+bool zlWinMain::onActionLoadFastenings(const zlChosenPath& fileName)
 {
     const QString title = QStringLiteral("Load fastenings");
     zlHost* host = zlCurrentHost();
@@ -18,7 +18,7 @@ bool zlWinMain::onActionLoadFastenings(const QString& fileName)
     }
     QString why;
     const int status = zlLoadFasteningFile(*s, fileName, &why);
-    return zlTellFasteningLoad(status, fileName, why);
+    return zlTellFasteningLoad(status, fileName.path(), why);
 }
 
 bool zlWinMain::onActionSaveData(const QString& fileName)

@@ -259,31 +259,31 @@ bool zlWinMain::calculate()
     return onActionCalculate();
 }
 
-QString zlWinMain::openFileName(const QString& title, const QString& folder, const QString& filter)
+QString zlWinMain::askOpenFileName(const QString& title, const QString& folder, const QString& filter)
 {
     if (!interactive())
-        return zlHost::openFileName(title, folder, filter);
+        return zlHost::askOpenFileName(title, folder, filter);
     return QFileDialog::getOpenFileName(this, title, folder, filter);
 }
 
-QStringList zlWinMain::openFileNames(const QString& title, const QString& folder, const QString& filter)
+QStringList zlWinMain::askOpenFileNames(const QString& title, const QString& folder, const QString& filter)
 {
     if (!interactive())
-        return zlHost::openFileNames(title, folder, filter);
+        return zlHost::askOpenFileNames(title, folder, filter);
     return QFileDialog::getOpenFileNames(this, title, folder, filter);
 }
 
-QString zlWinMain::openFolderName(const QString& title, const QString& folder)
+QString zlWinMain::askFolderName(const QString& title, const QString& folder)
 {
     if (!interactive())
-        return zlHost::openFolderName(title, folder);
+        return zlHost::askFolderName(title, folder);
     return QFileDialog::getExistingDirectory(this, title, folder, QFileDialog::ShowDirsOnly);
 }
 
-QString zlWinMain::saveFileName(const QString& title, const QString& folder, const QString& filter)
+QString zlWinMain::askSaveFileName(const QString& title, const QString& folder, const QString& filter)
 {
     if (!interactive())
-        return zlHost::saveFileName(title, folder, filter);
+        return zlHost::askSaveFileName(title, folder, filter);
     return QFileDialog::getSaveFileName(this, title, folder, filter);
 }
 

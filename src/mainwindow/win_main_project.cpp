@@ -333,8 +333,10 @@ void zlWinMain::onActionOpenProject()
     // The open project's changes are settled before another file is even chosen.
     if (!askToSaveChanges())
         return;
-    const QString file = zlCurrentHost()->openFileName(tr("Open Project File..."), m_projectFolder,
-                                                       tr("ZLT files (*.zlt);;All Files (*)"));
+    const QString file = zlCurrentHost()
+                             ->openFileName(tr("Open Project File..."), m_projectFolder,
+                                            tr("ZLT files (*.zlt);;All Files (*)"))
+                             .path();
     if (!file.isEmpty()) {
         const int code = loadProject(file);
         if (code == zlLoadWaitGivenUp) {
@@ -525,8 +527,10 @@ bool zlWinMain::onActionSaveProjectAs()
     zlNetScene* s = scene();
     if (!s)
         return false;
-    const QString file = zlCurrentHost()->saveFileName(tr("Save Project File As..."), m_projectFolder,
-                                                       tr("ZLT Files (*.zlt);;All Files (*)"));
+    const QString file = zlCurrentHost()
+                             ->saveFileName(tr("Save Project File As..."), m_projectFolder,
+                                            tr("ZLT Files (*.zlt);;All Files (*)"))
+                             .path();
     bool saved = false;
     if (!file.isEmpty())
         saved = saveProjectTo(*s, file, zlNetScene::SAVE_AS);

@@ -85,6 +85,47 @@ bool readExchangeInput(const zlFileTarget& input, QByteArray& text)
     return false;
 }
 
+// The points of the exchange's POINTS file into the model: entries as "cfem.dat" cuts them, each
+// of three coordinates, or a name and three; the first entry of another field count ends the
+// list. A coordinate that is no finite number refuses the file (told, with its line and field):
+// none of its points is taken.
+void readExchangePoints(const QString& path, const QByteArray& text, zlCfemModel& model)
+{
+    zlTextFields fields(path, text);
+    static const QRegularExpression separators(QStringLiteral("[=,]"));
+    const char* const names[3] = {"x", "y", "z"};
+    std::vector<zlV3d> points;
+    QStringList pointNames;
+    bool ended = false;
+    for (const zlTextLine& line : fields.lines(true)) {
+        const QString lineText = QString::fromLatin1(text.constData() + line.start, line.length);
+        for (const QString& entry : lineText.split(separators, Qt::SkipEmptyParts)) {
+            const QStringList f = splitFields(entry);
+            if (f.size() != 3 && f.size() != 4) {
+                ended = true;
+                break;
+            }
+            const int o = f.size() - 3;
+            float xyz[3];
+            for (int c = 0; c < 3; ++c) {
+                if (!fields.toFloat(f.at(o + c), line.number, names[c], xyz[c])) {
+                    tellUnreadExchangeInput(path, fields.why());
+                    return;
+                }
+            }
+            points.emplace_back(xyz[0], xyz[1], xyz[2]);
+            // The names stay parallel to the points: a point without name has the empty one.
+            pointNames << (o ? f.at(0) : QString());
+        }
+        if (ended)
+            break;
+    }
+    for (size_t k = 0; k < points.size(); ++k) {
+        model.inputPoints.push_back(points[k]);
+        model.addPointName(pointNames.at(static_cast<int>(k)));
+    }
+}
+
 QByteArray fixed3(float x)
 {
     return QByteArray::number(double(x), 'f', 3);
@@ -140,18 +181,8 @@ int zlNetScene::readCfem(const QString& projectFolder)
                                          QStringLiteral("Bad data"));
         } else if (key.contains(QLatin1String("POINTS"))) {
             QByteArray points;
-            if (!readExchangeInput(targetOf(path), points))
-                continue;
-            for (const QString& entry : splitEntries(points)) {
-                const QStringList f = splitFields(entry);
-                if (f.size() != 3 && f.size() != 4)
-                    break;
-                const int o = f.size() - 3;
-                cfemModel->inputPoints.emplace_back(f.at(o).toFloat(), f.at(o + 1).toFloat(),
-                                                    f.at(o + 2).toFloat());
-                // The names stay parallel to the points: a point without name has the empty one.
-                cfemModel->addPointName(o ? f.at(0) : QString());
-            }
+            if (readExchangeInput(targetOf(path), points))
+                readExchangePoints(path, points, *cfemModel);
         } else if (key.contains(QLatin1String("OUT"))) {
             cfemOutputPath = path;
         }

@@ -44,10 +44,9 @@ bool nodeOnNet(const zlNetNode& node, const zlCalcNet& net, zlSearchForm form)
 
 } // namespace
 
-bool zlNetScene::exportContact(const QString& fileName, zlSearchForm form) const
+bool zlNetScene::exportContact(const zlChosenPath& fileName, zlSearchForm form) const
 {
-    // outside: the export named after the file the user chose.
-    zlWholeFileWriter file{zlOutsidePath(fileName)};
+    zlWholeFileWriter file{fileName};
     QByteArray out;
     out += "index_Complex_Node , full_Calculated_Gap";
     out += kEol;
@@ -107,10 +106,12 @@ bool zlNetScene::exportContact(const QString& fileName, zlSearchForm form) const
     return file.commit();
 }
 
-bool zlNetScene::exportContactNtc(const QString& fileName) const
+bool zlNetScene::exportContactNtc(const zlChosenPath& fileName) const
 {
-    QString name = fileName;
-    name.replace(QRegularExpression(QStringLiteral("\\.bdf"), QRegularExpression::CaseInsensitiveOption),
+    // Only the file's own name changes: a folder whose name holds ".bdf" stays the folder.
+    const int cut = fileName.path().lastIndexOf(QLatin1Char('/')) + 1;
+    QString leaf = fileName.path().mid(cut);
+    leaf.replace(QRegularExpression(QStringLiteral("\\.bdf"), QRegularExpression::CaseInsensitiveOption),
                  QStringLiteral(".ntc"));
     const zlCalcNet* active = netSet ? netSet->activeNet() : nullptr;
     QByteArray blocks;
@@ -148,6 +149,6 @@ bool zlNetScene::exportContactNtc(const QString& fileName) const
     out += QByteArray("deflection = 55.55") + kEol;
     out += "lastIndexMPC = " + QByteArray::number(k) + kEol;
     out += "firstIndMPC = " + QByteArray::number(3 - 3 * k) + kEol;
-    // outside: the deck named after the export the user chose.
-    return zlWriteWholeFile(zlOutsidePath(name), out + blocks);
+    // The deck named after the export the user chose, beside it.
+    return zlWriteWholeFile(fileName.beside(fileName.path().left(cut) + leaf), out + blocks);
 }

@@ -11,8 +11,9 @@
 
 #include <QRegularExpression>
 
-bool zlNetScene::loadFastenings(const QString& fileName, int* installed, QStringList* skipped)
+bool zlNetScene::loadFastenings(const zlChosenPath& list, int* installed, QStringList* skipped)
 {
+    const QString& fileName = list.path();
     if (installed)
         *installed = 0;
     if (skipped)
@@ -20,8 +21,7 @@ bool zlNetScene::loadFastenings(const QString& fileName, int* installed, QString
     // Read bounded, as every text input: the text up to its first zero byte.
     QByteArray bytes;
     QString why;
-    // outside: the hole list the user chose, in a dialog or on the command line.
-    if (!zlReadTextInput(zlOutsidePath(fileName), &bytes, &why)) {
+    if (!zlReadTextInput(list, &bytes, &why)) {
         zlSetErrorFileName(fileName);
         zlSetErrorReason(why);
         return false;

@@ -6,10 +6,12 @@
 #include "foundation/beside_file.h"
 #include "foundation/binary_stream.h"
 #include "foundation/file_bytes.h"
+#include "foundation/file_steps.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/shown_text.h"
@@ -39,7 +41,7 @@ bool isComplete(const zlComplexNode& record)
 bool readFloats(zlBinaryReader& reader, int count, QVector<float>& out)
 {
     out.resize(count);
-    return count == 0 || reader.getFloats(out.data(), count);
+    return count == 0 || reader.getFloats("gap", out.data(), count);
 }
 
 // The first candidate in name order holding "initgap" + net immediately followed by a
@@ -62,17 +64,25 @@ QString candidateOfNet(const QStringList& candidates, int net)
 // through that folder with no link followed on its way, so that a link a colleague put at a cloud
 // or at a sample never makes a run read another folder. A sample the user chose outside any
 // project is opened by its name, his links followed.
-bool openSample(QFile& file, const zlFileTarget& sample)
+bool openSample(QFile& file, const zlFileTarget& sample, QString* why = nullptr)
 {
     if (!sample.folder())
-        return zlOpenInputFile(file, sample, QIODevice::ReadOnly, nullptr);
+        return zlOpenInputFile(file, sample, QIODevice::ReadOnly, why);
     struct stat status = {};
     zlFoundFile found = zlFOUND_MISSING;
     const int fd = zlOpenFoundFile(sample, zlLINKS_REFUSED, status, found);
-    if (fd < 0)
+    if (fd < 0) {
+        if (why)
+            *why = found == zlFOUND_MISSING ? QStringLiteral("no such file")
+                   : found == zlFOUND_NOT_A_FILE
+                       ? QStringLiteral("it is not a regular file")
+                       : QStringLiteral("it cannot be read (") + zlSystemReason() + QLatin1Char(')');
         return false;
+    }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
+        if (why)
+            *why = QStringLiteral("it cannot be read");
         return false;
     }
     return true;
@@ -197,36 +207,68 @@ void zlNetScene::putInitialGapsBack(const QVector<QVector<float>>& sample)
 QVector<QVector<float>> zlNetScene::gapSampleList(const zlFileTarget& file) const
 {
     QVector<QVector<float>> sample;
-    if (!file.path().endsWith(QLatin1String("bin")))
-        return sample;
+    const QString& name = file.path();
+    auto unread = [&name](const QString& why) {
+        zlSetErrorFileName(name);
+        zlSetErrorReason(why);
+        return QVector<QVector<float>>();
+    };
+    if (!name.endsWith(QLatin1String("bin")))
+        return unread(QStringLiteral("its name does not end in \"bin\": it is no gap sample"));
     QFile opened;
-    if (!openSample(opened, file))
-        return sample;
-    zlBinaryReader reader(opened);
+    QString why;
+    if (!openSample(opened, file, &why))
+        return unread(why);
+    zlBinaryReader reader(opened, name);
     int32_t count = 0;
-    if (!reader.getInt(count) || count != complexNodes.size())
-        return sample;
+    if (!reader.getInt("contact point count", count))
+        return reader.registered(sample);
+    if (count != complexNodes.size()) {
+        reader.refuse(QStringLiteral("it holds the gaps of %1 contact points, the project has %2")
+                          .arg(count)
+                          .arg(complexNodes.size()));
+        return reader.registered(sample);
+    }
     sample.reserve(count);
-    for (const zlComplexNode& record : complexNodes) {
+    for (int c = 0; c < complexNodes.size(); ++c) {
+        const zlComplexNode& record = complexNodes.at(c);
         int32_t pairs = 0;
         QVector<float> values;
-        if (!reader.getInt(pairs) || pairs != record.pairs.size() || !readFloats(reader, pairs, values))
-            return {};
+        if (!reader.getInt("pair count", pairs))
+            return reader.registered(QVector<QVector<float>>());
+        if (pairs != record.pairs.size()) {
+            reader.refuse(QStringLiteral("the contact point %1 has %2 pairs in it, %3 in the project")
+                              .arg(c + 1)
+                              .arg(pairs)
+                              .arg(record.pairs.size()));
+            return reader.registered(QVector<QVector<float>>());
+        }
+        if (!readFloats(reader, pairs, values))
+            return reader.registered(QVector<QVector<float>>());
         sample.append(values);
     }
     // Bytes past the last record are no part of a sample of this project.
-    if (reader.remaining() != 0)
-        return {};
+    if (reader.remaining() != 0) {
+        reader.refuse(QStringLiteral("%1 bytes follow its last contact point").arg(reader.remaining()));
+        return reader.registered(QVector<QVector<float>>());
+    }
     return sample;
 }
 
 bool zlNetScene::readGapFile(const zlFileTarget& file, bool showMessage)
 {
+    zlSetErrorFileName(QString());
     const QVector<QVector<float>> sample = gapSampleList(file);
     if (sample.isEmpty()) {
+        // A scene without contact points reads an empty sample whole: there is nothing to apply.
+        if (zlErrorFileName() != file.path()) {
+            zlSetErrorFileName(file.path());
+            zlSetErrorReason(QStringLiteral("the project has no contact points to apply it to"));
+        }
         if (showMessage)
             zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
-                                     QStringLiteral("Cannot read gap from file:\r\n") + file.path());
+                                     QStringLiteral("Cannot read gap from file:\r\n") + file.path() +
+                                         QStringLiteral("\r\n") + zlErrorReason());
         return false;
     }
     setInitialGaps(sample);
@@ -245,9 +287,9 @@ bool zlNetScene::loadStatisticFromBin(const zlFileTarget& input, int)
     int complete = 0;
     for (const zlComplexNode& record : complexNodes)
         complete += isComplete(record) ? 1 : 0;
-    zlBinaryReader reader(file);
+    zlBinaryReader reader(file, input.path());
     int32_t count = 0;
-    if (!reader.getInt(count) || count != complete)
+    if (!reader.getInt("contact point count", count) || count != complete)
         return false;
     QVector<QVector<float>> sample;
     sample.reserve(complexNodes.size());
@@ -258,7 +300,8 @@ bool zlNetScene::loadStatisticFromBin(const zlFileTarget& input, int)
         }
         int32_t pairs = 0;
         QVector<float> values;
-        if (!reader.getInt(pairs) || pairs != record.pairs.size() || !readFloats(reader, pairs, values))
+        if (!reader.getInt("pair count", pairs) || pairs != record.pairs.size() ||
+            !readFloats(reader, pairs, values))
             return false;
         sample.append(values);
     }
@@ -271,7 +314,7 @@ bool zlNetScene::loadStatisticFromBin(const zlFileTarget& input, int)
     return true;
 }
 
-int zlNetScene::loadGapFromTxt(const QString& folder)
+int zlNetScene::loadGapFromTxt(const QString& folder, QString* note)
 {
     // A folder of the project is listed through the held folder (a link at its name lists
     // nothing), one the user keeps outside by its name; the files and links of its names, dot-files
@@ -287,8 +330,14 @@ int zlNetScene::loadGapFromTxt(const QString& folder)
     const int nets = netCount();
     if (candidates.size() < nets)
         return zlLoadGapFilesTooFew;
+    // The copies go into the folder of the fastener map where that lies in the project's folder;
+    // where the map is named outside it, into the project's folder itself: nothing is written
+    // outside the project through a name its file gives. With no folder held, the copies are the
+    // program's own files beside the map, at their names.
+    const std::shared_ptr<zlProjectFolder> home = ownFilesFolder();
     const QString& map = project.fasteningMapFile;
-    const QString target = map.left(map.lastIndexOf(QLatin1Char('/')));
+    const QString mapFolder = map.left(map.lastIndexOf(QLatin1Char('/')));
+    QStringList intoProject;
     for (int i = 0; i < nets; ++i) {
         const QString name = candidateOfNet(candidates, i);
         if (name.isEmpty())
@@ -297,23 +346,44 @@ int zlNetScene::loadGapFromTxt(const QString& folder)
         if (const int status = netByIndex(i)->readGapNetFile(source, false))
             return status;
         source.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString copy = target + QStringLiteral("/") + name;
-        // The copy goes into the project's folder through it, and never over a file (or a link)
-        // that stands at its name.
-        struct stat standing = {};
-        if (!zlStatFile(targetOf(copy), standing) && errno == ENOENT)
-            zlCopyFile(targetOf(source), targetOf(copy));
-        // A different file of that name already in the project folder is not taken for the
-        // one just read: the net then keeps naming the file its gaps came from.
-        // The copy is looked at in the project's folder, through it; the source as it was read.
-        QFile a;
-        QFile b;
-        const bool same = zlOpenInputFile(a, targetOf(source), QIODevice::ReadOnly, nullptr) &&
-                          zlOpenInputFile(b, targetOf(copy), QIODevice::ReadOnly, nullptr) &&
-                          a.readAll() == b.readAll();
+        bool same = false;
+        QString copyName;
+        if (home || !map.isEmpty()) {
+            const QString mapped = mapFolder + QStringLiteral("/") + name;
+            const bool outside = home && zlReachOfName(*home, mapped).kind == zlREACH_OUT;
+            const zlFileTarget copy =
+                outside ? zlFileTarget(home->file(name)) : zlOwnFileOf(home.get(), mapped);
+            copyName = copy.path();
+            // The copy goes into the project's folder through it, and never over a file (or a link)
+            // that stands at its name.
+            struct stat standing = {};
+            if (!zlStatFile(copy, standing) && errno == ENOENT)
+                zlCopyFile(targetOf(source), copy);
+            // A different file of that name already in the project folder is not taken for the
+            // one just read: the net then keeps naming the file its gaps came from.
+            // The copy is looked at in the project's folder, through it; the source as it was read.
+            QFile a;
+            QFile b;
+            same = zlOpenInputFile(a, targetOf(source), QIODevice::ReadOnly, nullptr) &&
+                   zlOpenInputFile(b, copy, QIODevice::ReadOnly, nullptr) && a.readAll() == b.readAll();
+            if (same && outside && !map.isEmpty())
+                intoProject << copyName;
+        }
         while (project.initialGapFiles.size() <= i)
             project.initialGapFiles.append(QString());
-        project.initialGapFiles[i] = same ? copy : source;
+        project.initialGapFiles[i] = same ? copyName : source;
+    }
+    if (!intoProject.isEmpty()) {
+        QStringList names;
+        for (const QString& name : qAsConst(intoProject))
+            names << zlQuotedName(name);
+        const QString text =
+            QStringLiteral("The fastener map %1 lies outside the project's folder: the gap files were copied "
+                           "into the project's folder instead, as %2, which the project names from now on")
+                .arg(zlQuotedName(map), names.join(QStringLiteral(", ")));
+        zlProgramLog().writeLine(text);
+        if (note)
+            *note = text;
     }
     zlCurrentHost()->projectChanged();
     setCalculationNeeded(true, false);

@@ -163,7 +163,7 @@ bool zlNetScene::loadFastenerLibrary(const QString& projectPath)
     const bool read = opened ? openedLibrary.read : zlReadTextInput(targetOf(local), &text, nullptr);
     if (read && fastenerLibrary.loadText(text, local))
         return true;
-    return fastenerLibrary.load(QStringLiteral(":/fixlib.dat"));
+    return fastenerLibrary.loadBuiltIn();
 }
 
 bool zlNetScene::setFastenerScale(float scale)

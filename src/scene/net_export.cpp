@@ -62,9 +62,9 @@ QVector<int> zlNetScene::partNodes(int part, zlSearchForm form) const
     return list;
 }
 
-bool zlNetScene::exportNet(const QString& fileName, zlSearchForm form) const
+bool zlNetScene::exportNet(const zlChosenPath& fileName, zlSearchForm form) const
 {
-    const QString base = fileName.left(fileName.size() - 4);
+    const QString base = fileName.path().left(fileName.path().size() - 4);
     // Two names that become one file-safe name ("Skin/1", "Skin_1"), or differ in case only,
     // must not share a file: a later one gets "_2", "_3", ... behind its name.
     QSet<QString> taken;
@@ -77,18 +77,19 @@ bool zlNetScene::exportNet(const QString& fileName, zlSearchForm form) const
         taken.insert(name.toLower());
         const QByteArray header =
             QByteArray("offset = 0.0   0.0   0.0") + kEol + "scale = 1" + kEol + "NumNets = 1" + kEol;
-        // outside: a part's file beside the export the user chose.
-        if (!zlWriteWholeFile(zlOutsidePath(name), header)) {
+        // A part's file beside the export the user chose.
+        const zlChosenPath part = fileName.beside(name);
+        if (!zlWriteWholeFile(part, header)) {
             zlSetErrorFileName(name);
             return false;
         }
-        if (!writeNetPart(name, i, form))
+        if (!writeNetPart(part, i, form))
             return false;
     }
     return true;
 }
 
-bool zlNetScene::writeNetPart(const QString& fileName, int part, zlSearchForm form) const
+bool zlNetScene::writeNetPart(const zlChosenPath& fileName, int part, zlSearchForm form) const
 {
     const QVector<int> list = partNodes(part, form);
     QHash<int, int> local;
@@ -143,9 +144,9 @@ bool zlNetScene::writeNetPart(const QString& fileName, int part, zlSearchForm fo
                 out += QByteArray::number(localNumber(q.nodes.value(k, -1))) + kEol;
         }
     }
-    // outside: appended to the export the user chose, after its header: a regular file only.
-    if (!zlAppendToFile(zlOutsidePath(fileName), out)) {
-        zlSetErrorFileName(fileName);
+    // Appended to the export the user chose, after its header: a regular file only.
+    if (!zlAppendToFile(fileName, out)) {
+        zlSetErrorFileName(fileName.path());
         return false;
     }
     return true;

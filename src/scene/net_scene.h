@@ -244,11 +244,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // project file, every name is such an outside path.
     zlFileTarget targetOf(const QString& name) const;
     // The same for a file of the scene's own (a report, a default file beside the project file),
-    // reached through ownFilesFolder where the name lies in it; by its name where there is none.
+    // reached through ownFilesFolder where the name lies in it, else by its name; where no folder
+    // is held at all, the program's own file at the name (zlOwnFileOf), never an outside path.
     zlFileTarget ownFileTarget(const QString& name) const;
     // The same for a folder of the scene's own by its absolute name: the folder ownFilesFolder
     // holds, or one below it, reached through it (a link at its name never followed); any other
-    // folder (one the user chose outside the project) by its name.
+    // folder (one the user chose outside the project) by its name; the program's own where no
+    // folder is held.
     zlFileTarget ownFolderTarget(const QString& folder) const;
     // The program's own folder at the name below that folder ("gaps_TEST/Forces_results"), made one
     // real folder after another through it; whatever stood in the way is moved aside, logged and
@@ -303,6 +305,14 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The inputs that box named at the last open: the project is open without them, and a batch
     // run that loaded it has not read the project whole.
     QStringList unreadAtOpen;
+    // Whether the open did not read the input, as the description names it: one named in that
+    // box, a stencil it could not read, or a file it never reads (the fictitious fixations). A
+    // save copies none of them in from outside the project's folder.
+    bool inputNotReadAtOpen(const QString& name) const;
+    // The inputs outside the project's folder, as the description names them, that the open did
+    // not read: a save neither writes nor copies them (the project file goes on naming them in
+    // place, a copy names none of them).
+    QStringList outsideInputsNotRead() const;
     // The project folder's "fixlib.dat" as the open read it, once and inside the open's lock with
     // the project's other files (scene/open_project.cpp): the library loaded after the open is the
     // one of the same save as the project file.
@@ -809,6 +819,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // False, with nothing changed, when fewer than 2N measurements are loaded; false when the
     // file is not written.
     bool writeBestFitGap(const zlFileTarget& measurements);
+    // The gap file zlNetScene::writeBestFitGap writes for the measurement file.
+    zlFileTarget bestFitGapTarget(const zlFileTarget& measurements) const;
     // The gap of best-fit entry j interpolated in the best-fit quadrangle at the nearest
     // best-fit point; 0.0666 when there is none or the interpolation fails.
     float addNodeGap(int j) const;
@@ -855,7 +867,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     float stencilGapAt(const zlV3d& p) const;
     // One stencil file per set, named from the chosen name ("_" partA "_" partB ".stg"); the
     // number of files written.
-    int writeGapStencilFiles(const QString& fileName) const;
+    int writeGapStencilFiles(const zlChosenPath& fileName) const;
 
     QVector<zlStencilPoint> stencilPoints;
 
@@ -872,8 +884,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // "gaps_TEST" folder; the masters and initial gaps are restored at the end. 0 done, 1 a
     // file cannot be read, 4 a sample with the wrong number of values (box shown, masters
     // restored), 5 no point sets.
-    int readStgData(const QString& path, const std::function<void(int, int)>& progress, int mode, int abSet,
-                    zlStgSampleWriter& writer);
+    int readStgData(const zlChosenPath& file, const std::function<void(int, int)>& progress, int mode,
+                    int abSet, zlStgSampleWriter& writer);
     // The values in order to the masters of every set; false (box shown) for a wrong count.
     bool applyStgRowStandard(const QVector<float>& row, int line);
     // The values to the masters of the A/B set; M - 4 values are completed at the side ends.
@@ -893,11 +905,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The nodes around the closed pairs of the active net's contact points, with positions,
     // normals and initial gaps; false when the file cannot be opened for writing or not every
     // byte is written.
-    bool exportContact(const QString& fileName, zlSearchForm form = zlSEARCH_INDEXED) const;
+    bool exportContact(const zlChosenPath& fileName, zlSearchForm form = zlSEARCH_INDEXED) const;
     // The closed pairs of the active net with their added grid points and the deck's set ids,
-    // into the name with ".bdf" replaced by ".ntc"; false when the file cannot be opened or
-    // written completely.
-    bool exportContactNtc(const QString& fileName) const;
+    // into the name with ".bdf" replaced by ".ntc" (in the file's own name, not its folder's); false
+    // when the file cannot be opened or written completely.
+    bool exportContactNtc(const zlChosenPath& fileName) const;
     // LOAD and large-field FORCE cards of the active net's node forces on the exchange model's
     // grids that the nodes lie on exactly (the exact location's node rule; indexed: through a
     // cell grid of the mesh nodes built once per call).
@@ -905,10 +917,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // One ".net" file per part beside the name (its extension dropped), a part whose file-safe
     // name an earlier part took with "_2", "_3", ... behind it: false, with the name registered,
     // when a part file cannot be created or written completely.
-    bool exportNet(const QString& fileName, zlSearchForm form = zlSEARCH_INDEXED) const;
+    bool exportNet(const zlChosenPath& fileName, zlSearchForm form = zlSEARCH_INDEXED) const;
     // Appends the part's nodes with results and its quadrangles; false (name registered) when
     // the file cannot be opened for appending or not every byte is written.
-    bool writeNetPart(const QString& fileName, int part, zlSearchForm form = zlSEARCH_INDEXED) const;
+    bool writeNetPart(const zlChosenPath& fileName, int part, zlSearchForm form = zlSEARCH_INDEXED) const;
     // Scene nodes of the part without contact point or with one in an active net or the base
     // net, in scene order, each once.
     QVector<int> partNodes(int part, zlSearchForm form = zlSEARCH_INDEXED) const;
@@ -975,7 +987,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // library (the holes before it stay filled). installed, when given, gets the number of
     // fasteners installed, skipped the entries passed over (a word that is no hole number, a
     // number of no hole), each as the file gave it, in file order.
-    bool loadFastenings(const QString& fileName, int* installed = nullptr, QStringList* skipped = nullptr);
+    bool loadFastenings(const zlChosenPath& list, int* installed = nullptr, QStringList* skipped = nullptr);
     // Installs the library entry into (or removes the fixtures from) every hole of the part
     // with one of the names; the number of holes changed. Problems are logged (logged then
     // true); a missing entry gives 0 without a line. The first argument is not used.
@@ -1006,17 +1018,21 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // "bin", the file cannot be read, is cut short, holds bytes past its last record, or a count
     // does not match. A sample of a project's folder (a cloud's, ownFileTarget) is the program's
     // own: it is read through the folder, no link followed on its way; one the user chose outside
-    // (zlOutsidePath) by its name. Only a regular file is read, never a pipe waited on.
+    // (zlOutsidePath) by its name. Only a regular file is read, never a pipe waited on. An empty
+    // sample registers the file with why (zlSetErrorFileName, zlSetErrorReason).
     QVector<QVector<float>> gapSampleList(const zlFileTarget& file) const;
-    // Applies a gap sample file; false (with a box when asked) when it is not one of this scene.
+    // Applies a gap sample file; false (with a box naming the fault when asked, and the fault
+    // registered as gapSampleList registers it) when it is not one of this scene.
     bool readGapFile(const zlFileTarget& file, bool showMessage);
     // Applies a compact sample file (complete complex nodes only; the others get zeros), read as
     // gapSampleList reads.
     bool loadStatisticFromBin(const zlFileTarget& file, int unused);
     // One initial-gap file per net from the folder ("initgap" + net index, not followed by a
     // digit, first in name order); 0, 5 fewer candidates than nets, 6 none for a net, else the
-    // net reader's code.
-    int loadGapFromTxt(const QString& folder);
+    // net reader's code. Each file read is copied into the folder of the fastener map where that
+    // lies in the project's folder, else into the project's folder itself, and the net names its
+    // copy; note, when given, gets the words that say so for a map named outside the folder.
+    int loadGapFromTxt(const QString& folder, QString* note = nullptr);
 
     // --- What the free-part solve reads (scene/motion_groups.cpp, calc/scene_net_nodes.cpp) ---
     std::vector<zlMotionGroup> motionGroups() const override;
@@ -1030,8 +1046,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // the trial points and the complex nodes to leave out from "trialPointsVerifyGap.txt" (both
     // in the project's "gaps_TEST" folder), sets the selection switch and, when it is on, the
     // selection; appends the trace of the trial points to "nearestCnodeTry.txt" in the current
-    // folder. The literal form tests membership by scanning the lists.
-    void verifyGapBounds(zlSearchForm form = zlSEARCH_INDEXED);
+    // folder. The literal form tests membership by scanning the lists. False, after a box naming
+    // them, when a file that is there is refused (it cannot be read, ends inside its last line,
+    // holds a value that is not finite, or gives nothing): its contents are not taken, and the
+    // caller's run does not start.
+    [[nodiscard]] bool verifyGapBounds(zlSearchForm form = zlSEARCH_INDEXED);
 
     QVector<float> gapClassBounds;
     // Corners of the verification quadrangle (model coordinates); complete with 4.
@@ -1054,13 +1073,15 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // --- Gravity and monitor values (calc/net_gravity.cpp, calc/monitor_values.cpp) ---
     // Reads a gravity list, gives every net it names its gravity matrices and returns the
     // direction scaled by the magnitude; (0, 0, 0) on any failure. A list of the project (a stage's)
-    // is read through the held folder; one the user chose anywhere, with none, by its name.
-    zlV3d loadGravityFiles(const std::shared_ptr<zlProjectFolder>& folder, const QString& listName);
+    // and the files it names are the project's files (targetOf); a list the user chose anywhere, and
+    // the files it names, are reached as that list is (zlFileTargetLike): by their names.
+    zlV3d loadGravityFiles(const QString& listName);
+    zlV3d loadGravityFiles(const zlChosenPath& list);
     // The component values of every monitor point from the normal loads of the net's nodes.
     void updateMonitorValues(const zlCalcNet* net);
     // One line per monitor point with its components checked in the workspace; false when the
     // file cannot be opened or written.
-    bool reportMonitor(const QString& fileName) const;
+    bool reportMonitor(const zlChosenPath& fileName) const;
 
     // --- Runs over clouds of gap samples (verification/forces_cloud.cpp,
     // verification/verify_runs.cpp, verification/sample_cloud.cpp) ---

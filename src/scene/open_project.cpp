@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
@@ -302,8 +303,12 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
 
     // The side inputs that could not be read are named, each with its reason, in one box.
     tellUnreadInputs();
+    // The stage and stencil files are told in boxes of their own: an open without them is not
+    // the project's either.
     if (stagesRefused)
         unreadAtOpen << project.operationStagesFile;
+    if (stencilFileUnread)
+        unreadAtOpen << project.initGapStencilFile;
     // A received project may read files of the user's from outside its folder: he hears which.
     zlTellInputsOutsideFolder(*this, path);
     zlHost* host = zlCurrentHost();
@@ -348,16 +353,17 @@ zlFileTarget zlNetScene::ownFileTarget(const QString& name) const
 {
     if (const std::shared_ptr<zlProjectFolder> folder = ownFilesFolder())
         return zlFileTargetIn(*folder, name);
-    // outside: no folder could be held (the host's folder cannot be opened): names only.
-    return zlOutsidePath(name);
+    // No folder could be held (the host's folder cannot be opened): the program's own file at the
+    // name, never one reached through whatever links stand there.
+    return zlOwnFileOf(nullptr, name);
 }
 
 zlFileTarget zlNetScene::ownFolderTarget(const QString& folder) const
 {
     if (const std::shared_ptr<zlProjectFolder> held = ownFilesFolder())
         return zlFolderTargetIn(*held, folder);
-    // outside: no folder could be held (the host's folder cannot be opened): names only.
-    return zlOutsidePath(folder);
+    // No folder could be held (the host's folder cannot be opened): the program's own at the name.
+    return zlOwnFileOf(nullptr, folder);
 }
 
 QString zlNetScene::makeOwnFolder(const QString& relative, const QString& title)

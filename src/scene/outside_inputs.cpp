@@ -4,6 +4,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/project_folder.h"
+#include "foundation/shown_text.h"
 #include "scene/net_scene.h"
 
 #include <QDir>
@@ -41,7 +42,9 @@ QString zlInputInWords(const zlNetScene& scene, const QString& file)
     const QString& folder = scene.project.namesFolder;
     const QString named = !folder.isEmpty() && file.startsWith(folder) ? file.mid(folder.size()) : file;
     const QString real = QFileInfo(file).canonicalFilePath();
-    return real.isEmpty() || real == named ? named : named + QStringLiteral(" (") + real + ')';
+    return real.isEmpty() || real == named
+               ? zlQuotedName(named)
+               : zlQuotedName(named) + QStringLiteral(" (") + zlQuotedName(real) + ')';
 }
 
 void zlTellInputsOutsideFolder(const zlNetScene& scene, const QString& projectPath)
@@ -57,8 +60,38 @@ void zlTellInputsOutsideFolder(const zlNetScene& scene, const QString& projectPa
     for (const QString& file : outside)
         lines << zlInputInWords(scene, file);
     const QString text = QStringLiteral("The project %1 reads these files from outside its folder %2:\n")
-                             .arg(projectPath, QDir::cleanPath(folder)) +
+                             .arg(zlQuotedName(projectPath), zlQuotedName(QDir::cleanPath(folder))) +
                          lines.join(QLatin1Char('\n'));
     zlProgramLog().writeLine(text);
     zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Files outside the project folder"), text);
+}
+
+void zlTellOutsideSaved(const zlNetScene& scene, const QString& title, const QString& into,
+                        const zlOutsideSaved& saved)
+{
+    const QString folder = zlQuotedName(QDir::cleanPath(scene.project.namesFolder));
+    QStringList parts;
+    if (!saved.copied.isEmpty()) {
+        QStringList lines;
+        for (const auto& item : saved.copied)
+            lines << zlInputInWords(scene, item.first) + QStringLiteral(" as ") + zlQuotedName(item.second);
+        parts << QStringLiteral(
+                     "These files from outside the folder %1 of the project were copied into %2:\n")
+                         .arg(folder, into) +
+                     lines.join(QLatin1Char('\n'));
+    }
+    QStringList unread;
+    for (const QString& file : saved.notCopied)
+        if (QFileInfo::exists(file))
+            unread << zlInputInWords(scene, file);
+    if (!unread.isEmpty())
+        parts << QStringLiteral("These files from outside the folder %1 of the project were not read at the "
+                                "open and are not copied into %2:\n")
+                         .arg(folder, into) +
+                     unread.join(QLatin1Char('\n'));
+    if (parts.isEmpty())
+        return;
+    const QString text = parts.join(QStringLiteral("\n"));
+    zlProgramLog().writeLine(text + QStringLiteral("\r\n"));
+    zlCurrentHost()->message(zlMESSAGE_WARNING, title, text);
 }

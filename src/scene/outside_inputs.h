@@ -2,6 +2,8 @@
 // link that leads out): read as any other, but named to the user, at the open and by a save as.
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -20,3 +22,17 @@ QString zlInputInWords(const zlNetScene& scene, const QString& file);
 // Names the project's inputs from outside its folder in one box and in the program log; says
 // nothing when every input lies inside.
 void zlTellInputsOutsideFolder(const zlNetScene& scene, const QString& projectPath);
+
+// What a save took into the project (or its copy) from outside the project's folder, and what it
+// left where it lies.
+struct zlOutsideSaved {
+    // Each input as the description names it, and the file of the project that holds it now.
+    QList<QPair<QString, QString>> copied;
+    // The inputs, as the description names them, that the open did not read: never copied.
+    QStringList notCopied;
+};
+// The one box (and log line) of a save on the inputs from outside the project's folder: those it
+// copied into (the project, or the copy), each with the name it has there, and those it did not
+// copy because the open did not read them; nothing when there are neither.
+void zlTellOutsideSaved(const zlNetScene& scene, const QString& title, const QString& into,
+                        const zlOutsideSaved& saved);

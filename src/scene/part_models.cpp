@@ -1,5 +1,6 @@
 // The part models of an open project (STL meshes, coloured and textured, and the model box)
 // and the line tubes read from the parts' ".lef" files.
+#include "foundation/binary_stream.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
@@ -10,10 +11,9 @@
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"
 
+#include <QBuffer>
 #include <QFile>
 
-#include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -28,13 +28,6 @@ void extendBox(float minimum[3], float maximum[3], const zlV3d& p)
         if (c[k] > maximum[k])
             maximum[k] = c[k];
     }
-}
-
-float readFloat(const char* bytes)
-{
-    float value;
-    std::memcpy(&value, bytes, 4);
-    return value;
 }
 
 // Why a part model did not load, when its file says it: it cannot be opened as an input, or it is
@@ -83,8 +76,10 @@ int zlNetScene::loadPartModels()
                 model->load(targetOf(project.partPaths[j])) && model->texture.setRgbaBuffer(texels.data());
         }
         if (!loaded) {
+            // The reader's words where its content is at fault.
+            const QString why = partModelFailure(targetOf(project.partPaths[j]));
             zlSetErrorFileName(project.partPaths[j]);
-            zlSetErrorReason(partModelFailure(targetOf(project.partPaths[j])));
+            zlSetErrorReason(why.isEmpty() ? model->why : why);
             return zlLoadCannotOpenFile;
         }
         model->buildPickData();
@@ -136,35 +131,41 @@ int zlNetScene::loadPartLines(int slot)
     QString path = modelPath;
     path.replace(QLatin1String(".stl"), QLatin1String(".lef"));
     // Read bounded, as every input: a missing file adds no tubes, one that cannot be read is logged.
+    // A file that is cut inside a record, or holds a value that is not finite, is refused whole.
     QByteArray bytes;
     QString why;
-    // A file that is cut inside a record, or holds a value that is not finite, is refused whole.
     const bool read = zlReadInputFile(targetOf(path), bytes, &why);
-    if (read && bytes.size() % 24 != 0)
-        why = QStringLiteral("it ends inside a record: %1 bytes are no whole number of records of 24 bytes")
-                  .arg(bytes.size());
-    for (int k = 0; read && why.isEmpty() && k < bytes.size() / 4; ++k) {
-        const float value = readFloat(bytes.constData() + 4 * k);
-        if (!std::isfinite(value))
-            why = QStringLiteral("at byte %1: %2 is not a finite number").arg(4 * k).arg(double(value));
-    }
-    if (!read || !why.isEmpty()) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    zlBinaryReader in(buffer, path);
+    std::vector<float> ends(static_cast<size_t>(bytes.size() / 4));
+    bool whole = read;
+    if (whole && bytes.size() % 24 != 0)
+        whole = in.refuse(
+            QStringLiteral("it ends inside a record: %1 bytes are no whole number of records of 24 bytes")
+                .arg(bytes.size()));
+    whole = whole && in.getFloats("line end", ends.data(), static_cast<int>(ends.size()));
+    if (!whole) {
         struct stat standing = {};
         if (zlStatFile(targetOf(path), standing)) {
+            if (read)
+                in.registered(0);
+            else {
+                zlSetErrorFileName(path);
+                zlSetErrorReason(why);
+            }
             zlProgramLog().writeLine(QStringLiteral("The line file ") + zlQuotedName(path) +
-                                     QStringLiteral(" is not read: ") + why);
+                                     QStringLiteral(" is not read: ") + zlErrorReason());
             // Named with its reason in the open's box of the inputs not read.
-            zlSetErrorFileName(path);
-            zlSetErrorReason(why);
             noteInputNotRead(path);
         }
         return 0;
     }
     const int records = bytes.size() / 24;
     for (int r = 0; r < records; ++r) {
-        const char* p = bytes.constData() + 24 * r;
-        const zlV3d a(readFloat(p), readFloat(p + 4), readFloat(p + 8));
-        const zlV3d b(readFloat(p + 12), readFloat(p + 16), readFloat(p + 20));
+        const float* p = ends.data() + 6 * r;
+        const zlV3d a(p[0], p[1], p[2]);
+        const zlV3d b(p[3], p[4], p[5]);
         auto* tube = new zlGlGeoLine();
         const float radius = 10.0f * gridScale;
         tube->start = a;

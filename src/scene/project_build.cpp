@@ -107,8 +107,8 @@ void noteUnreadMonitorMatrices(const zlNetScene& scene, const QStringList& list,
 
 // The files of list[first, end) (a net's flexibilities or gravity matrices) that are there but
 // cannot be opened (a pipe, a folder, an unreadable file) go to the inputs not read: the open goes
-// on without them (flexibility blocks are found by inversion). One whose content does not fit is
-// only logged by its loader.
+// on without them (flexibility blocks are found by inversion). One whose content its reader
+// refused is noted by the reader's caller, with the reader's words.
 void noteUnreadFiles(const zlNetScene& scene, const QStringList& list, int first, int end,
                      QStringList& unread)
 {
@@ -231,8 +231,12 @@ int zlNetScene::buildProject()
     logLine(QStringLiteral("Rigidity matrices are uploaded"));
     if (!project.fastenerHoleLinksFile.isEmpty() && readFastHoleLinks(project.fastenerHoleLinksFile) != 0)
         noteInputNotRead(project.fastenerHoleLinksFile);
-    noteUnreadMonitorMatrices(*this, project.monitorMatrixFiles, project.netCount,
-                              loadMonitorMatrices(0) == 0, inputsNotRead);
+    // Net 0's monitor matrices: one its reader refused is named with the reader's words.
+    const bool monitorsRead = loadMonitorMatrices(0) == 0;
+    if (!monitorsRead)
+        noteInputNotRead(zlErrorFileName());
+    noteUnreadMonitorMatrices(*this, project.monitorMatrixFiles, project.netCount, monitorsRead,
+                              inputsNotRead);
     stencilFileUnread = false;
     zlSetErrorReason(QString());
     if (!project.initGapStencilFile.isEmpty() && readStencilFile(project.initGapStencilFile) != 0 &&
@@ -380,7 +384,10 @@ int zlNetScene::loadMonitorMatrices(int netIndex)
     const int slice = project.netCount > 0 ? list.size() / project.netCount : 0;
     for (int e = netIndex * slice; e < netIndex * slice + slice; ++e) {
         if (monitorPoints.readMatrixFile(zlProjectInputs(*this, list), e) != 0) {
+            // Named as the project names it, with the reader's words.
+            const QString why = zlErrorReason();
             zlSetErrorFileName(list.value(e));
+            zlSetErrorReason(why);
             return zlLoadMonitorMatrix;
         }
     }

@@ -245,20 +245,20 @@ int zlNetScene::readProjectFile(const QString& path)
     zlTextFields fields(path, bytes);
     TokenStream in(tokens, utf8, &fields, &starts);
     const QString endsEarly = QStringLiteral("the file ends too early");
-    // A malformed file registers where the reading stopped as the reason.
+    // A malformed file is refused where the reading stopped: the number the fields refused, the
+    // word that is wrong, or the end.
     auto malformed = [&](int status, const QString& reason = QString()) {
-        zlSetErrorFileName(path);
-        if (!reason.isEmpty())
-            zlSetErrorReason(reason);
-        else if (fields.refused())
-            zlSetErrorReason(fields.why());
-        else if (in.atEnd())
-            zlSetErrorReason(endsEarly);
+        if (fields.refused())
+            return fields.registered(status);
+        if (reason == endsEarly || (reason.isEmpty() && in.atEnd()))
+            fields.refuseFile(endsEarly);
+        else if (!reason.isEmpty())
+            fields.refuseLine(in.line(), reason);
         else
-            zlSetErrorReason(QStringLiteral("wrong or unexpected \"%1\" at word %2")
-                                 .arg(in.peekText())
-                                 .arg(in.position() + 1));
-        return status;
+            fields.refuseLine(in.line(), QStringLiteral("wrong or unexpected \"%1\" at word %2")
+                                             .arg(in.peekText())
+                                             .arg(in.position() + 1));
+        return fields.registered(status);
     };
     zlProjectDescription& d = project;
     if (!fields.endsWithLineEnd())

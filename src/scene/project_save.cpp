@@ -16,6 +16,7 @@
 #include "foundation/write_failure_text.h"
 #include "foundation/write_failures.h"
 #include "scene/net_scene.h"
+#include "scene/outside_inputs.h"
 #include "scene/project_save_as.h"
 #include "scene/saved_names.h"
 
@@ -163,6 +164,8 @@ class ProjectSave
     const std::unique_ptr<zlSaveAsCopy> m_copy; // what a Save As copies; null in place
     SaveUndo m_undo;
     std::optional<zlSavedNames> m_names; // of the files the project file names
+    // The inputs from outside the project's folder that the open did not read: never copied in.
+    QStringList m_notRead;
     QString m_libraryFile;
     bool m_waitGivenUp = false;
 };
@@ -227,9 +230,14 @@ bool ProjectSave::failWaiting(const QString& gaveUp)
 // file, in place they keep their names.
 void ProjectSave::chooseNames()
 {
+    // A stencil from outside that the open could not read is neither written nor copied: in place
+    // the project goes on naming it where it lies, a copy names none.
+    m_notRead = m_scene.outsideInputsNotRead();
+    const QString& stencil = m_scene.project.initGapStencilFile;
+    const QStringList untouched = m_notRead.contains(stencil) ? QStringList(stencil) : QStringList();
     m_names = m_mode == zlNetScene::SAVE_AS
-                  ? zlSavedNames::saveAs(m_scene.project, m_named)
-                  : zlSavedNames::inPlace(m_scene.project, m_named, m_journal.heldFolder().get());
+                  ? zlSavedNames::saveAs(m_scene.project, m_named, untouched)
+                  : zlSavedNames::inPlace(m_scene.project, m_named, m_journal.heldFolder().get(), untouched);
     m_libraryFile = m_folder + QStringLiteral("fixlib.dat");
 }
 
@@ -326,13 +334,48 @@ bool ProjectSave::commit()
                 why.isEmpty() ? state : why + QStringLiteral("; ") + state);
 }
 
-// A copy shares the caches and the user hears of it; the project takes its new names.
+// A copy shares the caches and the user hears of it; the project takes its new names. The user
+// hears in one box which inputs from outside the project's folder the save took in, and which it
+// did not because the open did not read them.
 void ProjectSave::tellAndTakeNames()
 {
+    zlOutsideSaved saved;
+    // A save as copies every input it read; in place no input is copied but the files of the table.
+    if (m_copy) {
+        saved.copied = m_copy->outsideCopies();
+        saved.notCopied = m_notRead;
+    }
+    // The files of the table the project read from outside: the save wrote what they held into the
+    // folder, under the names it gave them.
+    const std::shared_ptr<zlProjectFolder>& home = m_scene.heldFolder();
+    QStringList inputs;
+    for (const auto& item : qAsConst(saved.copied))
+        inputs << item.first;
+    for (int k = 0; home && k < zlSAVED_KEY_COUNT; ++k) {
+        const zlSavedKeyRow& row = zlSavedKeyRowOf(static_cast<zlSavedKey>(k));
+        const QStringList given =
+            row.netNames ? m_scene.project.*row.netNames : QStringList(m_scene.project.*row.name);
+        const QStringList& named = m_names->of(static_cast<zlSavedKey>(k));
+        for (int i = 0; i < given.size(); ++i) {
+            const QString& input = given.at(i);
+            if (inputs.contains(input))
+                continue;
+            inputs << input;
+            if (m_notRead.contains(input)) {
+                if (!m_copy)
+                    saved.notCopied << input;
+            } else if (i < named.size() && input != named.at(i) &&
+                       !zlFilesOutsideFolder(*home, QStringList(input)).isEmpty()) {
+                saved.copied.append(qMakePair(input, named.at(i)));
+            }
+        }
+    }
     if (m_copy)
         m_copy->finish();
     else
         m_names->giveTo(m_scene.project);
+    zlTellOutsideSaved(m_scene, m_copy ? QStringLiteral("Save project as") : QStringLiteral("Save project"),
+                       m_copy ? QStringLiteral("the copy") : QStringLiteral("the project"), saved);
 }
 
 } // namespace

@@ -14,10 +14,8 @@
 #include "foundation/write_failure_text.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
-#include "scene/outside_inputs.h"
 #include "scene/saved_names.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -180,16 +178,18 @@ QSet<QString> filesWrittenAnew(const zlProjectDescription& project)
 // file names. The project names its inputs by full names: one that lies in the project's folder
 // (source) is read as a file of it, one the user keeps outside by its name. A copy is a file of
 // the copy's folder (held) by its file name; by its full name only where no folder could be held,
-// and its write fails as such. writtenAnew: the inputs the save writes anew.
+// and its write fails as such. writtenAnew: the inputs the save writes anew; notRead: the inputs
+// from outside the project's folder that the open did not read, which are not copied.
 std::vector<CopyItem> copyPlan(const QStringList& inputs, const QStringList& models,
-                               const QSet<QString>& writtenAnew, const zlProjectFolder* source,
-                               const QString& folder, const zlProjectFolder* held)
+                               const QSet<QString>& writtenAnew, const QStringList& notRead,
+                               const zlProjectFolder* source, const QString& folder,
+                               const zlProjectFolder* held)
 {
     std::vector<CopyItem> plan;
     for (const QStringList* sources : {&inputs, &models})
         for (const QString& s : *sources) {
             const QString name = zlFileNamePartOf(s);
-            if (name.isEmpty())
+            if (name.isEmpty() || notRead.contains(s))
                 continue;
             const zlFileTarget from = copyTarget(source, s);
             const zlFileTarget to =
@@ -401,7 +401,7 @@ zlSaveAsCopy::zlSaveAsCopy(zlNetScene& scene, const QString& path, const QString
     : m_scene(scene), m_path(path), m_folder(folder), m_held(std::move(held)),
       m_ownFolders(std::make_unique<OwnFolders>(m_held.get())),
       m_plan(copyPlan(scene.projectInputFiles(), scene.partModelFiles(), filesWrittenAnew(scene.project),
-                      scene.heldFolder().get(), folder, m_held.get()))
+                      scene.outsideInputsNotRead(), scene.heldFolder().get(), folder, m_held.get()))
 {
 }
 
@@ -493,7 +493,6 @@ void zlSaveAsCopy::finish()
         zlProgramLog().writeLine(note + QStringLiteral("\r\n"));
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Save project as"), note);
     }
-    tellOutsideCopies();
     // A copy made in the project's own folder, by the name it has since it was moved, leaves the
     // part models the project's own: named by the folder's path as it was opened, through which the
     // project reaches its files.
@@ -505,21 +504,6 @@ void zlSaveAsCopy::finish()
     for (int i = 0; i < project.partCount; ++i)
         if (!project.partPaths[i].isEmpty())
             project.partPaths[i] = folder + zlFileNamePartOf(project.partPaths[i]);
-}
-
-void zlSaveAsCopy::tellOutsideCopies() const
-{
-    if (m_outsideCopies.isEmpty())
-        return;
-    QStringList lines;
-    for (const auto& item : m_outsideCopies)
-        lines << zlInputInWords(m_scene, item.first) + QStringLiteral(" as ") + item.second;
-    const QString text =
-        QStringLiteral("These files from outside the folder %1 of the project were copied into the copy:\n")
-            .arg(QDir::cleanPath(m_scene.project.namesFolder)) +
-        lines.join(QLatin1Char('\n'));
-    zlProgramLog().writeLine(text + QStringLiteral("\r\n"));
-    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Save project as"), text);
 }
 
 QStringList zlNetScene::projectInputFiles() const

@@ -42,17 +42,17 @@ class zlSaveAsCopy
     // A failed save takes back the copies it made (files that were there stay) and the copy's own
     // folders.
     void takeBack();
-    // A done save: the copy shares the caches, the user hears what was moved aside and what came
-    // from outside the project's folder, and the parts name their copies.
+    // A done save: the copy shares the caches, the user hears what was moved aside, and the parts
+    // name their copies.
     void finish();
+    // The copies made of inputs from outside the project's folder: (the input as named, its copy).
+    const QList<QPair<QString, QString>>& outsideCopies() const { return m_outsideCopies; }
 
     // One file of the copy (its source, and where the copy goes).
     struct CopyItem;
 
   private:
     class OwnFolders;
-    // The user hears which files of his were copied from outside the project's folder.
-    void tellOutsideCopies() const;
 
     zlNetScene& m_scene;
     const QString m_path;

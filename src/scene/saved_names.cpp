@@ -112,7 +112,7 @@ QString zlSavedFileName(const QString& base, const char* form, int net)
 }
 
 zlSavedNames zlSavedNames::inPlace(const zlProjectDescription& project, const QString& named,
-                                   const zlProjectFolder* held)
+                                   const zlProjectFolder* held, const QStringList& untouched)
 {
     zlSavedNames names;
     names.m_keptFolder = zlFolderPartOf(named);
@@ -125,7 +125,9 @@ zlSavedNames zlSavedNames::inPlace(const zlProjectDescription& project, const QS
         for (int i = 0; i < given.size(); ++i) {
             const QString missing =
                 row.missingName ? names.m_keptFolder + zlSavedFileName(base, row.missingName, i) : QString();
-            QString name = keptName(project, given.at(i), names.m_keptFolder, held);
+            QString name = untouched.contains(given.at(i))
+                               ? given.at(i)
+                               : keptName(project, given.at(i), names.m_keptFolder, held);
             if (name.isEmpty() || (taken.contains(QDir::cleanPath(name)) && !missing.isEmpty()))
                 name = missing;
             if (name.isEmpty())
@@ -137,7 +139,8 @@ zlSavedNames zlSavedNames::inPlace(const zlProjectDescription& project, const QS
     return names;
 }
 
-zlSavedNames zlSavedNames::saveAs(const zlProjectDescription& project, const QString& named)
+zlSavedNames zlSavedNames::saveAs(const zlProjectDescription& project, const QString& named,
+                                  const QStringList& untouched)
 {
     zlSavedNames names;
     const QString folder = zlFolderPartOf(named);
@@ -148,7 +151,7 @@ zlSavedNames zlSavedNames::saveAs(const zlProjectDescription& project, const QSt
         for (int i = 0; i < given.size(); ++i) {
             if (row.saveAsName)
                 names.m_files[k].append(folder + zlSavedFileName(base, row.saveAsName, i));
-            else if (!zlFileNamePartOf(given.at(i)).isEmpty())
+            else if (!zlFileNamePartOf(given.at(i)).isEmpty() && !untouched.contains(given.at(i)))
                 names.m_files[k].append(folder + zlFileNamePartOf(given.at(i)));
         }
     }

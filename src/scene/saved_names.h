@@ -68,11 +68,15 @@ class zlSavedNames
     // keeps the name the project file gave it where that name stays inside the folder (held, whose
     // resolver says where a name leads) and its sub-folder is there; one named outside the folder,
     // or in a sub-folder that is gone, goes into the folder under its file name; one not named, or
-    // named like a file the save already writes, gets the table's name for it.
+    // named like a file the save already writes, gets the table's name for it. untouched: the
+    // inputs as the description names them that the save neither writes nor copies (one outside
+    // the folder that the open could not read), which keep the names the project file gave them.
     static zlSavedNames inPlace(const zlProjectDescription& project, const QString& named,
-                                const zlProjectFolder* held);
-    // A save as to the project file named: every name after it, in its folder.
-    static zlSavedNames saveAs(const zlProjectDescription& project, const QString& named);
+                                const zlProjectFolder* held, const QStringList& untouched);
+    // A save as to the project file named: every name after it, in its folder; the copy names
+    // none of the untouched inputs.
+    static zlSavedNames saveAs(const zlProjectDescription& project, const QString& named,
+                               const QStringList& untouched);
 
     const QStringList& of(zlSavedKey key) const { return m_files[key]; }
     // The folder whose names a save in place keeps: the project file names each file below it. Empty

@@ -134,6 +134,8 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
 {
     zlHost* host = zlCurrentHost();
     QString fileName;
+    // The name the user chose in the dialog, for a picture written elsewhere by its name.
+    zlChosenPath chosen;
     // The folder whose "screenshots" the picture goes into: a folder of the scene's own (the
     // project's, a cloud in it) reached through the folder held, one the user chose elsewhere by its
     // name.
@@ -150,14 +152,15 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
         const QString number = freeNumber(looked.get(), [](const QString& n) {
             return QStringLiteral("scrsht") + n + QStringLiteral(".png");
         });
-        fileName = host->saveFileName(QStringLiteral("Save To PNG File..."),
-                                      path + QStringLiteral("/scrsht") + number + QStringLiteral(".png"),
-                                      QStringLiteral("Png Files (*.png);;All Files (*)"));
-        if (fileName.isEmpty())
+        chosen = host->saveFileName(QStringLiteral("Save To PNG File..."),
+                                    path + QStringLiteral("/scrsht") + number + QStringLiteral(".png"),
+                                    QStringLiteral("Png Files (*.png);;All Files (*)"));
+        if (chosen.isEmpty())
             return false;
         // A name without a suffix names no format: it becomes the PNG file the dialog offers.
-        if (QFileInfo(fileName).suffix().isEmpty())
-            fileName += QStringLiteral(".png");
+        if (QFileInfo(chosen.path()).suffix().isEmpty())
+            chosen = chosen.withSuffix(QStringLiteral(".png"));
+        fileName = chosen.path();
         if (QFileInfo(fileName).absoluteDir() == QDir(path)) {
             in = picturesFolder(place, true);
             relative = kShots + QLatin1Char('/') + QFileInfo(fileName).fileName();
@@ -183,8 +186,8 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
         // A picture for the "screenshots" of a project's folder that cannot be held is written
         // through the project's folder too, which then says why not; never by its name.
         const zlFileTarget target =
-            // outside: a file the user chose elsewhere in the dialog.
-            relative.isEmpty() ? zlFileTarget(zlOutsidePath(fileName))
+            // A file the user chose elsewhere in the dialog.
+            relative.isEmpty() ? zlFileTarget(chosen)
             : in               ? zlFileTarget(in->file(relative))
             : place.folder()
                 ? zlFileTarget(place.folder()->file(

@@ -59,31 +59,36 @@ int zlNetScene::readStages(const QString& fileName)
     }
     // A file that is cut, holds a value that is not finite or more than its stages is refused
     // with the byte where that shows; the stages read before stay (the open discards them).
-    zlBinaryReader in(file);
-    auto refused = [&](const QString& words) {
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(words);
-        return zlLoadCannotOpenFile;
-    };
+    zlBinaryReader in(file, fileName);
     int32_t count = 0;
     // An empty file holds no stage (its count missing reads as 0); one of 1 to 3 bytes was cut.
-    if (in.remaining() > 0 && !in.getCount(count, kMinStageBytes))
-        return refused(in.why());
+    if (in.remaining() > 0 && !in.getCount("stage count", count, kMinStageBytes))
+        return in.registered(zlLoadCannotOpenFile);
     for (int32_t i = 0; i < count; ++i) {
         auto stage = std::make_unique<zlStage>();
+        in.setRecord(QStringLiteral("stage %1 of %2").arg(i + 1).arg(count));
         if (!stage->read(in))
-            return refused(QStringLiteral("stage %1 of %2: %3").arg(i + 1).arg(count).arg(in.why()));
+            return in.registered(zlLoadCannotOpenFile);
         remapStageHoles(stage.get());
         zlStage* added = adoptStage(std::move(stage));
         if (!added->current)
             continue;
         currentStage = stages.size() - 1;
         relinkHolesAndFixtures();
-        if (!added->gravityFileName().isEmpty())
-            added->gravity = loadGravityFiles(heldFolder(), added->gravityFileName());
+        if (added->gravityFileName().isEmpty())
+            continue;
+        // A gravity list or matrix its reader refused is named in the open's box with the reader's
+        // words; the stage goes on without gravity.
+        zlSetErrorFileName(QString());
+        added->gravity = loadGravityFiles(added->gravityFileName());
+        if (!zlErrorFileName().isEmpty() && !zlErrorReason().isEmpty())
+            noteInputNotRead(zlErrorFileName());
     }
-    if (in.remaining() > 0)
-        return refused(QStringLiteral("%1 bytes follow its last stage").arg(in.remaining()));
+    in.setRecord(QString());
+    if (in.remaining() > 0) {
+        in.refuse(QStringLiteral("%1 bytes follow its last stage").arg(in.remaining()));
+        return in.registered(zlLoadCannotOpenFile);
+    }
     file.close();
     return 0;
 }

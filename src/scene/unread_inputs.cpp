@@ -7,6 +7,7 @@
 #include "foundation/reading/input_files.h"
 #include "foundation/shown_text.h"
 #include "scene/net_scene.h"
+#include "scene/outside_inputs.h"
 
 #include <QFile>
 
@@ -63,4 +64,23 @@ void zlNetScene::tellUnreadInputs()
                              QStringLiteral("These files of the project cannot be read; the project is "
                                             "opened without them:\n") +
                                  lines.join(QLatin1Char('\n')));
+}
+
+bool zlNetScene::inputNotReadAtOpen(const QString& name) const
+{
+    if (name.isEmpty())
+        return false;
+    return unreadAtOpen.contains(name) || (stencilFileUnread && name == project.initGapStencilFile) ||
+           name == project.fictitiousFixationsFile;
+}
+
+QStringList zlNetScene::outsideInputsNotRead() const
+{
+    QStringList files;
+    if (!m_folderHeld)
+        return files;
+    for (const QString& file : zlProjectReadFiles(*this, projectFilePath))
+        if (inputNotReadAtOpen(file) && zlReachOfName(*m_folderHeld, file).kind == zlREACH_OUT)
+            files << file;
+    return files;
 }

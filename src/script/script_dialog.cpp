@@ -58,9 +58,10 @@ void zlDialogScript::onButtonOpen()
     m_listScript->clear();
     const QString folder =
         QDir(QStringLiteral("data/log/")).exists() ? QStringLiteral("data/log/") : QString();
-    m_fileName =
-        zlCurrentHost()->openFileName(QStringLiteral("Open Script File"), folder,
-                                      QStringLiteral("Qt JavaScript Files (*.js);;IAll Files (*.*)"));
+    m_fileName = zlCurrentHost()
+                     ->openFileName(QStringLiteral("Open Script File"), folder,
+                                    QStringLiteral("Qt JavaScript Files (*.js);;IAll Files (*.*)"))
+                     .path();
     QFile file(m_fileName);
     if (m_fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         // The rows are gone while the lines of the previous script are still held: no run

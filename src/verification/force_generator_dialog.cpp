@@ -5,6 +5,7 @@
 #include "foundation/host.h"
 #include "foundation/run_guard.h"
 #include "scene/net_scene.h"
+#include "verification/sample_cloud.h"
 
 #include <QPushButton>
 
@@ -51,13 +52,19 @@ void zlWinDialogTestFastenersForce::onButtonAccepted()
     const bool cloud = m_chkUseGapCloud->isChecked();
     zlHost* host = zlCurrentHost();
     zlTakeSolveFailure();
+    zlTakeCloudStop();
     if (!m_scene->randomForceTest(failedCount, criticalGap, testCount, deviation, uniform, cloud)) {
-        // A test ended by Stop has said so; one a computation ended says why.
+        // A test ended by Stop has said so; one a sample of its cloud ended says which, why and what
+        // was written; one a computation ended says why.
         const QString why = zlTakeSolveFailure();
+        const QString stop = zlTakeCloudStop();
+        QString text = QStringLiteral("Cannot run test fastener configuration for FORCES");
+        if (!stop.isEmpty())
+            text += QStringLiteral(": ") + stop;
+        else if (!why.isEmpty())
+            text += QStringLiteral(": a computation failed: ") + why;
         if (!zlTakeRunInterrupted())
-            host->message(zlMESSAGE_CRITICAL, QStringLiteral("Generator results"),
-                          QStringLiteral("Cannot run test fastener configuration for FORCES") +
-                              (why.isEmpty() ? QString() : QStringLiteral(": a computation failed: ") + why));
+            host->message(zlMESSAGE_CRITICAL, QStringLiteral("Generator results"), text);
         return;
     }
     if (!cloud)

@@ -7,7 +7,6 @@
 #include "calc/fixture_terms.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
-#include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/run_guard.h"
@@ -146,17 +145,24 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     const int n = samples.size();
     zlProgressRun run(n, progress ? progress : std::function<void(int, int)>([](int, int) {}));
     const QString info = out + QStringLiteral("/_forces_INFO.txt");
-    bool complete = true;
+    const QString title = QStringLiteral("Calculate forces for cloud of gaps");
+    bool interrupted = false;
+    // How a sample that cannot be read ended the run; empty while none did.
+    QString stopped;
     int computed = 0;
-    // The first sample that gave no forces, and why.
-    QString firstFailed;
-    QString firstReason;
+    // The samples without forces (a failed solve), each logged with why.
+    zlFailedSamples failed(QStringLiteral("Forces for cloud of gaps"));
     HoleForceFiles holeFiles(held, QLatin1String(kHistograms), holeCount);
-    for (int i = 0; i < n && complete; ++i) {
-        complete = zlRunNextSample(QStringLiteral("Calculate forces for cloud of gaps"), i, n) &&
-                   readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(i)), true);
-        if (!complete)
+    for (int i = 0; i < n; ++i) {
+        if (!zlRunNextSample(title, i, n)) {
+            interrupted = true;
             break;
+        }
+        QString why;
+        if (!zlReadCloudSample(*this, folder, samples.at(i), why)) {
+            stopped = zlCloudStopText(samples.at(i), i, n, false, why);
+            break;
+        }
         zlTakeSolveFailure();
         const QVector<QPair<float, float>> forces =
             computeSeam().calculateForces(*calculation, net->index, gap);
@@ -164,14 +170,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
         // A sample without forces (a failed solve) counts in no statistics: it has no line in
         // the log, no value in the hole files and no share of the table.
         if (forces.isEmpty()) {
-            const QString why = zlTakeSolveFailure();
-            zlProgramLog().writeLine(QStringLiteral("Forces for cloud of gaps: no forces for ") +
-                                     samples.at(i) +
-                                     (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
-            if (firstFailed.isEmpty()) {
-                firstFailed = samples.at(i);
-                firstReason = why.isEmpty() ? QStringLiteral("no forces were computed") : why;
-            }
+            failed.add(samples.at(i), zlTakeSolveFailure());
             stepDone();
             continue;
         }
@@ -196,19 +195,45 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
         stepDone();
     }
     run.stop();
-    if (!complete)
+    if (interrupted)
         return false;
+    // A run a sample stopped writes no table; what it wrote before the sample is said, and what
+    // of it could not be written is named.
+    if (!stopped.isEmpty()) {
+        holeFiles.write(false);
+        QString text = QStringLiteral("Forces are not calculated for the whole cloud: ") + stopped;
+        if (!failed.isEmpty())
+            text += QStringLiteral("\r\n") + failed.summary(computed);
+        text += QStringLiteral("\r\nNo table of mean and maximum forces is written.");
+        if (computed == 0) {
+            text +=
+                QStringLiteral("\r\nNothing else is written: the files of the run before stay as they were.");
+        } else {
+            const QString of = computed == 1 ? QStringLiteral("the sample computed")
+                                             : QStringLiteral("the %1 samples computed").arg(computed);
+            if (!failures.failedAtOrBelow(info))
+                text += QStringLiteral("\r\nThe forces of ") + of + QStringLiteral(" are appended to ") +
+                        QDir::toNativeSeparators(info);
+            if (!failures.failedAtOrBelow(histograms))
+                text += QStringLiteral("\r\nThe hole force files in ") +
+                        QDir::toNativeSeparators(histograms) + QStringLiteral(" are replaced by those of ") +
+                        of;
+        }
+        if (!movedAside.isEmpty())
+            text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
+        host->message(zlMESSAGE_WARNING, title, failures.appendedTo(text));
+        return false;
+    }
     // A run of which no sample gave forces has nothing to tell of: it writes no table, and the hole
     // files of the run before stay.
     if (computed == 0) {
         QString text = QStringLiteral("Forces are not calculated: ") +
                        (n == 1 ? QStringLiteral("the only sample failed.")
                                : QStringLiteral("all %1 samples failed.").arg(n)) +
-                       QStringLiteral("\r\nThe first, ") + firstFailed + QStringLiteral(": ") + firstReason;
+                       QStringLiteral("\r\n") + failed.named();
         if (!movedAside.isEmpty())
             text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
-        host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
-                      failures.appendedTo(text));
+        host->message(zlMESSAGE_WARNING, title, failures.appendedTo(text));
         return false;
     }
 
@@ -236,14 +261,12 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     // where it lies in it (the save dialog opens in the project's gaps_TEST); by its name elsewhere.
     const bool written = zlWriteTextFile(table, ownFileTarget(name), true);
     if (!written) {
-        host->message(zlMESSAGE_WARNING, QStringLiteral("Calculate forces for cloud of gaps"),
-                      failures.appendedTo(QStringLiteral("Cannot write ") + name));
+        host->message(zlMESSAGE_WARNING, title, failures.appendedTo(QStringLiteral("Cannot write ") + name));
         return false;
     }
     QString text = QStringLiteral("Forces are calculated");
-    if (computed != n)
-        text += QStringLiteral("\r\nSamples computed: ") + QString::number(computed) +
-                QStringLiteral(", failed: ") + QString::number(n - computed);
+    if (!failed.isEmpty())
+        text += QStringLiteral("\r\n") + failed.summary(computed);
     // What was written where; a file that was not written is named once, among those.
     text += QStringLiteral("\r\nMean and maximum forces per hole: ") + QDir::toNativeSeparators(name);
     if (!failures.failedAtOrBelow(info))
@@ -254,7 +277,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
         text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
     host->message(computed == n && failures.isEmpty() && movedAside.isEmpty() ? zlMESSAGE_INFO
                                                                               : zlMESSAGE_WARNING,
-                  QStringLiteral("Calculate forces for cloud of gaps"), failures.appendedTo(text));
+                  title, failures.appendedTo(text));
     return true;
 }
 

@@ -7,8 +7,10 @@
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/point_location.h"
-#include "foundation/reading/text_lines.h"
+#include "foundation/reading/found_files.h"
+#include "foundation/reading/input_files.h"
 #include "foundation/shown_text.h"
+#include "foundation/text_fields.h"
 #include "scene/net_scene.h"
 
 #include <QRegularExpression>
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace
@@ -100,36 +103,86 @@ QString g6(float v)
     return QString::number(static_cast<double>(v), 'g', 6);
 }
 
-// The lines of an 8-bit text file split into fields at "=", blanks, ";", "," and tabs. False
-// when the file cannot be opened.
-bool readFieldLines(const zlFileTarget& file, QVector<QStringList>& lines, QStringList& texts)
+// A side file of the verification as lines of fields, split at "=", blanks, ";", "," and tabs,
+// with the numbers of the lines (from 1); its fields check what its numbers hold.
+struct FieldFile {
+    FieldFile(const QString& name, const QByteArray& bytes) : fields(name, bytes) {}
+    zlTextFields fields;
+    QVector<QStringList> lines;
+    QStringList texts;
+    QVector<qint64> numbers;
+};
+
+// Reads the file into lines: false when it is not there (absent: why stays empty) or is there but
+// cannot be read, or ends inside its last line (why says so).
+std::unique_ptr<FieldFile> readFieldLines(const zlFileTarget& file, QString& why)
 {
-    if (!zlReadTextLines(file, texts))
-        return false;
+    if (zlFindInput(file) == zlFOUND_MISSING)
+        return nullptr;
+    QByteArray bytes;
+    if (!zlReadTextInput(file, &bytes, &why)) {
+        // The words of a refused text name the file already; those of a failed open do not.
+        if (!why.contains(file.path()))
+            why = file.path() + QStringLiteral(": ") + why;
+        return nullptr;
+    }
+    auto read = std::make_unique<FieldFile>(file.path(), bytes);
+    if (!read->fields.endsWithLineEnd()) {
+        why = read->fields.why();
+        return nullptr;
+    }
     static const QRegularExpression separators(QStringLiteral("[= ;,\t]"));
-    for (const QString& line : qAsConst(texts))
-        lines.append(line.split(separators, Qt::SkipEmptyParts));
-    return true;
+    for (const zlTextLine& line : read->fields.lines(true)) {
+        const QString text = QString::fromLatin1(bytes.constData() + line.start, line.length);
+        read->texts.append(text);
+        read->lines.append(text.split(separators, Qt::SkipEmptyParts));
+        read->numbers.append(line.number);
+    }
+    return read;
 }
 
-// A field that reads as a finite float. One the conversion takes for a value that is not finite
-// ("nan", "inf", "1e999") is damage: it is no number, and the program log names the file with it.
-bool number(const QString& field, float& value, const QString& file)
+// Refuses a file that gives nothing: an empty one, or one whose lines say what the words say; false.
+bool givesNothing(FieldFile& file, const QString& words, QString& why)
 {
-    bool ok = false;
-    value = field.toFloat(&ok);
-    if (std::isfinite(value))
-        return ok;
-    zlProgramLog().writeLine(QStringLiteral("%1: %2 is not a finite number; it is not taken")
-                                 .arg(zlQuotedName(file), zlQuotedName(field)));
-    value = 0.0f;
+    file.fields.refuseFile(file.lines.isEmpty() ? QStringLiteral("it is empty") : words);
+    why = file.fields.why();
     return false;
 }
 
-bool firstThreeNumbers(const QStringList& fields, zlV3d& p, const QString& file)
+enum class Field { number, word, refused };
+
+// A field where a number is expected: a word is none and is passed over; a value that is not
+// finite or beyond a float ("nan", "inf", "1e999") refuses the file with the line and the field.
+Field number(FieldFile& file, int line, int k, const char* field, float& value)
 {
-    return fields.size() >= 3 && number(fields.at(0), p.x, file) && number(fields.at(1), p.y, file) &&
-           number(fields.at(2), p.z, file);
+    const QString& piece = file.lines.at(line).at(k);
+    float read = 0.0f;
+    if (!file.fields.toFloatOrZero(piece, file.numbers.at(line), field, read))
+        return Field::refused;
+    bool ok = false;
+    read = piece.toFloat(&ok);
+    if (!ok)
+        return Field::word;
+    value = read;
+    return Field::number;
+}
+
+// The first three fields as a point; a word among them makes it none.
+Field firstThreeNumbers(FieldFile& file, int line, zlV3d& p)
+{
+    if (file.lines.at(line).size() < 3)
+        return Field::word;
+    const char* const names[3] = {"x", "y", "z"};
+    float* const xyz[3] = {&p.x, &p.y, &p.z};
+    Field result = Field::number;
+    for (int k = 0; k < 3; ++k) {
+        const Field f = number(file, line, k, names[k], *xyz[k]);
+        if (f == Field::refused)
+            return f;
+        if (f == Field::word)
+            result = Field::word;
+    }
+    return result;
 }
 
 // A set of complex-node own indices with the insertion order kept. The indexed form answers
@@ -186,28 +239,33 @@ bool isQuadKeyword(const QString& line)
     return line.contains(QLatin1String("gapQuadCorners"), Qt::CaseInsensitive);
 }
 
-// Class bounds before the corner block, then up to four corners.
-void readBoundsFile(const QString& path, zlNetScene& scene)
+// Class bounds before the corner block, then up to four corners. False, with why, when the file
+// is there but is refused or gives nothing (no number and no corner); nothing of it is taken then.
+bool readBoundsFile(const QString& path, zlNetScene& scene, QString& why)
 {
-    QVector<QStringList> lines;
-    QStringList texts;
-    if (!readFieldLines(scene.ownFileTarget(path), lines, texts))
-        return;
-    scene.gapQuadCorners.clear();
+    std::unique_ptr<FieldFile> file = readFieldLines(scene.ownFileTarget(path), why);
+    if (!file)
+        return why.isEmpty();
+    QVector<zlV3d> corners;
     QVector<float> bounds;
     bool inBlock = false;
-    int corners = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QStringList& fields = lines.at(i);
-        if (isQuadKeyword(texts.at(i))) {
+    int cornerCount = 0;
+    for (int i = 0; i < file->lines.size() && cornerCount < 4; ++i) {
+        const QStringList& fields = file->lines.at(i);
+        if (isQuadKeyword(file->texts.at(i))) {
             inBlock = true;
-            corners = 0;
+            cornerCount = 0;
             continue;
         }
         if (!inBlock) {
-            for (const QString& field : fields) {
+            for (int k = 0; k < fields.size(); ++k) {
                 float v = 0.0f;
-                if (number(field, v, path))
+                const Field f = number(*file, i, k, "class bound", v);
+                if (f == Field::refused) {
+                    why = file->fields.why();
+                    return false;
+                }
+                if (f == Field::number)
                     bounds.append(v);
             }
             continue;
@@ -215,52 +273,71 @@ void readBoundsFile(const QString& path, zlNetScene& scene)
         if (fields.size() < 3)
             continue;
         zlV3d corner;
-        if (!firstThreeNumbers(fields, corner, path))
+        const Field f = firstThreeNumbers(*file, i, corner);
+        if (f == Field::refused) {
+            why = file->fields.why();
+            return false;
+        }
+        if (f == Field::word)
             break;
-        scene.gapQuadCorners.append(corner);
-        if (++corners == 4)
-            break;
+        corners.append(corner);
+        ++cornerCount;
     }
+    if (bounds.isEmpty() && corners.isEmpty())
+        return givesNothing(*file, QStringLiteral("it gives no class bound and no corner"), why);
+    scene.gapQuadCorners = corners;
     if (bounds.size() >= 2)
         scene.gapClassBounds = bounds;
+    return true;
 }
 
 // Trial points into the scene; the numbers of the ID lines (each once) and their trace text.
-void readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, QString& skipText)
+// False, with why, when the file is there but is refused or gives nothing (no point and no ID
+// line); nothing of it is taken then.
+bool readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, QString& skipText,
+                   QString& why)
 {
-    QVector<QStringList> lines;
-    QStringList texts;
-    if (!readFieldLines(scene.ownFileTarget(path), lines, texts))
-        return;
-    QSet<int> skipped;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QStringList& fields = lines.at(i);
-        if (texts.at(i).contains(QLatin1String("id"), Qt::CaseInsensitive)) {
+    std::unique_ptr<FieldFile> file = readFieldLines(scene.ownFileTarget(path), why);
+    if (!file)
+        return why.isEmpty();
+    QVector<zlMarkerBall> balls;
+    QVector<int> ids;
+    for (int i = 0; i < file->lines.size(); ++i) {
+        const QStringList& fields = file->lines.at(i);
+        if (file->texts.at(i).contains(QLatin1String("id"), Qt::CaseInsensitive)) {
             bool ok = false;
             const int c = fields.size() >= 2 ? fields.at(1).toInt(&ok) : 0;
-            if (!ok)
-                continue;
-            skipText +=
-                QStringLiteral("\t skip complexNode ID = ") + QString::number(c) + QLatin1String(kEol);
-            if (!skipped.contains(c)) {
-                skipped.insert(c);
-                skip.append(c);
-            }
+            if (ok)
+                ids.append(c);
             continue;
         }
         zlMarkerBall ball;
-        if (!firstThreeNumbers(fields, ball.centre, path))
-            continue;
+        const Field f = firstThreeNumbers(*file, i, ball.centre);
         float radius = 0.0f;
-        if (fields.size() >= 4 && number(fields.at(3), radius, path)) {
-            ball.radius = radius;
-            ball.kind = -1;
-        } else {
-            ball.radius = 0.0f;
-            ball.kind = 1;
+        const Field r =
+            f == Field::number && fields.size() >= 4 ? number(*file, i, 3, "radius", radius) : Field::word;
+        if (f == Field::refused || r == Field::refused) {
+            why = file->fields.why();
+            return false;
         }
-        scene.subAreaMarkerBalls.append(ball);
+        if (f == Field::word)
+            continue;
+        ball.radius = r == Field::number ? radius : 0.0f;
+        ball.kind = r == Field::number ? -1 : 1;
+        balls.append(ball);
     }
+    if (balls.isEmpty() && ids.isEmpty())
+        return givesNothing(*file, QStringLiteral("it gives no trial point and no ID line"), why);
+    scene.subAreaMarkerBalls = balls;
+    QSet<int> skipped;
+    for (int c : qAsConst(ids)) {
+        skipText += QStringLiteral("\t skip complexNode ID = ") + QString::number(c) + QLatin1String(kEol);
+        if (!skipped.contains(c)) {
+            skipped.insert(c);
+            skip.append(c);
+        }
+    }
+    return true;
 }
 
 bool anyNodeInQuad(const zlNetScene& scene, const zlComplexNode& record, const QVector<zlV3d>& q)
@@ -273,17 +350,31 @@ bool anyNodeInQuad(const zlNetScene& scene, const zlComplexNode& record, const Q
 
 } // namespace
 
-void zlNetScene::verifyGapBounds(zlSearchForm form)
+bool zlNetScene::verifyGapBounds(zlSearchForm form)
 {
     gapClassBounds = defaultGapClassBounds();
     const QString folder = zlCurrentHost()->projectFolder() + QStringLiteral("/gaps_TEST");
-    readBoundsFile(folder + QStringLiteral("/boundsVerifyGap.txt"), *this);
+    QStringList refused;
+    QString why;
+    if (!readBoundsFile(folder + QStringLiteral("/boundsVerifyGap.txt"), *this, why))
+        refused << why;
     const bool quadOn = gapQuadCorners.size() == 4;
 
     subAreaMarkerBalls.clear();
     QVector<int> skip;
     QString skipText;
-    readTrialFile(folder + QStringLiteral("/trialPointsVerifyGap.txt"), *this, skip, skipText);
+    why.clear();
+    if (!readTrialFile(folder + QStringLiteral("/trialPointsVerifyGap.txt"), *this, skip, skipText, why))
+        refused << why;
+    // A file the user put there that is refused, or gives nothing, is told, and no run goes on
+    // with bounds or points other than the ones he wrote.
+    if (!refused.isEmpty()) {
+        const QString text = QStringLiteral("The run does not start: these files of the verification are "
+                                            "refused:\n") +
+                             refused.join(QLatin1Char('\n'));
+        zlProgramLog().writeLine(text);
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Gap bounds and trial points"), text);
+    }
     const bool trialOn = subAreaMarkerBalls.size() >= 2;
     subAreaSelectionOn = quadOn || trialOn;
 
@@ -388,4 +479,5 @@ void zlNetScene::verifyGapBounds(zlSearchForm form)
                 kept.append(c);
         selectedSubAreas = kept;
     }
+    return refused.isEmpty();
 }

@@ -47,16 +47,16 @@ const zlCalcNet* activeNetOf(const zlNetScene& scene)
 bool askParameterList(const char* caption, bool splitAtCarriageReturn, zlGapParameterList& list)
 {
     zlSeedRandom();
-    const QString path =
+    const zlChosenPath chosen =
         zlCurrentHost()->openFileName(QLatin1String(caption), zlGapTestFolder(), QLatin1String(kListFilter));
+    const QString& path = chosen.path();
     if (path.isEmpty())
         return false;
     QByteArray bytes;
     QString why;
     // The list is the file the user chose, read by its name as a text input: only a regular file,
     // never a pipe waited on, within the bounds, no zero byte.
-    // outside: the parameter list the user chose.
-    if (!zlReadTextInput(zlOutsidePath(path), &bytes, &why)) {
+    if (!zlReadTextInput(chosen, &bytes, &why)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QLatin1String(caption),
                                  QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + why);
         return false;
@@ -449,8 +449,7 @@ bool zlVerifyGapSeries(zlNetScene& scene)
         // stands at its name, reached through the project's folder (a link there is none).
         if (!zlHoldFolder(scene.ownFileTarget(folder)))
             continue;
-        scene.verifyGapBounds();
-        if (!scene.verifyArrangementFolder(folder, 0, false))
+        if (!scene.verifyGapBounds() || !scene.verifyArrangementFolder(folder, 0, false))
             return false;
     }
     return true;

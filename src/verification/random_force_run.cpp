@@ -5,6 +5,7 @@
 
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "calc/compute_seam.h"
 #include "calc/fixture_terms.h"
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
@@ -182,7 +183,8 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         if (gapFolder.isEmpty())
             return false;
         resultsFile = host->saveFileName(QStringLiteral("Save results of verification in ..."), folder,
-                                         QStringLiteral("Txt Files (*.txt);;All Files (*)"));
+                                         QStringLiteral("Txt Files (*.txt);;All Files (*)"))
+                          .path();
         if (resultsFile.isEmpty())
             return false;
         // The table is a text file like the forces run's: a name given without ".txt" gets it.
@@ -205,11 +207,33 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     // scene's own gaps, and they are what the test leaves.
     std::unique_ptr<zlInitialGapsKeeper> gapsBack;
     int excluded = -1;
+    // A sample that ended a cloud's pass: when, why, and what the test wrote before it.
+    const auto stoppedInCloud = [&](int trial) {
+        const QString stop = zlTakeCloudStop();
+        if (stop.isEmpty())
+            return false;
+        const QString results = QDir::toNativeSeparators(resultsFile);
+        if (trial < 0) {
+            zlNoteCloudStop(QStringLiteral("the cloud of the set forces stopped: ") + stop +
+                            QStringLiteral("\r\nNo row of the test is appended to ") + results +
+                            QStringLiteral(", and no trial is tried."));
+            return false;
+        }
+        zlNoteCloudStop(
+            QStringLiteral("the cloud of trial %1 of %2 stopped: ").arg(trial + 1).arg(trials) + stop +
+            QStringLiteral("\r\nAppended to %1: the row of the set forces").arg(results) +
+            (trial > 0 ? QStringLiteral(" and those of the %1 trials before it").arg(trial) : QString()) +
+            QStringLiteral(".\r\nThe fixtures of ") +
+            (trial == 0 ? QStringLiteral("the trial tried")
+                        : QStringLiteral("the %1 trials tried").arg(trial + 1)) +
+            QStringLiteral(" are in ") + QDir::toNativeSeparators(folder) + QLatin1Char('.'));
+        return false;
+    };
     if (cloud) {
         gapsBack = std::make_unique<zlInitialGapsKeeper>(*this);
         excluded = zlChooseExcludedPart(*this);
         if (!verifyForcesOverCloud(gapFolder, resultsFile, excluded))
-            return false;
+            return stoppedInCloud(-1);
         zlWriteFailures failures;
         if (!zlWriteTextFile(QStringLiteral("For test forces:"), ownFileTarget(resultsFile), false))
             return tableNotWritten(resultsFile, failures);
@@ -237,7 +261,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
                                  (trialFailed ? QStringLiteral("_failed") : QString()) +
                                  QStringLiteral(".dat")));
         if (cloud && !verifyForcesOverCloud(gapFolder, resultsFile, excluded))
-            return false;
+            return stoppedInCloud(i);
     }
     failed = count;
     return true;
@@ -248,7 +272,8 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
     zlCalcNet* net = netSet ? netSet->activeNet() : nullptr;
     if (!net)
         return false;
-    verifyGapBounds();
+    if (!verifyGapBounds())
+        return false;
     const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY);
     if (samples.isEmpty())
         return false;
@@ -264,14 +289,23 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
         return tableNotWritten(resultsFile, failures);
 
     const zlRunGuard inProgress(true);
+    // A sample that ends the pass is told once, in the box of the test's end.
+    const zlSampleFailuresHeld failuresHeld;
     zlProgressScope bar;
     const int m = samples.size();
     for (int j = 0; j < m; ++j) {
-        if (!zlRunNextSample(QStringLiteral("Random force test"), j, m) ||
-            !readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(j)), true))
+        if (!zlRunNextSample(QStringLiteral("Random force test"), j, m))
             return false;
-        if (!netSet->computeAndSave())
+        QString why;
+        if (!zlReadCloudSample(*this, folder, samples.at(j), why)) {
+            zlNoteCloudStop(zlCloudStopText(samples.at(j), j, m, false, why));
             return false;
+        }
+        zlTakeSolveFailure();
+        if (!netSet->computeAndSave()) {
+            zlNoteCloudStop(zlCloudStopText(samples.at(j), j, m, true, zlTakeSolveFailure()));
+            return false;
+        }
         QVector<float> values;
         net->collectGaps(values, excludedPart);
         QVector<int> counts;

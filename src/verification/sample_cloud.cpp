@@ -4,6 +4,8 @@
 #include "calc/fixture_terms.h"
 #include "calc/stage.h"
 #include "foundation/host.h"
+#include "foundation/log.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/text_lines.h"
@@ -11,6 +13,7 @@
 #include "script/command_stack.h"
 #include "script/script_manager.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 #include <QVector>
@@ -44,6 +47,94 @@ bool zlNoSampleRead(const QStringList& samples, const QString& title, const QStr
         return false;
     zlCurrentHost()->message(zlMESSAGE_WARNING, title, QStringLiteral("No gap sample read from ") + folder);
     return true;
+}
+
+QString zlUnreadSampleReason(const zlFileTarget& sample)
+{
+    if (zlErrorFileName() == sample.path() && !zlErrorReason().isEmpty())
+        return zlErrorReason();
+    return QStringLiteral("it cannot be opened, or it holds no gap sample of this project's contact points");
+}
+
+bool zlReadCloudSample(zlNetScene& scene, const QString& folder, const QString& name, QString& why)
+{
+    const zlFileTarget sample = scene.ownFileTarget(folder + QLatin1Char('/') + name);
+    // A reason registered for another read is no reason of this one.
+    zlSetErrorFileName(QString());
+    if (scene.readGapFile(sample, false))
+        return true;
+    why = zlUnreadSampleReason(sample);
+    return false;
+}
+
+QString zlCloudStopText(const QString& name, int done, int total, bool computed, const QString& why)
+{
+    const QString what = computed ? QStringLiteral("the computation of sample %1 failed").arg(name)
+                                  : QStringLiteral("sample %1 cannot be read").arg(name);
+    return what + QStringLiteral(", after %1 of %2 samples: ").arg(done).arg(total) +
+           (why.isEmpty() ? QStringLiteral("it computed nothing") : why);
+}
+
+namespace
+{
+QString g_cloudStop;
+} // namespace
+
+void zlNoteCloudStop(const QString& words)
+{
+    g_cloudStop = words;
+}
+
+QString zlTakeCloudStop()
+{
+    QString words;
+    words.swap(g_cloudStop);
+    return words;
+}
+
+zlFailedSamples::zlFailedSamples(const QString& run) : m_run(run)
+{
+}
+
+void zlFailedSamples::add(const QString& name, const QString& why)
+{
+    ++m_count;
+    const QString reason = why.isEmpty() ? QStringLiteral("no result was computed") : why;
+    m_allLogged = zlProgramLog().writeLine(m_run + QStringLiteral(": ") + name +
+                                           QStringLiteral(" gave no result: ") + reason) &&
+                  m_allLogged;
+    if (m_named.size() < kNamed) {
+        m_named.append(name);
+        m_reasons.append(reason);
+    }
+}
+
+QString zlFailedSamples::summary(int computed) const
+{
+    if (m_count == 0)
+        return QString();
+    return QStringLiteral("Samples computed: %1, failed: %2\r\n").arg(computed).arg(m_count) + named();
+}
+
+QString zlFailedSamples::named() const
+{
+    QStringList lines;
+    for (int k = 0; k < m_named.size(); ++k)
+        lines.append(m_named.at(k) + QStringLiteral(": ") + m_reasons.at(k));
+    const int others = m_count - m_named.size();
+    if (others > 0) {
+        const QString log = zlProgramLog().fileName();
+        const QString samples = others == 1 ? QStringLiteral("sample") : QStringLiteral("samples");
+        if (m_allLogged && !log.isEmpty())
+            lines.append(QStringLiteral("The other %1 failed %2 and why are in the program log %3")
+                             .arg(others)
+                             .arg(samples, QDir::toNativeSeparators(log)));
+        else
+            lines.append(QStringLiteral("The other %1 failed %2 could not all be written to the program log")
+                             .arg(others)
+                             .arg(samples));
+    }
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 void zlReadSlavesList(const QString& folder, QStringList& lines, int& setCount, zlNetScene& scene,

@@ -32,6 +32,53 @@ QStringList zlGapSampleFiles(const zlFileTarget& folder, zlSampleEntries entries
 // from <folder>", so that a run over an empty cloud never ends without a word.
 bool zlNoSampleRead(const QStringList& samples, const QString& title, const QString& folder);
 
+// Why the gap-sample reader refused the sample just read (zlNetScene::gapSampleList or
+// zlNetScene::readGapFile without its box): the reason it registered for that file, else the
+// general one, that the file cannot be opened or holds no gap sample of this project's contact
+// points.
+QString zlUnreadSampleReason(const zlFileTarget& sample);
+// Sample `name` of the folder read as the scene's initial gaps, with no box of the reader's own:
+// the run over the cloud tells in its box which sample stopped it. False, with the reader's
+// reason in why, when the sample cannot be read.
+bool zlReadCloudSample(zlNetScene& scene, const QString& folder, const QString& name, QString& why);
+// How a sample ended a run over a cloud: "sample <name> cannot be read, after <done> of <total>
+// samples: <why>" (done counts the samples before it); with computed set, "the computation of
+// sample <name> failed, ..." and, without words of the computation, "it computed nothing".
+QString zlCloudStopText(const QString& name, int done, int total, bool computed, const QString& why);
+
+// How one of its samples ended the last run over a cloud that leaves its last box to whoever
+// started it (the random force test), in the words that box shows; taking it forgets it.
+void zlNoteCloudStop(const QString& words);
+QString zlTakeCloudStop();
+
+// The samples of a run over a cloud that gave no result: each written to the program log with its
+// reason as it fails, the first few kept for the run's box.
+class zlFailedSamples
+{
+  public:
+    // The log lines start with the run's name: "<run>: <name> gave no result: <why>".
+    explicit zlFailedSamples(const QString& run);
+    void add(const QString& name, const QString& why);
+    int count() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    // "Samples computed: <computed>, failed: <count>", CR LF and zlFailedSamples::named; empty
+    // when none failed.
+    QString summary(int computed) const;
+    // A line "<name>: <why>" for each of the first zlFailedSamples::kNamed that failed, the lines
+    // joined by CR LF; the others are said to be in the program log, named by its file where every
+    // one of them went into it.
+    QString named() const;
+
+    static constexpr int kNamed = 3;
+
+  private:
+    QString m_run;
+    QStringList m_named;
+    QStringList m_reasons;
+    int m_count = 0;
+    bool m_allLogged = true;
+};
+
 // Reads "__slavesList.txt" of the folder: its non-empty lines (cut at CR and LF) replace lines
 // and setCount becomes 1 + the number of sets. A first line containing "no" or "No" removes
 // every fixture of the scene (zlRemoveFastenersOfRun, or zlRemoveFixturesOutsideStack when

@@ -19,6 +19,7 @@
 #include "verification/write_failure_box.h"
 #include "view3d/gl_widget.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cctype>
@@ -56,19 +57,29 @@ QString boundsLine(const QVector<float>& bounds)
     return line + kEol;
 }
 
-// The box of a run that a sample's failed computation ended: which sample, after how many, and
-// why (the failure the computation told, where it told one).
-void tellComputationFailed(const QString& sample, int done, int count)
+// The box of a run that a sample ended (one that cannot be read, or whose computation failed):
+// which sample, after how many, why, and what the run wrote before it.
+void tellStopped(const QString& stop, const QString& written)
 {
-    const QString why = zlTakeSolveFailure();
-    zlCurrentHost()->message(
-        zlMESSAGE_WARNING, kVerificationTitle,
-        QStringLiteral("The verification failed: the computation of sample %1 failed, after "
-                       "%2 of %3 samples: %4")
-            .arg(sample)
-            .arg(done)
-            .arg(count)
-            .arg(why.isEmpty() ? QStringLiteral("it computed nothing") : why));
+    zlCurrentHost()->message(zlMESSAGE_WARNING, kVerificationTitle,
+                             QStringLiteral("The verification failed: ") + stop + QStringLiteral("\r\n") +
+                                 written);
+}
+
+// What a verification wrote before a sample ended it: its header and a line per sample computed
+// into the information file, its header and the tables of the sets done into the table.
+QString writtenBefore(const zlFileTarget& info, const zlFileTarget& table, int computed, int setsDone)
+{
+    QString text = QStringLiteral("Written before it: the run's header");
+    if (computed > 0)
+        text += computed == 1 ? QStringLiteral(" and the line of the sample computed")
+                              : QStringLiteral(" and the lines of the %1 samples computed").arg(computed);
+    text +=
+        QStringLiteral(" in ") + QDir::toNativeSeparators(info.path()) + QStringLiteral("; the run's header");
+    if (setsDone > 0)
+        text += setsDone == 1 ? QStringLiteral(" and the tables of the fastener set done")
+                              : QStringLiteral(" and the tables of the %1 fastener sets done").arg(setsDone);
+    return text + QStringLiteral(" in ") + QDir::toNativeSeparators(table.path()) + QLatin1Char('.');
 }
 
 QString numFastLine(int fixtures)
@@ -223,15 +234,23 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
         SetRecords records(*this, folder, allKinds, withHoles);
         bar->set(0);
         for (int j = 0; j < n; ++j) {
-            if (!zlRunNextSample(QStringLiteral("Verify arrangement"), r * n + j, reports.runs * n) ||
-                !readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(j)), true))
+            const int done = r * n + j;
+            if (!zlRunNextSample(QStringLiteral("Verify arrangement"), done, reports.runs * n))
                 return false;
+            QString why;
+            if (!zlReadCloudSample(*this, folder, samples.at(j), why)) {
+                tellStopped(zlCloudStopText(samples.at(j), done, reports.runs * n, false, why),
+                            writtenBefore(reports.info, reports.table, done, r));
+                return false;
+            }
             // A sample whose computation failed would count the previous one's gaps.
             zlTakeSolveFailure();
             const bool computed =
                 textureMode == zlTEXTURE_RAINBOW ? host->calculate() : netSet && netSet->computeAndSave();
             if (!computed) {
-                tellComputationFailed(samples.at(j), r * n + j, reports.runs * n);
+                tellStopped(
+                    zlCloudStopText(samples.at(j), done, reports.runs * n, true, zlTakeSolveFailure()),
+                    writtenBefore(reports.info, reports.table, done, r));
                 return false;
             }
             records.all.addSample();
@@ -274,8 +293,9 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     zlCalcNet* net = netSet ? netSet->activeNet() : nullptr;
 
     const QString out = testFolderOf(*this);
-    const QString fastenings = host->openFileName(QStringLiteral("Load fastenings"), out,
-                                                  QStringLiteral("fixture format(*.slv);;All Files (*)"));
+    const zlChosenPath chosen = host->openFileName(QStringLiteral("Load fastenings"), out,
+                                                   QStringLiteral("fixture format(*.slv);;All Files (*)"));
+    const QString& fastenings = chosen.path();
     if (fastenings.isEmpty())
         return false;
     if (!fastenings.contains(QLatin1String(".slv"))) {
@@ -283,8 +303,8 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
         return false;
     }
     QFile file;
-    // outside: the order the user chose, read by its name; only a regular file is opened.
-    if (!zlOpenInputFile(file, zlOutsidePath(fastenings), QIODevice::ReadOnly, nullptr)) {
+    // The order the user chose, read by its name; only a regular file is opened.
+    if (!zlOpenInputFile(file, chosen, QIODevice::ReadOnly, nullptr)) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("ERROR"),
                       QStringLiteral("Cannot open ") + fastenings);
         return false;
@@ -316,9 +336,10 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
         if (!zlRunNextSample(QStringLiteral("Verify arrangement in FFE order"), i, n))
             return false;
         zlRemoveFixturesOutsideStack(*this);
-        if (!readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(i)), true)) {
-            host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
-                          QStringLiteral("Cannot read gaps from this folder"));
+        QString why;
+        if (!zlReadCloudSample(*this, folder, samples.at(i), why)) {
+            tellStopped(zlCloudStopText(samples.at(i), i, n, false, why),
+                        writtenBefore(reports.info, reports.table, i, 0));
             return false;
         }
         zlTakeSolveFailure();
@@ -334,7 +355,8 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
             }
         }
         if (!netSet || !netSet->computeAndSave()) {
-            tellComputationFailed(samples.at(i), i, n);
+            tellStopped(zlCloudStopText(samples.at(i), i, n, true, zlTakeSolveFailure()),
+                        writtenBefore(reports.info, reports.table, i, 0));
             return false;
         }
         host->calculate();

@@ -11,7 +11,8 @@
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
-#include "foundation/reading/text_lines.h"
+#include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
 
@@ -368,25 +369,46 @@ bool zlVerifyResults::write(zlNetScene& scene) const
         true);
 }
 
-bool zlVerifyResults::read(const zlNetScene& scene)
+bool zlVerifyResults::read(const zlNetScene& scene, QString* why)
 {
-    QStringList lines;
-    if (!zlReadTextLines(scene.ownFileTarget(resultsFile), lines) || lines.size() < 3)
+    QByteArray bytes;
+    if (!zlReadTextInput(scene.ownFileTarget(resultsFile), &bytes, nullptr))
+        return false;
+    zlTextFields fields(resultsFile, bytes);
+    const QVector<zlTextLine> lines = fields.lines(true);
+    if (lines.size() < 3)
         return false;
     static const QRegularExpression blanks(QStringLiteral("[ \t]"));
-    const QStringList first = lines.at(0).split(blanks, Qt::SkipEmptyParts);
+    const auto split = [&](int k) {
+        return QString::fromLatin1(bytes.constData() + lines.at(k).start, lines.at(k).length)
+            .split(blanks, Qt::SkipEmptyParts);
+    };
+    const auto refused = [&]() {
+        if (why)
+            *why = fields.why();
+        return false;
+    };
+    const QStringList first = split(0);
     if (first.size() < 3)
         return false;
-    sum = first.at(0).toFloat();
-    sumSquares = first.at(1).toFloat();
-    count = first.at(2).toFloat();
-    const QStringList centres = lines.at(1).split(blanks, Qt::SkipEmptyParts);
-    const QStringList counts = lines.at(2).split(blanks, Qt::SkipEmptyParts);
+    if (!fields.toFloat(first.at(0), lines.at(0).number, "sum", sum) ||
+        !fields.toFloat(first.at(1), lines.at(0).number, "sum of squares", sumSquares) ||
+        !fields.toFloat(first.at(2), lines.at(0).number, "count", count))
+        return refused();
+    const QStringList centres = split(1);
+    const QStringList counts = split(2);
     // A record holds the classes its samples are counted into, no other number.
     if (centres.size() != counts.size() || centres.size() != classCount)
         return false;
-    histogram.clear();
-    for (int j = 0; j < centres.size(); ++j)
-        histogram.append(qMakePair(centres.at(j).toFloat(), counts.at(j).toFloat()));
+    QVector<QPair<float, float>> read;
+    for (int j = 0; j < centres.size(); ++j) {
+        float centre = 0.0f;
+        float counted = 0.0f;
+        if (!fields.toFloat(centres.at(j), lines.at(1).number, "class centre", centre) ||
+            !fields.toFloat(counts.at(j), lines.at(2).number, "class count", counted))
+            return refused();
+        read.append(qMakePair(centre, counted));
+    }
+    histogram = read;
     return true;
 }

@@ -117,8 +117,10 @@ class zlVerifyResults
     bool write(zlNetScene& scene) const;
     // Reads the results file into this record; false when it is missing or malformed, or holds
     // another number of classes than classCount (count, sum and sum of squares may then be
-    // changed already). The file is the scene's own, read through its folder.
-    bool read(const zlNetScene& scene);
+    // changed already). The file is the scene's own, read through its folder. A word or a value
+    // that is not finite where a number stands refuses it, why naming the file, the line and the
+    // field.
+    bool read(const zlNetScene& scene, QString* why = nullptr);
 
     int classCount = 202;
     float lowerBound = -0.01f;

@@ -8,6 +8,7 @@
 #include "foundation/host.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/text_fields.h"
 #include "scene/default_fasteners.h"
 #include "scene/net_scene.h"
 #include "script/command_support.h"
@@ -90,21 +91,26 @@ QString fixed3(float value)
 }
 
 // The mean (column 4) or largest (column 5) force per hole of a forces table "HoleId,  X,  Y,  Z,
-// MeanForce,  MaxForce:" as the forces run writes it; empty when the file is no such table.
-QVector<float> forcesTableColumn(const zlFileTarget& table, int column)
+// MeanForce,  MaxForce:" as the forces run writes it; empty when the file is no such table, and
+// why names the file, the line and the field of a value that is no finite number.
+QVector<float> forcesTableColumn(const zlFileTarget& table, int column, QString& why)
 {
     QStringList lines;
     QVector<float> values;
     if (!readAllLines(table, lines) || !lines.value(0).startsWith(QLatin1String("HoleId")))
         return values;
+    zlTextFields checked(table.path(), QByteArray());
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList fields = splitFields(lines.at(i));
         if (fields.isEmpty())
             continue;
-        bool ok = false;
-        const float value = fields.value(column).toFloat(&ok);
-        if (fields.size() != 6 || !ok)
+        float value = 0.0f;
+        if (fields.size() != 6)
             return {};
+        if (!checked.toFloat(fields.at(column), i + 1, column == 4 ? "MeanForce" : "MaxForce", value)) {
+            why = checked.why();
+            return {};
+        }
         values.append(value);
     }
     return values;
@@ -385,19 +391,33 @@ void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLab
             found = caseText(lines, at) == m_case;
     if (!found)
         return;
-    // `at` is now on the "d " line.
+    // `at` is now on the "d " line. Its diameters and the forces below are checked: a word or a
+    // value that is no finite number is told, with its line and field, and nothing is plotted.
+    zlTextFields checked(m_forcesInfoFile, QByteArray());
+    const auto refused = [&checked]() {
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Forces by fastener groups"),
+                                 QStringLiteral("The forces are not plotted: ") + checked.why());
+    };
     const QStringList header = splitFields(lines.value(at));
     QVector<float> diameters;
-    for (int k = 1; k < header.size(); ++k)
-        diameters.append(header.at(k).toFloat());
+    for (int k = 1; k < header.size(); ++k) {
+        float d = 0.0f;
+        if (!checked.toFloat(header.at(k), at + 1, "d", d))
+            return refused();
+        diameters.append(d);
+    }
     const int groups = diameters.size();
     QVector<QVector<float>> values(groups);
     for (++at; at < lines.size(); ++at) {
         const QStringList fields = splitFields(lines.at(at));
         if (fields.size() < groups + 1)
             break;
-        for (int g = 0; g < groups; ++g)
-            values[g].append(fields.at(g + 1).toFloat());
+        for (int g = 0; g < groups; ++g) {
+            float force = 0.0f;
+            if (!checked.toFloat(fields.at(g + 1), at + 1, "force", force))
+                return refused();
+            values[g].append(force);
+        }
     }
     if (groups < 1)
         return;
@@ -449,10 +469,10 @@ void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLab
     m_plot->replot();
 }
 
-bool zlWinDialogPlot::plotVerifyResults(const zlNetScene& scene)
+bool zlWinDialogPlot::plotVerifyResults(const zlNetScene& scene, QString* why)
 {
     zlVerifyResults results;
-    if (!results.read(scene))
+    if (!results.read(scene, why))
         return false;
     plotVerifyEdf(results);
     if (m_plotType)
@@ -603,20 +623,26 @@ void zlWinDialogPlot::onButtonUpload()
         }
         // No forces over a cloud in this session: the table a forces run wrote, if the user has one.
         zlHost* host = zlCurrentHost();
-        const QString table =
+        const zlChosenPath table =
             host->openFileName(QStringLiteral("Open forces results table..."),
                                host->projectFolder() + QStringLiteral("/gaps_TEST/Forces_results/"),
                                QStringLiteral("Txt Files (*.txt);;All Files (*)"));
-        // outside: the table the user chose, read by its name.
-        const QVector<float> values = forcesTableColumn(zlOutsidePath(table), type == 0 ? 4 : 5);
+        QString why;
+        // The table the user chose, read by its name.
+        const QVector<float> values = forcesTableColumn(table, type == 0 ? 4 : 5, why);
         if (!values.isEmpty()) {
             plotHistogram(values, forceLabel, countLabel);
             break;
         }
-        host->message(zlMESSAGE_INFO, title,
-                      QStringLiteral("There are no forces to plot. Run \"Calculate forces for gap cloud\" "
-                                     "first, or open the results table it writes (\"HoleId,  X,  Y,  Z,  "
-                                     "MeanForce,  MaxForce:\")."));
+        if (!why.isEmpty())
+            host->message(zlMESSAGE_WARNING, title,
+                          QStringLiteral("The forces table is not plotted: ") + why);
+        else
+            host->message(
+                zlMESSAGE_INFO, title,
+                QStringLiteral("There are no forces to plot. Run \"Calculate forces for gap cloud\" "
+                               "first, or open the results table it writes (\"HoleId,  X,  Y,  Z,  "
+                               "MeanForce,  MaxForce:\")."));
         m_plot->replot();
         break;
     }
@@ -625,19 +651,25 @@ void zlWinDialogPlot::onButtonUpload()
         m_bound->setEnabled(false);
         plotForceInfo(*scene, forceLabel, countLabel);
         break;
-    case kPlotTypeVerify:
+    case kPlotTypeVerify: {
         setTitle(QStringLiteral("Verify results"));
         m_bound->setEnabled(true);
-        if (!plotVerifyResults(*scene)) {
+        QString why;
+        if (!plotVerifyResults(*scene, &why)) {
             const zlVerifyResults expected;
-            zlCurrentHost()->message(
-                zlMESSAGE_INFO, QStringLiteral("Verify results"),
-                QStringLiteral("There are no verification results to plot in\r\n") +
-                    QDir::toNativeSeparators(expected.resultsFile) +
-                    QStringLiteral("\r\nRun \"Verify arrangement for gap cloud\" first."));
+            if (!why.isEmpty())
+                zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Verify results"),
+                                         QStringLiteral("The verification results are not plotted: ") + why);
+            else
+                zlCurrentHost()->message(
+                    zlMESSAGE_INFO, QStringLiteral("Verify results"),
+                    QStringLiteral("There are no verification results to plot in\r\n") +
+                        QDir::toNativeSeparators(expected.resultsFile) +
+                        QStringLiteral("\r\nRun \"Verify arrangement for gap cloud\" first."));
             m_plot->replot();
         }
         break;
+    }
     default:
         break;
     }

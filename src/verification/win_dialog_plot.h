@@ -49,8 +49,8 @@ class zlWinDialogPlot : public QDialog
     // The bar colour; the most recently added plottable takes it as pen and solid brush.
     void setColor(const QColor& colour);
     // Reads the project's verification results and draws them; false, drawing nothing, when
-    // they cannot be read.
-    bool plotVerifyResults(const zlNetScene& scene);
+    // they cannot be read (why, when asked, names a word or a value that is no finite number).
+    bool plotVerifyResults(const zlNetScene& scene, QString* why = nullptr);
     // Bars of the merged classes split at the bound, the distribution function beside them and
     // the bound line.
     void plotVerifyEdf(const zlVerifyResults& results);

@@ -15,6 +15,7 @@ bool zlGlStl::load(const zlFileTarget& file)
     zlStlMesh mesh;
     const int32_t code =
         file.path().contains(QLatin1String("_text.")) ? mesh.readText(file) : mesh.readBinary(file);
+    why = mesh.why;
     if (code != zlStlOk)
         return false;
     const int32_t d = mesh.facetCount;

@@ -4,6 +4,8 @@
 
 #include "view3d/gl_geo.h"
 
+#include <QString>
+
 #include <memory>
 
 class zlFileTarget;
@@ -17,6 +19,9 @@ class zlGlStl : public zlGlGeoM
     // reader failure. The caller sets colours, culling, texture and pick data. A file of a project
     // is reached through its folder; an outside path (a built-in resource among them) by its name.
     bool load(const zlFileTarget& file);
+    // Why the last load failed, naming the file and where (zlStlMesh::why); empty after a load
+    // that succeeded or one that failed for want of memory for the drawable.
+    QString why;
 
     zlV3d minCorner{3.4e38f, 3.4e38f, 3.4e38f};
     zlV3d maxCorner{-3.4e38f, -3.4e38f, -3.4e38f};

@@ -6,27 +6,32 @@
 #include "foundation/reading/input_files.h"
 #include "foundation/text_fields.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace
 {
 
-// Reads a whole file; 0, or the reader code of the failure.
-int32_t readWholeFile(const zlFileTarget& input, QByteArray& bytes)
+// Reads a whole file; 0, or the reader code of the failure with why.
+int32_t readWholeFile(const zlFileTarget& input, QByteArray& bytes, QString& why)
 {
     QFile file;
-    if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, nullptr))
+    if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, &why))
         return zlStlCannotOpen;
     const qint64 size = file.size();
-    if (size < 0 || size > 0x7fffffff - 8)
+    if (size < 0 || size > 0x7fffffff - 8) {
+        why = QStringLiteral("it is larger than %1 bytes").arg(0x7fffffff - 8);
         return zlStlOutOfMemory;
+    }
     try {
         bytes = QByteArray(static_cast<int>(size) + 8, Qt::Uninitialized);
     } catch (...) {
+        why = QStringLiteral("no memory for its %1 bytes").arg(size);
         return zlStlOutOfMemory;
     }
     std::memset(bytes.data() + size, 0, 8);
@@ -37,10 +42,33 @@ int32_t readWholeFile(const zlFileTarget& input, QByteArray& bytes)
             break;
         got += n;
     }
-    if (got < size)
+    if (got < size) {
+        why = QStringLiteral("it cannot be read whole (%1 of its %2 bytes)").arg(got).arg(size);
         return zlStlShortRead;
+    }
     bytes.truncate(static_cast<int>(size));
     return zlStlOk;
+}
+
+// The words of a binary file refused at the facet that starts at the offset: its fields read
+// again by the binary reader, whose first refusal names the byte and the field.
+QString facetFault(const char* data, int64_t size, int64_t offset, const QString& name)
+{
+    QByteArray bytes = QByteArray::fromRawData(data, static_cast<int>(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(offset);
+    zlBinaryReader in(buffer, name);
+    float v[12];
+    if (in.getFloats("normal", v, 3) && in.getFloats("corner", v + 3, 9))
+        in.refuse(QStringLiteral("the facet cannot be read"));
+    return in.why();
+}
+
+// The words of a refusal of the whole file: its name first when it has one.
+QString fileFault(const QString& name, const QString& words)
+{
+    return name.isEmpty() ? words : name + QStringLiteral(": ") + words;
 }
 
 // The vector of three floats at p; false when one is not finite.
@@ -84,28 +112,44 @@ void zlStlMesh::clear()
 int32_t zlStlMesh::readBinary(const zlFileTarget& file)
 {
     QByteArray bytes;
-    const int32_t code = readWholeFile(file, bytes);
+    why.clear();
+    const int32_t code = readWholeFile(file, bytes, why);
     if (code != zlStlOk)
         return code;
-    return parseBinary(bytes.constData(), bytes.size());
+    return parseBinary(bytes.constData(), bytes.size(), file.path());
 }
 
-int32_t zlStlMesh::parseBinary(const char* data, int64_t size)
+int32_t zlStlMesh::parseBinary(const char* data, int64_t size, const QString& name)
 {
-    if (size < 4 || (std::memcmp(data, "STLE", 4) != 0 && std::memcmp(data, "STL ", 4) != 0))
+    why.clear();
+    if (size < 4 || (std::memcmp(data, "STLE", 4) != 0 && std::memcmp(data, "STL ", 4) != 0)) {
+        why = fileFault(name, size == 0
+                                  ? QStringLiteral("it is empty")
+                                  : QStringLiteral("it does not start with \"STLE\" or \"STL \": it is no "
+                                                   "binary STL file"));
         return zlStlBadFormat;
-    if (size < 84)
+    }
+    if (size < 84) {
+        why = fileFault(name, QStringLiteral("it ends inside its header of 84 bytes, at %1").arg(size));
         return zlStlShortRead;
+    }
     std::memcpy(header, data, 80);
     int32_t count = 0;
     zlDecodeInt32s(data + 80, &count, 1);
     const uint32_t n = static_cast<uint32_t>(count);
-    if (static_cast<uint64_t>(n) > static_cast<uint64_t>(size - 84) / 50)
+    if (static_cast<uint64_t>(n) > static_cast<uint64_t>(size - 84) / 50) {
+        why = fileFault(name,
+                        QStringLiteral("its %1 facets of 50 bytes cannot follow in the %2 bytes after its "
+                                       "header: the file is cut short")
+                            .arg(n)
+                            .arg(size - 84));
         return zlStlShortRead;
+    }
     clear();
     try {
         facets.reserve(n);
     } catch (...) {
+        why = fileFault(name, QStringLiteral("no memory for its %1 facets").arg(n));
         return zlStlOutOfMemory;
     }
     const char* p = data + 84;
@@ -116,6 +160,7 @@ int32_t zlStlMesh::parseBinary(const char* data, int64_t size)
         if (!vectorAt(p, f.normal) || !vectorAt(p + 12, f.corners[0]) || !vectorAt(p + 24, f.corners[1]) ||
             !vectorAt(p + 36, f.corners[2])) {
             clear();
+            why = facetFault(data, size, p - data, name);
             return zlStlBadFormat;
         }
         zlDecodeUInt16s(p + 48, &f.attribute, 1);
@@ -128,29 +173,36 @@ int32_t zlStlMesh::parseBinary(const char* data, int64_t size)
 int32_t zlStlMesh::readText(const zlFileTarget& file)
 {
     QByteArray bytes;
-    const int32_t code = readWholeFile(file, bytes);
+    why.clear();
+    const int32_t code = readWholeFile(file, bytes, why);
     if (code != zlStlOk)
         return code;
-    return parseText(bytes.constData(), bytes.size());
+    return parseText(bytes.constData(), bytes.size(), file.path());
 }
 
-const char* zlStlParseVector(const char* p, const char* end, float* out)
+const char* zlStlParseVector(const char* p, const char* end, float* out, zlTextFields* fields,
+                             const char* field)
 {
+    zlTextFields check{QString(), QByteArray()};
     for (int k = 0; k < 3; ++k) {
         p = skipBlanks(p, end);
         const char* start = p;
         while (p < end && *p != ' ' && *p != '\n' && !(k == 2 && *p == '\r'))
             ++p;
         // Numbers are taken as every text input takes them: finite and within a float's range.
-        zlTextFields check{QString(), QByteArray()};
-        if (!check.toFloat(QString::fromLatin1(start, static_cast<int>(p - start)), 0, "", out[k]))
+        const int length = static_cast<int>(p - start);
+        if (!(fields ? fields->toFloat(start, length, field, out[k])
+                     : check.toFloat(QString::fromLatin1(start, length), 0, "", out[k])))
             return nullptr;
     }
     return nextLine(p, end);
 }
 
-int32_t zlStlMesh::parseText(const char* data, int64_t size)
+int32_t zlStlMesh::parseText(const char* data, int64_t size, const QString& name)
 {
+    why.clear();
+    // The text's fields word a refusal with its line.
+    zlTextFields fields(name, QByteArray::fromRawData(data, static_cast<int>(size)));
     const char* end = data + size;
     int64_t lineFeeds = 0;
     for (const char* p = data; p < end; ++p)
@@ -172,12 +224,15 @@ int32_t zlStlMesh::parseText(const char* data, int64_t size)
         if (startsWith(p, end, "endsolid"))
             break;
         if (end - p < 14 || std::memcmp(p + 2, "facet normal", 12) != 0) {
+            fields.refuseAt(std::min(p, end), p >= end ? QStringLiteral("the file ends before \"endsolid\"")
+                                                       : QStringLiteral("\"  facet normal\" or \"endsolid\" "
+                                                                        "belongs here"));
             formatError = true;
             break;
         }
         zlStlFacet& f = facets[static_cast<size_t>(i)];
         float v[3];
-        p = zlStlParseVector(p + 14, end, v);
+        p = zlStlParseVector(p + 14, end, v, &fields, "normal");
         if (!p) {
             formatError = true;
             break;
@@ -190,7 +245,7 @@ int32_t zlStlMesh::parseText(const char* data, int64_t size)
                 ++p; // the word "vertex"
             if (p < end && *p == ' ')
                 ++p;
-            p = zlStlParseVector(p, end, v);
+            p = zlStlParseVector(p, end, v, &fields, "vertex");
             f.corners[c] = zlV3d(v[0], v[1], v[2]);
         }
         if (!p) {
@@ -202,8 +257,10 @@ int32_t zlStlMesh::parseText(const char* data, int64_t size)
     }
     facetCount = static_cast<int32_t>(i);
     facets.resize(static_cast<size_t>(i));
-    if (formatError)
+    if (formatError) {
+        why = fields.why();
         return zlStlBadFormat;
+    }
     for (zlStlFacet& f : facets)
         f.vertexNormals[0] = f.vertexNormals[1] = f.vertexNormals[2] = f.normal;
     return zlStlOk;

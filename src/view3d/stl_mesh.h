@@ -10,6 +10,7 @@
 #include <vector>
 
 class zlFileTarget;
+class zlTextFields;
 
 struct zlStlFacet {
     zlV3d normal;
@@ -38,10 +39,14 @@ class zlStlMesh
     int32_t readText(const zlFileTarget& file);
     void clear();
 
-    // Parses bytes already in memory; the file readers call these.
-    int32_t parseBinary(const char* data, int64_t size);
-    int32_t parseText(const char* data, int64_t size);
+    // Parses bytes already in memory; the file readers call these. name names the file in why.
+    int32_t parseBinary(const char* data, int64_t size, const QString& name = QString());
+    int32_t parseText(const char* data, int64_t size, const QString& name = QString());
 
+    // Why the last read failed, in words that name the file and where it shows ("byte 96 of F,
+    // field corner: nan is not a finite number", "line 5 of F, field vertex: ..."); empty after a
+    // read that succeeded.
+    QString why;
     int32_t facetCount = 0;
     std::vector<zlStlFacet> facets;
     char header[80] = {};
@@ -49,5 +54,7 @@ class zlStlMesh
 
 // Reads the three blank-separated numbers of one text line starting at position (the third
 // ends at a blank or carriage return) and returns the position after the line's line feed;
-// never reads at or past end. Null when one of them is missing or is no finite float.
-const char* zlStlParseVector(const char* position, const char* end, float* out);
+// never reads at or past end. Null when one of them is missing or is no finite float; with
+// fields (over the text that holds position), refused there with the line and the field.
+const char* zlStlParseVector(const char* position, const char* end, float* out,
+                             zlTextFields* fields = nullptr, const char* field = "vector");

@@ -6,6 +6,7 @@
 
 #include "arrange/arrange_by_probability.h"
 #include "calc/fixture_terms.h"
+#include "reader_words.h"
 
 #include <QFile>
 #include <QProgressDialog>
@@ -243,12 +244,25 @@ TEST(ArrangeByProbability, UnreadableSamplesEndTheEstimate)
         QStringList files; // written from oneHighHole; "bad" holds four bytes
         int sampleCount;
         bool box;
+        const char* stop; // how the run was stopped, "%R" the reader's words
     };
     const Case cases[] = {
-        {"no sample file", {}, 1, true},
-        {"upper-case ending listed but refused", {"a.BIN"}, 1, false},
-        {"a file of the wrong shape", {"a.bin", "bad.bin"}, 2, false},
-        {"fewer files than when the run began", {"a.bin"}, 2, false},
+        {"no sample file", {}, 1, true, ""},
+        {"upper-case ending listed but refused",
+         {"a.BIN"},
+         1,
+         false,
+         "sample a.BIN cannot be read, after 0 of 1 samples: %R"},
+        {"a file of the wrong shape",
+         {"a.bin", "bad.bin"},
+         2,
+         false,
+         "sample bad.bin cannot be read, after 1 of 2 samples: %R"},
+        {"fewer files than when the run began",
+         {"a.bin"},
+         2,
+         false,
+         "the folder holds 1 of the 2 samples it held when the run began"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +288,7 @@ TEST(ArrangeByProbability, UnreadableSamplesEndTheEstimate)
         EXPECT_EQ(hole, -7);
         EXPECT_EQ(p.scene->fixtureCount(), 0);
         EXPECT_EQ(window.wasCanceled(), !c.box);
+        EXPECT_TRUE(zlTextWithReason(run.stoppedBy, c.stop)) << qPrintable(run.stoppedBy);
         ASSERT_EQ(p.host.messages.size(), c.box ? 1 : 0);
         if (c.box) {
             EXPECT_EQ(p.host.messages.first().title, "Error");

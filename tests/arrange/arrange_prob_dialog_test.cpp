@@ -9,6 +9,7 @@
 #include "arrange/arrange_prob_dialog.h"
 #include "arrange/arrange_progress.h"
 #include "calc/compute_seam.h"
+#include "reader_words.h"
 
 #include <QDir>
 #include <QProgressDialog>
@@ -264,14 +265,19 @@ TEST(ArrangeProbDialog, ErrorsKeepTheDialogOpen)
     };
     const Case cases[] = {
         {"no sample file", true, false, -1, nullptr, "Cannot  read gaps from this folder"},
-        {"a sample the reader refuses", false, true, -1, nullptr, "Cannot  read gaps from this folder"},
+        // A sample that ends the run is named, with why, after how many and at which step.
+        {"a sample the reader refuses", false, true, -1, nullptr,
+         "Cannot  read gaps from this folder\r\nThe arrangement stopped at step 1: sample sample0.BIN "
+         "cannot be read, after 0 of 2 samples: %R\r\nThe fasteners it placed before stay installed.\r\nSee "
+         "details in \"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
         {"a computation fails", false, false, 2, nullptr,
-         "Some error occurs during arrangement. See details in "
-         "\"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
+         "Some error occurs during arrangement.\r\nThe arrangement stopped at step 1: the computation of "
+         "sample sample1.bin failed, after 1 of 2 samples: it computed nothing\r\nThe fasteners it placed "
+         "before stay installed.\r\nSee details in \"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
         {"a computation fails and says why", false, false, 2, "The solve did not converge.",
-         "Some error occurs during arrangement. A computation failed: The solve did not converge. See "
-         "details "
-         "in \"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
+         "Some error occurs during arrangement.\r\nThe arrangement stopped at step 1: the computation of "
+         "sample sample1.bin failed, after 1 of 2 samples: The solve did not converge.\r\nThe fasteners it "
+         "placed before stay installed.\r\nSee details in \"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,8 +303,9 @@ TEST(ArrangeProbDialog, ErrorsKeepTheDialogOpen)
         }
         ASSERT_EQ(p.host.messages.size(), 1);
         EXPECT_EQ(p.host.messages.first().title, "Error");
-        EXPECT_EQ(p.host.messages.first().text.toStdString(),
-                  QString(c.text).replace("%1", p.dir.path()).toStdString());
+        EXPECT_TRUE(
+            zlTextWithReason(p.host.messages.first().text, QString(c.text).replace("%1", p.dir.path())))
+            << qPrintable(p.host.messages.first().text);
         EXPECT_EQ(p.scene->fixtureCount(), 0);
         EXPECT_EQ(rejected.count(), 0);
         EXPECT_FALSE(d.m_progressBar->isEnabled());

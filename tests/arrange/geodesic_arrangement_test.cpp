@@ -240,10 +240,10 @@ TEST(ArrangeGeodesicTwoPatterns, WritesTwoDisjointPatterns)
         QByteArray b;
     };
     const Case cases[] = {
-        {"five holes: two and three", {}, 0, {0, 1, 2, 3, 4}, 2, "0 4 ", "3 2 1 "},
-        {"hole 0 pre-installed is never taken", {0}, 1, {1, 2, 3, 4}, 2, "1 4 ", "3 2 "},
+        {"five holes: two and three", {}, 0, {0, 1, 2, 3, 4}, 2, "0 4 \r\n", "3 2 1 \r\n"},
+        {"hole 0 pre-installed is never taken", {0}, 1, {1, 2, 3, 4}, 2, "1 4 \r\n", "3 2 \r\n"},
         // A is full after its first hole: the turn passes, B starts at the last free hole.
-        {"three holes: one and two", {1, 3}, 0, {0, 2, 4}, 1, "0 ", "4 2 "},
+        {"three holes: one and two", {1, 3}, 0, {0, 2, 4}, 1, "0 \r\n", "4 2 \r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,10 +263,10 @@ TEST(ArrangeGeodesicTwoPatterns, WritesTwoDisjointPatterns)
         EXPECT_EQ(textB, c.b);
         const QList<QByteArray> a = textA.split(' ');
         const QList<QByteArray> b = textB.split(' ');
-        // Each file ends with a blank: the last piece of the split is empty.
+        // Each index is followed by a blank and the list by a line end: the last piece is the line end.
         ASSERT_EQ(a.size(), c.sizeA + 1);
         ASSERT_EQ(b.size(), c.free.size() - c.sizeA + 1);
-        EXPECT_TRUE(a.last().isEmpty() && b.last().isEmpty());
+        EXPECT_TRUE(a.last() == "\r\n" && b.last() == "\r\n");
         EXPECT_EQ(a.first().toInt(), c.first);
         QVector<int> all;
         for (const QByteArray& t : a.mid(0, a.size() - 1) + b.mid(0, b.size() - 1))
@@ -338,10 +338,10 @@ TEST(ArrangeGeodesicTwoPatterns, PatternFileNameAndUnwritableFile)
     EXPECT_TRUE(writeGeodesicPattern(scene, {7, 0, 12}, 1, 0.1f, 1.0, 3));
     // The criterion is a float: 0.1f prints as 0.1 with six digits.
     EXPECT_EQ(readAll(dir.path() + "/two_patterns_geodesic/pattern1_lp-norm3_delta0.1_a_pow1.slv"),
-              QByteArray("7 0 12 "));
+              QByteArray("7 0 12 \r\n"));
     EXPECT_TRUE(writeGeodesicPattern(scene, {5}, 1, 0.1f, 1.0, 3)); // replaced
     EXPECT_EQ(readAll(dir.path() + "/two_patterns_geodesic/pattern1_lp-norm3_delta0.1_a_pow1.slv"),
-              QByteArray("5 "));
+              QByteArray("5 \r\n"));
     EXPECT_TRUE(host.messages.isEmpty());
 
     // A folder in place of the file: reported, not skipped silently.

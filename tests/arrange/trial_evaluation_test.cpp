@@ -108,7 +108,10 @@ TEST(CloudEvaluation, EmptyFolderOrRefusedSampleFails)
         ASSERT_EQ(p.host.messages.size(), 2 * c.boxes);
         if (c.boxes) {
             EXPECT_EQ(p.host.messages.first().title, "Error");
-            EXPECT_EQ(p.host.messages.first().text, "Cannot read gap from file:\r\n" + folder + "/a.BIN");
+            EXPECT_EQ(p.host.messages.first().text,
+                      "Cannot read gap from file:\r\n" + folder +
+                          "/a.BIN\r\nits name does not end in \"bin\": it is no "
+                          "gap sample");
         }
     }
 }

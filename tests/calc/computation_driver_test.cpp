@@ -8,6 +8,7 @@
 #include "calc/computation_driver.h"
 #include "calc/stage.h"
 #include "foundation/file_bytes.h"
+#include "foundation/message_tables.h"
 #include "solvers/block_cholesky.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/range_space_solve.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -385,6 +387,17 @@ TEST_F(ComputationDriver, StatusTexts)
         EXPECT_EQ(zlSolveStatusMessage(status), notCompatible) << status;
     for (int status : {2, 5, 8, 9, 12, 13, 14, 15, 20, 21, 22, 23, 106, 108})
         EXPECT_EQ(zlSolveStatusMessage(status), unknown) << status;
+    // What a log line and a run over samples say of a failed solve: words of its own for each
+    // status, never the "Unknown errors" text, and the number.
+    QSet<QString> said;
+    for (int status : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 20, 21, 22, 23, 106}) {
+        const QString reason = zlSolveStatusReason(status);
+        EXPECT_TRUE(reason.endsWith(QString(" (status %1)").arg(status))) << qPrintable(reason);
+        EXPECT_FALSE(reason.contains("Unknown")) << qPrintable(reason);
+        said.insert(reason.left(reason.lastIndexOf(" (status")));
+    }
+    EXPECT_EQ(said.size(), 20);
+    EXPECT_EQ(zlSolveStatusReason(106), zlCalcErrorText(106) + " (status 106)");
 }
 
 TEST_F(ComputationDriver, StiffnessGivesTwoPassesIn3D)

@@ -3,6 +3,7 @@
 #include "byte_builder.h"
 #include "log_capture.h"
 #include "net_scene_fixture.h"
+#include "scripted_host.h"
 #include "test_files.h"
 
 #include "foundation/memory_info.h"
@@ -19,7 +20,9 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -761,4 +764,20 @@ TEST_F(FactorCaches, CacheFilesKeepTheirBytes)
         }
         ++net;
     }
+}
+
+// A calculation of no scene holds no project's folder: it writes its caches as the program's own
+// files, and a link at a cache's name (to a file of the user's) is refused, never written through.
+TEST(FactorCachesOfNoScene, ALinkAtACachesNameIsNotWrittenThrough)
+{
+    QTemporaryDir dir;
+    zlScriptedHost host;
+    host.folder = dir.filePath("project");
+    ASSERT_TRUE(QDir().mkpath(host.folder + "/calc_tmp"));
+    const QString mine = dir.filePath("mine.txt");
+    zlWriteFileBytes(mine, "the user's own\n");
+    ASSERT_TRUE(QFile::link("../../mine.txt", host.folder + "/calc_tmp/_init_chol_0_"));
+    const zlCalculation calc(nullptr);
+    EXPECT_FALSE(zlWriteCacheBytes(calc.cacheFile("_init_chol_0_").target(), "cache bytes"));
+    EXPECT_EQ(zlReadFileBytes(mine), QByteArray("the user's own\n"));
 }

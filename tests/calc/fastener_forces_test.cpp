@@ -6,6 +6,7 @@
 #include "factor_files_away.h"
 #include "tiny_example.h"
 
+#include "calc/compute_seam.h"
 #include "calc/fixture_terms.h"
 #include "scene/fastener_hole_link.h"
 #include "solvers/dense_matrix.h"
@@ -227,6 +228,24 @@ TEST_F(FastenerForces, FailedSolveGivesNoForces)
     ASSERT_EQ(p.host.messages.size(), 2);
     EXPECT_TRUE(
         p.host.messages[1].text.startsWith(QStringLiteral("The nodal contact forces were not computed.")));
+
+    // In a run over samples the failure is logged and given to the run in plain words: what the
+    // status means, never "Unknown errors".
+    {
+        const zlSampleFailuresHeld held;
+        zlTakeSolveFailure();
+        EXPECT_TRUE(calc().calculateForces(0, 0.2f).isEmpty());
+        const QString why = zlTakeSolveFailure();
+        EXPECT_TRUE(
+            why.startsWith("The forces in fasteners were not computed: the problem's data hold a value "
+                           "that is not finite"))
+            << qPrintable(why);
+        EXPECT_TRUE(why.endsWith("(status 12)")) << qPrintable(why);
+    }
+    EXPECT_EQ(p.host.messages.size(), 2) << "no box in the run";
+    EXPECT_TRUE(
+        p.log().contains("Warning: The forces in fasteners were not computed: the problem's data hold"));
+    EXPECT_FALSE(p.log().contains("Unknown errors")) << p.log().toStdString();
 }
 } // namespace
 

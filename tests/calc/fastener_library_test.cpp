@@ -88,7 +88,7 @@ TEST(FastenerLibrary, BuiltInHoldsTheTwelveEntries)
 {
     zlFastenerLibrary library;
     library.modified = true;
-    ASSERT_TRUE(library.load(":/fixlib.dat"));
+    ASSERT_TRUE(library.loadBuiltIn());
     EXPECT_FALSE(library.modified);
     ASSERT_EQ(library.entries.size(), 12);
     ASSERT_EQ(library.backups, library.entries);
@@ -139,7 +139,7 @@ TEST(FastenerLibrary, SaveThenLoadGivesTheSameEntries)
 {
     QTemporaryDir dir;
     zlFastenerLibrary library;
-    ASSERT_TRUE(library.load(":/fixlib.dat"));
+    ASSERT_TRUE(library.loadBuiltIn());
     library.entry(0)->diameter = 1.0f / 3.0f; // rounded to six digits on the way
     library.modified = true;
     const QString path = dir.filePath("fixlib.dat");
@@ -147,13 +147,13 @@ TEST(FastenerLibrary, SaveThenLoadGivesTheSameEntries)
     EXPECT_FALSE(library.modified);
 
     zlFastenerLibrary again;
-    ASSERT_TRUE(again.load(path));
+    ASSERT_TRUE(again.load(zlOutsidePath(path)));
     library.entry(0)->diameter = 0.333333f;
     expectSameEntries(library, again);
 
     // The built-in file is byte for byte what the writer makes of it.
     zlFastenerLibrary builtIn;
-    ASSERT_TRUE(builtIn.load(":/fixlib.dat"));
+    ASSERT_TRUE(builtIn.loadBuiltIn());
     ASSERT_TRUE(builtIn.save(zlOutsidePath(dir.filePath("copy.dat"))));
     QFile original(":/fixlib.dat"), copy(dir.filePath("copy.dat"));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -210,18 +210,18 @@ TEST(FastenerLibrary, BadFiles)
         writeFile(path, c.text);
         zlFastenerLibrary library;
         library.addNew(0);
-        EXPECT_EQ(library.load(path), c.ok) << c.text.constData();
+        EXPECT_EQ(library.load(zlOutsidePath(path)), c.ok) << c.text.constData();
         EXPECT_EQ(library.entries.size(), c.kept) << c.text.constData();
         EXPECT_EQ(library.backups.size(), c.kept);
     }
     zlFastenerLibrary library;
-    EXPECT_FALSE(library.load(dir.filePath("none.dat")));
+    EXPECT_FALSE(library.load(zlOutsidePath(dir.filePath("none.dat"))));
 }
 
 TEST(FastenerLibrary, AddRemoveAndSelection)
 {
     zlFastenerLibrary library;
-    ASSERT_TRUE(library.load(":/fixlib.dat"));
+    ASSERT_TRUE(library.loadBuiltIn());
     for (int code : {2, 3, 5, 6, -1, 7})
         EXPECT_EQ(library.addNew(code), nullptr) << code;
     EXPECT_FALSE(library.modified);
@@ -253,7 +253,7 @@ TEST(FastenerLibrary, AddRemoveAndSelection)
 TEST(FastenerLibrary, BackupCopiesAreOwned)
 {
     zlFastenerLibrary library;
-    ASSERT_TRUE(library.load(":/fixlib.dat"));
+    ASSERT_TRUE(library.loadBuiltIn());
     auto* copy = new zlFastenerTerm;
     copy->copyFrom(*library.entry(0));
     library.setEntry(0, copy);
@@ -271,14 +271,14 @@ TEST(FastenerLibrary, BackupCopiesAreOwned)
     delete stray;
     // Loading again, clearing and destroying delete the remaining copies (checked by the
     // address sanitizer's leak check).
-    ASSERT_TRUE(library.load(":/fixlib.dat"));
+    ASSERT_TRUE(library.loadBuiltIn());
     library.setEntry(3, new zlFastenerTerm);
 }
 
 TEST(FastenerLibrary, ApplyToStageFromTheBuiltInLibrary)
 {
     zlFastenerLibrary library;
-    ASSERT_TRUE(library.load(":/fixlib.dat"));
+    ASSERT_TRUE(library.loadBuiltIn());
     zlStage stage;
     auto* fastener = new zlFastenerTerm;
     fastener->name = "DATUM";

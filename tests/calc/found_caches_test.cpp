@@ -114,7 +114,7 @@ Outcome openAndCompute(const QString& project, const Form& form, const QString& 
             if (opened != 0) {
                 lines << "at fault " + zlErrorFileName() << "reason " + zlErrorReason();
             } else {
-                scene->fastenerLibrary.load(host.folder + "/fixlib.dat");
+                scene->fastenerLibrary.load(zlOutsidePath(host.folder + "/fixlib.dat"));
                 scene->problemType = form.type;
                 scene->solverMethod = form.method;
                 scene->relativeProblem = form.relative;

@@ -203,7 +203,7 @@ QByteArray monitorText(const char* dofKey = "numDOF")
          "name R1 pos -1 0 0.25 part 1\r\n10 10.5 11 11.5\r\n"
          "name R2 pos 4 5 6 part 2\r\n20 20.5 21 21.5\r\n"
          "type MP_BAR count 0\r\n"
-         "type MP_BEAM count 0";
+         "type MP_BEAM count 0\r\n";
     return t;
 }
 
@@ -284,8 +284,8 @@ TEST_F(MonitorMatrix, ExistingPointsAreUpdatedInPlace)
 
 TEST_F(MonitorMatrix, FormatErrors)
 {
-    // A first section named "MP_3D"; "NumDOF" with a capital N; a wrong keyword; each gives 3
-    // before any point is touched.
+    // A first section named "MP_3D"; "NumDOF" with a capital N; a wrong keyword; a section of the
+    // wrong kind after a point was read; each gives 3, and no point of a refused file is taken.
     const QByteArray wrongKeyword = QByteArray(monitorText()).replace("pos 1, 2, 3", "at 1, 2, 3");
     struct Case {
         QString name;
@@ -295,7 +295,7 @@ TEST_F(MonitorMatrix, FormatErrors)
         {"a.bnr", monitorBinary("MP_3D"), 0},
         {"b.txt", monitorText("NumDOF"), 0},
         {"c.txt", wrongKeyword, 0},
-        {"d.txt", QByteArray(monitorText()).replace("type MP_ROD", "type MP_BAR"), 1},
+        {"d.txt", QByteArray(monitorText()).replace("type MP_ROD", "type MP_BAR"), 0},
     };
     for (const Case& c : cases) {
         set.clear();
@@ -339,7 +339,9 @@ TEST_F(MonitorMatrix, ValuesThatAreNotFiniteAreRefused)
     const QString path = write("n.bnr", binary);
     EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({path}), 0), 3);
     EXPECT_EQ(zlErrorFileName(), path);
-    EXPECT_EQ(zlErrorReason(), QStringLiteral("at byte %1: nan is not a finite number").arg(at));
+    EXPECT_EQ(
+        zlErrorReason(),
+        QStringLiteral("byte %1 of %2, field coefficient: nan is not a finite number").arg(at).arg(path));
 }
 
 TEST_F(MonitorMatrix, CountsBeyondTheFileAreRefused)
@@ -374,9 +376,10 @@ TEST_F(MonitorMatrix, FilesCutAtEveryLengthAreRefused)
         EXPECT_EQ(cut.readMatrixFile(zlOutsidePaths({write("cut.bnr", binary.left(length))}), 0), 3)
             << length;
     }
-    // The text ends with its last token, so every shorter text lacks a token or cuts a keyword.
+    // Every shorter text lacks a token, cuts a keyword or ends inside its last line (a text cut
+    // between the CR and the LF of its last line end ends with a line end of its own, CR).
     const QByteArray text = monitorText();
-    for (int length = 0; length < text.size(); ++length) {
+    for (int length = 0; length < text.size() - 1; ++length) {
         zlMonitorPointSet cut;
         EXPECT_EQ(cut.readMatrixFile(zlOutsidePaths({write("cut.txt", text.left(length))}), 0), 3) << length;
     }

@@ -68,7 +68,7 @@ TEST(MonitorReport, OneLinePerPointWithTheCheckedComponents)
     f.host.checkedComponents = {{0, 0}, {0, 6}, {3, 0}, {1, 0}};
 
     const QString name = f.dir.filePath("report.txt");
-    EXPECT_TRUE(f.scene.reportMonitor(name));
+    EXPECT_TRUE(f.scene.reportMonitor(zlChosenOnCommandLine(name)));
     const QByteArray expected =
         "P1  1.00  2.00  3.00  Translation in global x direction = 1.000000e+00  Reaction force in global x "
         "direction = 0.000000e+00\r\n"
@@ -76,11 +76,11 @@ TEST(MonitorReport, OneLinePerPointWithTheCheckedComponents)
     EXPECT_EQ(zlReadFileBytes(name), expected);
 
     f.host.checkedComponents.clear();
-    f.scene.reportMonitor(name);
+    f.scene.reportMonitor(zlChosenOnCommandLine(name));
     EXPECT_EQ(zlReadFileBytes(name), QByteArray("P1  1.00  2.00  3.00\r\nR  1.50  -1.00  3.00\r\n"));
 
     set.clear();
-    f.scene.reportMonitor(name);
+    f.scene.reportMonitor(zlChosenOnCommandLine(name));
     EXPECT_EQ(zlReadFileBytes(name), QByteArray());
-    EXPECT_FALSE(f.scene.reportMonitor(f.dir.filePath("no/such/folder.txt")));
+    EXPECT_FALSE(f.scene.reportMonitor(zlChosenOnCommandLine(f.dir.filePath("no/such/folder.txt"))));
 }

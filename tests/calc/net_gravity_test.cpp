@@ -121,7 +121,7 @@ TEST_F(NetGravity, ListThroughTheScene)
     zlWriteFileBytes(f.dir.filePath("list.txt"), "Direction = 0 0 -1\r\nValue = 9.81\r\n"
                                                  "GravityMatrix =GravMatrWing_0.bnr\r\n"
                                                  "GravityMatrix =GravMatrSkin_0.bnr\r\n");
-    const zlV3d g = f.scene.loadGravityFiles(nullptr, f.dir.filePath("list.txt"));
+    const zlV3d g = f.scene.loadGravityFiles(zlChosenOnCommandLine(f.dir.filePath("list.txt")));
     EXPECT_EQ(g.x, 0.0f);
     EXPECT_EQ(g.y, 0.0f);
     EXPECT_EQ(g.z, -9.81f);
@@ -136,7 +136,7 @@ TEST_F(NetGravity, ListThroughTheScene)
     // A net index the project does not have.
     zlWriteFileBytes(f.dir.filePath("list1.txt"), "Direction = 0 0 -1\r\nValue = 9.81\r\n"
                                                   "GravityMatrix =GravMatrWing_1.bnr\r\n");
-    const zlV3d none = f.scene.loadGravityFiles(nullptr, f.dir.filePath("list1.txt"));
+    const zlV3d none = f.scene.loadGravityFiles(zlChosenOnCommandLine(f.dir.filePath("list1.txt")));
     EXPECT_EQ(none.z, 0.0f);
     EXPECT_TRUE(log().endsWith("Error loading gravity file: net index = 1, numNets = 1\r\n\r\n"));
     EXPECT_EQ(f.net(0).gravityMatrices.size(), 2) << "net 0 keeps its matrices";

@@ -91,7 +91,7 @@ bool readRecord(const QByteArray& bytes, zlStage& stage, qint64* left = nullptr)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    zlBinaryReader in(buffer);
+    zlBinaryReader in(buffer, QString());
     const bool ok = stage.read(in);
     if (left)
         *left = buffer.bytesAvailable();

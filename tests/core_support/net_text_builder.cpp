@@ -131,3 +131,19 @@ void zlMakePlate(int part, int subArea, int quadsX, int quadsY, int cells, float
             quads.append(q);
         }
 }
+
+QByteArray zlSmallStencilText()
+{
+    return QByteArray("method = 1\r\n"
+                      "numSlots = 1\r\n"
+                      "numPoints = 0 : pivotPart slotPart x y z Nx Ny Nz\r\n"
+                      "slotParts1 = 0 1\r\n"
+                      "numStencilNodes = 4 : n nodeID x y z GAP point_name\r\n"
+                      " 1  11  10 10 0  0.25  \t A1\r\n"
+                      " 2  12  20 10 0  0.75  \t A2\r\n"
+                      " 3  -13  20 20 0  7  \t B2\r\n"
+                      " 4  -14  10 20 0  7  \t B1\r\n"
+                      "\r\n"
+                      "NumQuadrangles = 1\r\n"
+                      "1  2  3  4\r\n");
+}

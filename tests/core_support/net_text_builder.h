@@ -50,6 +50,11 @@ struct zlTestGapBlock {
 
 QByteArray zlGapNetText(const QVector<zlTestGapBlock>& blocks);
 
+// A gap stencil text of one slot of parts 0 and 1 on four points of plate 0 at x, y = 10 or 20
+// (z 0): masters 1 and 2 ("A1", "A2") with gaps 0.25 and 0.75, slaves 3 and 4 ("B2", "B1") across
+// from them, one quadrangle over the four; the rigid reset of its method 1 asked for.
+QByteArray zlSmallStencilText();
+
 // A plate of part `part`: (quadsX * cells + 1) x (quadsY * cells + 1) nodes at the given
 // spacing in the plane z = origin.z + jitter, ids from idBase row by row, quadrangles of
 // cells x cells cells with ids from quadIdBase, linked to their neighbours (links 1-4) and

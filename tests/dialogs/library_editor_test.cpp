@@ -599,7 +599,7 @@ TEST_F(LibraryEditorEndToEnd, RaisedDiameterAndForceReachGapsAndFiles)
 
     ASSERT_EQ(s->saveProject(projectPath, 0), 0);
     zlFastenerLibrary saved;
-    ASSERT_TRUE(saved.load(folder + "/fixlib.dat"));
+    ASSERT_TRUE(saved.load(zlOutsidePath(folder + "/fixlib.dat")));
     const zlFixtureTerm* entry = saved.findByName(name);
     ASSERT_TRUE(entry);
     EXPECT_FLOAT_EQ(entry->diameter, 3.5f);

@@ -40,7 +40,7 @@ bool load(T& object, const QByteArray& record, int32_t* code = nullptr, bool* at
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     int32_t c = 0;
-    if (!zlBinaryReader(buffer).getInt(c))
+    if (!zlBinaryReader(buffer, QString()).getInt("code", c))
         return false;
     if (code)
         *code = c;

@@ -1,6 +1,7 @@
 // The program's little-endian binary form: known bytes, arrays over the write chunk, records
 // and reads past the end.
 #include "foundation/binary_stream.h"
+#include "foundation/message_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,9 @@ TEST(BinaryStream, ArraysOverTheChunkRoundTrip)
     EXPECT_EQ(backInts, ints);
 
     buffer.seek(0);
-    zlBinaryReader in(buffer);
+    zlBinaryReader in(buffer, QStringLiteral("f.bin"));
     std::vector<double> viaReader(n);
-    ASSERT_TRUE(in.getDoubles(viaReader.data(), static_cast<int>(n)));
+    ASSERT_TRUE(in.getDoubles("value", viaReader.data(), static_cast<int>(n)));
     EXPECT_EQ(viaReader, values);
 }
 
@@ -62,17 +63,18 @@ TEST(BinaryStream, ReadsPastTheEndFailForGood)
                                            "01000000"); // 3.0, then 1
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    zlBinaryReader in(buffer);
+    zlBinaryReader in(buffer, QStringLiteral("f.bin"));
     double d = 0.0;
-    ASSERT_TRUE(in.getDouble(d));
+    ASSERT_TRUE(in.getDouble("first", d));
     EXPECT_EQ(d, 3.0);
     double more[2] = {7.0, 7.0};
-    EXPECT_FALSE(in.getDoubles(more, 2)); // 8 bytes asked for 2 values, 4 remain
+    EXPECT_FALSE(in.getDoubles("more", more, 2)); // 8 bytes asked for 2 values, 4 remain
     EXPECT_EQ(more[0], 7.0);
     int32_t i = 0;
-    EXPECT_FALSE(in.getInt(i)); // the reader stays failed
-    EXPECT_FALSE(in.ok());
-    EXPECT_EQ(in.why().toStdString(), "at byte 8: 2 values cannot follow in the 4 bytes left");
+    EXPECT_FALSE(in.getInt("last", i)); // the reader stays failed
+    EXPECT_TRUE(in.refused());
+    EXPECT_EQ(in.why().toStdString(),
+              "byte 8 of f.bin, field more: 2 values cannot follow in the 4 bytes left");
 }
 
 // A float or double that is not finite fails the read as a short one does, and says so with its
@@ -86,13 +88,13 @@ TEST(BinaryStream, ValuesThatAreNotFiniteAreRefused)
     } cases[] = {
         {"07000000"
          "0000c07f",
-         false, "at byte 4: nan is not a finite number"}, // a float NaN
+         false, "byte 4, field value: nan is not a finite number"}, // a float NaN
         {"07000000"
          "0000807f",
-         false, "at byte 4: inf is not a finite number"}, // +inf
+         false, "byte 4, field value: inf is not a finite number"}, // +inf
         {"07000000"
          "000080ff",
-         false, "at byte 4: -inf is not a finite number"}, // -inf
+         false, "byte 4, field value: -inf is not a finite number"}, // -inf
         {"07000000"
          "ffff7f7f",
          false, nullptr}, // FLT_MAX
@@ -101,28 +103,28 @@ TEST(BinaryStream, ValuesThatAreNotFiniteAreRefused)
          false, nullptr}, // the least denormal
         {"07000000"
          "000000000000f87f",
-         true, "at byte 4: nan is not a finite number"}, // a double NaN
+         true, "byte 4, field value: nan is not a finite number"}, // a double NaN
         {"07000000"
          "000000000000f07f",
-         true, "at byte 4: inf is not a finite number"},
+         true, "byte 4, field value: inf is not a finite number"},
         {"07000000"
          "ffffffffffffef7f",
          true, nullptr}, // DBL_MAX
         {"07000000"
          "0000c0",
-         false, "at byte 4: the file ends inside a record (4 bytes wanted, 3 left)"},
+         false, "byte 4, field value: the file ends inside a record (4 bytes wanted, 3 left)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hex);
         QByteArray bytes = QByteArray::fromHex(c.hex);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        zlBinaryReader in(buffer);
+        zlBinaryReader in(buffer, QString());
         int32_t i = 0;
-        ASSERT_TRUE(in.getInt(i));
+        ASSERT_TRUE(in.getInt("count", i));
         float f = 5.0f;
         double d = 5.0;
-        EXPECT_EQ(c.twofold ? in.getDouble(d) : in.getFloat(f), c.words == nullptr);
+        EXPECT_EQ(c.twofold ? in.getDouble("value", d) : in.getFloat("value", f), c.words == nullptr);
         EXPECT_EQ(in.why().toStdString(), c.words ? c.words : "");
         if (c.words) {
             EXPECT_EQ(f, 5.0f); // left as it was
@@ -135,11 +137,42 @@ TEST(BinaryStream, ValuesThatAreNotFiniteAreRefused)
                                            "00000040");
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    zlBinaryReader in(buffer);
+    zlBinaryReader in(buffer, QString());
     float values[3] = {0, 0, 0};
-    EXPECT_FALSE(in.getFloats(values, 3));
+    EXPECT_FALSE(in.getFloats("value", values, 3));
     EXPECT_EQ(values[0], 1.0f);
-    EXPECT_EQ(in.why().toStdString(), "at byte 4: nan is not a finite number");
+    EXPECT_EQ(in.why().toStdString(), "byte 4, field value: nan is not a finite number");
+}
+
+// The reader's refusal in the words of the text fields: the file, the byte, the record it is in
+// and the field; a refusal of the record as a whole names no field; only the first refusal is kept,
+// and registered() hands it on as the reader's failure.
+TEST(BinaryStream, ARefusalNamesTheFileTheByteAndTheFieldAndIsHandedOnInOneCall)
+{
+    QByteArray bytes = QByteArray::fromHex("02000000"
+                                           "0000c07f");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    zlBinaryReader in(buffer, QStringLiteral("/p/s.bin"));
+    EXPECT_EQ(in.fileName(), QStringLiteral("/p/s.bin"));
+    int32_t count = 0;
+    ASSERT_TRUE(in.getInt("count", count));
+    EXPECT_FALSE(in.refused());
+    in.setRecord(QStringLiteral("stage 1 of 2"));
+    float force = 0.0f;
+    EXPECT_FALSE(in.getFloat("force", force));
+    EXPECT_FALSE(in.refuse(QStringLiteral("a later fault"))); // the first refusal is kept
+    EXPECT_EQ(in.why(),
+              QStringLiteral("byte 4 of /p/s.bin in stage 1 of 2, field force: nan is not a finite number"));
+    zlSetErrorFileName(QStringLiteral("other"));
+    EXPECT_EQ(in.registered(7), 7);
+    EXPECT_EQ(zlErrorFileName(), QStringLiteral("/p/s.bin"));
+    EXPECT_EQ(zlErrorReason(), in.why());
+
+    buffer.seek(8);
+    zlBinaryReader record(buffer, QStringLiteral("/p/s.bin"));
+    EXPECT_FALSE(record.refuse(QStringLiteral("3 bytes follow its last record")));
+    EXPECT_EQ(record.why(), QStringLiteral("byte 8 of /p/s.bin: 3 bytes follow its last record"));
 }
 
 // Pages of +0.0 after an 8-byte header are left out: 4096 values from file offset 8, so the first

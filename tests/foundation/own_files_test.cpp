@@ -6,7 +6,10 @@
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/own_files.h"
+#include "foundation/project_folder.h"
+#include "foundation/staged_files.h"
 #include "foundation/text_files.h"
+#include "foundation/write_failures.h"
 #include "other_user.h"
 #include "qt_print.h"
 #include "test_files.h"
@@ -245,4 +248,72 @@ TEST(OwnFilesOfOthers, ControlCharactersAreShownEscaped)
     }
     // A name holding ESC and one holding the text of its escape look different.
     EXPECT_NE(zlQuotedName(QString::fromLatin1("a\x1b")), zlQuotedName(QStringLiteral("a\\x1b")));
+}
+
+// The program's own file of a project is a file of the folder held, reached through it, where the
+// name lies in it; any other name, and every name where no folder is held, is the program's own
+// file at its name: a link there to the user's file is refused, never written through.
+TEST(OwnFileOfAProject, NeverAnOutsidePath)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("project");
+    ASSERT_TRUE(QDir().mkpath(project + "/sub"));
+    const QString mine = dir.filePath("mine.txt");
+    zlWriteFileBytes(mine, "the user's own\n");
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(project);
+    ASSERT_TRUE(held);
+    const struct {
+        const char* what;
+        bool held;
+        QString name;
+        const char* below; // the name below the project's folder; null: the program's own at its name
+    } rows[] = {
+        {"a file of the folder", true, project + "/TestSolvers.csv", "TestSolvers.csv"},
+        {"one in a sub-folder, by way of \"..\"", true, project + "/sub/../calc_gap/x", "calc_gap/x"},
+        {"a name that climbs out of the folder", true, project + "/../x.csv", nullptr},
+        {"a name outside", true, dir.filePath("elsewhere/x.csv"), nullptr},
+        {"no folder held", false, project + "/TestSolvers.csv", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const zlFileTarget file = zlOwnFileOf(row.held ? held.get() : nullptr, row.name);
+        if (row.below) {
+            EXPECT_EQ(file.folder(), held);
+            EXPECT_EQ(file.nameInFolder(), QString(row.below));
+            EXPECT_FALSE(file.isOwn());
+        } else {
+            EXPECT_EQ(file.folder(), nullptr);
+            EXPECT_TRUE(file.isOwn());
+            EXPECT_EQ(file.path(), row.name);
+        }
+    }
+    // What a project received with a link in place of the program's file leads to is kept.
+    for (const bool withFolder : {true, false}) {
+        SCOPED_TRACE(withFolder ? "the folder held" : "no folder held");
+        const QString name = project + "/TestSolvers.csv";
+        QFile::remove(name);
+        ASSERT_TRUE(linkTo("../mine.txt", name));
+        EXPECT_FALSE(zlWriteWholeFile(zlOwnFileOf(withFolder ? held.get() : nullptr, name), "table\n"));
+        EXPECT_EQ(zlReadFileBytes(mine), QByteArray("the user's own\n"));
+    }
+}
+
+// A set of files a project's writers stage takes names of its folder only: a name leading out of
+// it, as a received project's file may give one, is refused with words and nothing is made there.
+TEST(OwnFileOfAProject, ASetOfTheProjectStagesNoNameOutsideIt)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("project");
+    ASSERT_TRUE(QDir().mkpath(project + "/sub"));
+    zlStagedFiles staged(zlProjectFolder::open(project));
+    for (const QString& name :
+         {project + "/../created.dat", project + "/sub/../../created.dat", dir.filePath("created.dat")}) {
+        SCOPED_TRACE(name.toStdString());
+        zlWriteFailures failures;
+        EXPECT_FALSE(staged.stageFile(name));
+        EXPECT_EQ(failures.reason(name), "it lies outside the project's folder; the program writes the files "
+                                         "of a project only inside its folder");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList("project"));
+    EXPECT_TRUE(staged.stageFile(project + "/sub/../inside.dat"));
 }

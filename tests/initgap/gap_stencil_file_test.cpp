@@ -87,7 +87,8 @@ TEST(GapStencilFile, SavedFileHasTheWrittenFormAndReadsBackIntoTheSameSet)
     set.points[1].value = 1.23456789f;
     set.points[0].x = 0.123456789f;
 
-    EXPECT_EQ(t.scene.writeGapStencilFiles(t.path(QStringLiteral("saved"))), 1) << "\".stg\" is added";
+    EXPECT_EQ(t.scene.writeGapStencilFiles(zlChosenOnCommandLine(t.path(QStringLiteral("saved")))), 1)
+        << "\".stg\" is added";
     const QString saved = t.path(QStringLiteral("saved_1_2.stg"));
     const QString text = QString::fromLatin1(zlReadFileBytes(saved));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
@@ -122,8 +123,8 @@ TEST(GapStencilFile, SavedFileHasTheWrittenFormAndReadsBackIntoTheSameSet)
     EXPECT_EQ(t.host.calculateStates.size(), 1) << "method 1 without stencil points resets nothing";
 }
 
-// Cancelled at the rewrite question, or confirmed with a slot that breaks on its quadrangle:
-// the old set stays whole.
+// Cancelled at the rewrite question, or a slot that breaks on its quadrangle (refused before the
+// question): the old set stays whole.
 TEST(GapStencilFile, CancelAtTheRewriteQuestionKeepsTheSet)
 {
     for (const bool confirmed : {false, true}) {
@@ -143,7 +144,8 @@ TEST(GapStencilFile, CancelAtTheRewriteQuestionKeepsTheSet)
         EXPECT_EQ(kept.masters, QVector<int>({1, 2}));
         EXPECT_EQ(kept.slaves, QVector<int>({3, 4}));
         EXPECT_EQ(kept.quadrangles.size(), 1);
-        EXPECT_EQ(t.host.questions.size(), 1);
+        // A file that breaks is refused before anything is asked.
+        EXPECT_EQ(t.host.questions.size(), confirmed ? 0 : 1);
     }
 }
 
@@ -236,9 +238,50 @@ TEST(GapStencilFile, FormatErrorsGiveTheOneBasedLineNumber)
     StencilScene t;
     t.scene.stencilPoints.append(zlStencilPoint());
     EXPECT_EQ(t.read(oneToken), 1);
-    EXPECT_TRUE(t.scene.stencilPoints.isEmpty());
+    EXPECT_EQ(t.scene.stencilPoints.size(), 1); // a refused file leaves them as they were
     EXPECT_TRUE(t.scene.stgPointSets.empty());
     EXPECT_EQ(t.scene.readGapStencil(zlOutsidePath(t.path(QStringLiteral("none.stg")))), -1);
+}
+
+// A file refused part-way (a value that is not finite, a slot that breaks after the first one)
+// leaves the scene as it was: no half-read point set, the stencil points and the slot read last
+// untouched. It used to leave a set of the points read before the fault.
+TEST(GapStencilFile, AFileRefusedPartWayLeavesTheSceneAsItWas)
+{
+    QStringList nanPoint = header() + slotLines();
+    nanPoint[6] = QStringLiteral(" 2  12  1 nan 0  1.5  \t A2");
+    QStringList nanGap = header() + slotLines();
+    nanGap[7] = QStringLiteral(" 3  -13  1 1 0  inf  \t B  2");
+    // Two slots, the second of new parts breaks on its quadrangle.
+    QStringList secondSlot = header() + slotLines() + slotLines(QStringLiteral("slotParts2 = 0 1"));
+    secondSlot[1] = QStringLiteral("numSlots = 2");
+    secondSlot[20] = QStringLiteral("1  2  nan  4");
+    const struct {
+        const char* what;
+        QStringList lines;
+        int result;
+    } cases[] = {
+        {"nan as a coordinate", nanPoint, 7},
+        {"inf as a gap", nanGap, 8},
+        {"the second slot breaks", secondSlot, 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StencilScene t;
+        zlStencilPoint kept;
+        kept.x = 3.0f;
+        t.scene.stencilPoints.append(kept);
+        t.scene.slotParts = {5, 6};
+        t.scene.numQuadrangles = 9;
+        EXPECT_EQ(t.read(c.lines), c.result);
+        EXPECT_TRUE(t.scene.stgPointSets.empty());
+        EXPECT_TRUE(t.scene.stgPointSetVisible.empty());
+        ASSERT_EQ(t.scene.stencilPoints.size(), 1);
+        EXPECT_EQ(t.scene.stencilPoints[0].x, 3.0f);
+        EXPECT_EQ(t.scene.slotParts, QVector<int>({5, 6}));
+        EXPECT_EQ(t.scene.numQuadrangles, 9);
+        EXPECT_TRUE(t.host.progressCalls.isEmpty() || t.host.progressCalls.last().first == 1);
+    }
 }
 
 TEST(GapStencilFile, StencilPointsTakeNormalsAndGapsOfTheSlot)

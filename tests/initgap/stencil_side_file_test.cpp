@@ -184,17 +184,17 @@ TEST(StencilSideFile, FilesCutShortOrImplausibleAppendNothing)
         const char* words;
     } damaged[] = {
         {"nan as an x", QByteArray(good).replace(20, 4, QByteArray::fromHex("0000c07f")),
-         "at byte 20: nan is not a finite number"},
+         "byte 20 of @, field x: nan is not a finite number"},
         {"inf as an x", QByteArray(good).replace(20, 4, QByteArray::fromHex("000080ff")),
-         "at byte 20: -inf is not a finite number"},
+         "byte 20 of @, field x: -inf is not a finite number"},
         {"bytes after the last set (4 + 2 x 86 bytes)", good + "ab",
-         "at byte 176: 2 bytes follow its last point set"},
+         "byte 176 of @: 2 bytes follow its last point set"},
     };
     for (const auto& d : damaged) {
         const QString path = t.write(QStringLiteral("bad.bin"), d.bytes);
         EXPECT_EQ(t.scene.readStencilFile(path), 3) << d.what;
         EXPECT_EQ(zlErrorFileName(), path) << d.what;
-        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(d.words)) << d.what;
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(d.words).replace('@', path)) << d.what;
         EXPECT_EQ(t.scene.stgPointSets.size(), 1u) << d.what;
     }
     EXPECT_EQ(t.scene.readStencilFile(t.write(QStringLiteral("good.bin"), good)), 0);

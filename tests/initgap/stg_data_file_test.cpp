@@ -2,6 +2,7 @@
 // of every sample and the masters restored afterwards.
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "initgap/stg_data_file.h"
 #include "initgap_test_scene.h"
@@ -87,8 +88,8 @@ struct DataScene : zlInitGapTestScene {
         QDir().mkpath(QFileInfo(path).path());
         zlWriteFileBytes(path, text.toLatin1());
         return scene.readStgData(
-            path, [this](int kind, int value) { progress.append(qMakePair(kind, value)); }, mode, abSet,
-            writer);
+            zlChosenOnCommandLine(path),
+            [this](int kind, int value) { progress.append(qMakePair(kind, value)); }, mode, abSet, writer);
     }
 
     QString out(const QString& folder, const QString& file) const
@@ -297,7 +298,9 @@ TEST(StgData, UnreadableFileNoSetsAndUnknownModes)
 {
     DataScene t;
     RecordingWriter writer;
-    EXPECT_EQ(t.scene.readStgData(t.dir.filePath(QStringLiteral("none.txt")), nullptr, 0, 0, writer), 1);
+    EXPECT_EQ(t.scene.readStgData(zlChosenOnCommandLine(t.dir.filePath(QStringLiteral("none.txt"))), nullptr,
+                                  0, 0, writer),
+              1);
     EXPECT_EQ(t.run(QStringLiteral("empty.txt"), QStringLiteral("1 2\n"), zlSTG_STANDARD), 5);
     t.addSet(0, 1, {"A", "B"});
     EXPECT_EQ(t.run(QStringLiteral("odd.txt"), QStringLiteral("1 2\n"), 9), 0);
@@ -317,4 +320,40 @@ TEST(StgData, ParseRefusesTextAndNotANumber)
     EXPECT_TRUE(host.questions.isEmpty());
     EXPECT_TRUE(parseStgGapValue(QStringLiteral("-10.5"), x)) << "Yes by default";
     EXPECT_EQ(host.questions.size(), 1);
+}
+
+// A gaps file that gives no gap, was cut inside its last line, or holds a word or a value that is
+// not finite where a gap stands is refused with its file, line and field before any sample: no
+// sample is written and the masters stay as they were. An empty file used to end the run as done.
+TEST(StgData, AFileThatGivesNoGapOrHoldsNoNumberIsRefusedBeforeAnySample)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        const char* words; // "@" for the file
+    } cases[] = {
+        {"empty", "", "@: it is empty"},
+        {"only line ends", "\r\n\r\n", "@: it holds no gap"},
+        {"cut inside its last line", "1 2\r\n3 4",
+         "line 2 of @: it has no line end: the file ends inside it"},
+        {"junk", "1 2\r\n#%& x\r\n", "line 2 of @, field 1: \"#%&\" is not a number"},
+        {"nan", "1 2\r\n3 nan\r\n", "line 2 of @, field 2: \"nan\" is not a finite number"},
+        {"1e999", "1e999 2\r\n", "line 1 of @, field 1: \"1e999\" is beyond the range of a float"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataScene t;
+        t.addSet(0, 1, {"A", "B"});
+        const QVector<float> before = t.masters();
+        zlSetErrorFileName(QString());
+        EXPECT_EQ(t.run(QStringLiteral("gaps.txt"), QString::fromLatin1(c.text), zlSTG_STANDARD),
+                  zlLoadInvalidFormat);
+        const QString file = t.dir.filePath(QStringLiteral("gaps.txt"));
+        EXPECT_EQ(zlErrorFileName(), file);
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', file));
+        EXPECT_TRUE(t.writer.samples.isEmpty());
+        EXPECT_TRUE(t.writer.interpolated.isEmpty());
+        EXPECT_EQ(t.masters(), before);
+        EXPECT_FALSE(QFileInfo::exists(t.dir.filePath(QStringLiteral("gaps_TEST/gaps_lin"))));
+    }
 }

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 #include <unistd.h>
 
 namespace
@@ -182,11 +185,28 @@ TEST_F(BestFitRoundTrip, PatternAndMeasurements)
     const QByteArray before = zlReadFileBytes(measured);
     p.host.fileAnswers << p.path("BestFit/plate_left_lower.bfp") << measured;
     zlReadBestFitPatternByDialog(*p.scene, p.path(QString()), counter());
-    EXPECT_TRUE(p.host.messages.isEmpty());
+    // The gap file is written without being asked for: it is said where.
+    EXPECT_EQ(messages(), QStringList({"Best Fit gaps / The gaps with the Best Fit data are written to " +
+                                       p.path("BestFit/m_meas.bfg")}));
     EXPECT_TRUE(p.scene->bestFitLoaded);
     EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(text("BestFit/m_meas.bfg"), gapFile());
     EXPECT_EQ(zlReadFileBytes(measured), before);
+
+    // A gap file that cannot be written is named with why; no success is said.
+    p.host.messages.clear();
+    rebuilds = 0;
+    QFile::remove(p.path("BestFit/m_meas.bfg"));
+    ASSERT_TRUE(QDir().mkpath(p.path("BestFit/m_meas.bfg")));
+    p.host.fileAnswers << p.path("BestFit/plate_left_lower.bfp") << measured;
+    zlReadBestFitPatternByDialog(*p.scene, p.path(QString()), counter());
+    EXPECT_EQ(
+        messages(),
+        QStringList({"Error load BestFit /  Can't generate Gap with Best Fit Data.  Use another "
+                     "Best Fit Data or FEM model\r\nCannot write " +
+                     p.path("BestFit/m_meas.bfg") + ": " + QString::fromLocal8Bit(std::strerror(EISDIR))}));
+    EXPECT_FALSE(p.scene->bestFitLoaded);
+    EXPECT_EQ(rebuilds, 0);
 }
 
 // A measurement file that gives no measurement (empty, or its part lines alone) is told and
@@ -240,7 +260,9 @@ TEST_F(BestFitRoundTrip, FillFromTheLookupFiles)
     p.host.fileAnswers << source;
     zlFillBestFitDataByDialog(*p.scene, counter());
     const QString output = p.path("example_lower_left.bfm");
-    EXPECT_EQ(messages(), QStringList({"End load BF /  Best Fit Data are save in file: " + output}));
+    EXPECT_EQ(messages(), QStringList({"End load BF /  Best Fit Data are save in file: " + output,
+                                       "Best Fit gaps / The gaps with the Best Fit data are written to " +
+                                           p.path("example_lower_left.bfg")}));
     EXPECT_EQ(text("example_lower_left.bfm"), "part_ID = 0\r\n"
                                               "pivotPartNodes = 4\r\n"
                                               "n x y z nx ny nz name\r\n"

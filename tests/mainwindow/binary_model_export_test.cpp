@@ -337,9 +337,9 @@ TEST_F(BinaryModelExport, FilesReadBackAgainstTheProblemsAndByHand)
     EXPECT_EQ(file("cholMatrR.bin"), matrixBytes(*relative->factors.packed()));
     EXPECT_EQ(file("icholMatrR.bin"), matrixBytes(*relative->factors.inverse()));
 
-    EXPECT_EQ(file("fastHoles.slv"), "0 ");
-    EXPECT_EQ(file("drillHoles.slv"), "1 ");
-    EXPECT_EQ(file("selectedHoles.slv"), "0 ");
+    EXPECT_EQ(file("fastHoles.slv"), "0 \r\n");
+    EXPECT_EQ(file("drillHoles.slv"), "1 \r\n");
+    EXPECT_EQ(file("selectedHoles.slv"), "0 \r\n");
     // The drill's 300 on part 0 at node 3; nothing on part 1.
     EXPECT_EQ(file("drillData.bin"),
               zlByteBuilder().i32(1).i32(1).f32(3000.0f).i32(1).i32(3).f64(1.0).bytes());
@@ -428,7 +428,7 @@ TEST_F(BinaryModelExport, NoHolesAndNoFolder)
     EXPECT_EQ(file("drillData.bin"), zlByteBuilder().i32(0).bytes());
     for (const char* name : {"fastHoles.slv", "drillHoles.slv", "selectedHoles.slv"}) {
         EXPECT_TRUE(exists(name)) << name;
-        EXPECT_EQ(file(name), QByteArray()) << name;
+        EXPECT_EQ(file(name), QByteArray("\r\n")) << name;
     }
 }
 
@@ -612,7 +612,7 @@ TEST_F(BinaryModelExport, ThreeDSceneReadBackAgainstThePrimal)
 
 using BinaryModelHoleLists = zlWindowTest;
 
-TEST_F(BinaryModelHoleLists, AscendingEachFollowedByABlank)
+TEST_F(BinaryModelHoleLists, AscendingEachFollowedByABlankAndTheListByALineEnd)
 {
     buildProjectWindow();
     host->passOn = true;
@@ -630,9 +630,9 @@ TEST_F(BinaryModelHoleLists, AscendingEachFollowedByABlank)
     host->folderAnswers.enqueue(out);
     host->choices.enqueue(0);
     window->onActionExportBinModel();
-    EXPECT_EQ(zlReadFileBytes(out + "/selectedHoles.slv"), "3 7 9 ");
-    EXPECT_EQ(zlReadFileBytes(out + "/fastHoles.slv"), "0 1 2 3 4 5 6 7 8 9 ");
-    EXPECT_EQ(zlReadFileBytes(out + "/drillHoles.slv"), "");
+    EXPECT_EQ(zlReadFileBytes(out + "/selectedHoles.slv"), "3 7 9 \r\n");
+    EXPECT_EQ(zlReadFileBytes(out + "/fastHoles.slv"), "0 1 2 3 4 5 6 7 8 9 \r\n");
+    EXPECT_EQ(zlReadFileBytes(out + "/drillHoles.slv"), "\r\n");
 }
 
 } // namespace

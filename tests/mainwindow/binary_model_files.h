@@ -36,7 +36,7 @@ inline bool fits(const QString& name, const QByteArray& bytes)
 {
     Walk w{bytes};
     if (name.endsWith(".slv"))
-        return QRegularExpression("^(\\d+ )*$").match(QString::fromLatin1(bytes)).hasMatch();
+        return QRegularExpression("^(\\d+ )*\r\n$").match(QString::fromLatin1(bytes)).hasMatch();
     if (name.startsWith("constrIdxVec") || name == "compNodeMap.bin") {
         w.skip(4 * static_cast<qint64>(w.next<int32_t>()));
     } else if (name == "gapVec.bin") {

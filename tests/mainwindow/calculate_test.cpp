@@ -410,9 +410,9 @@ TEST_F(CalculateTest, ErrorLogAndMessagesInABatchRunGoToTheLog)
 TEST_F(CalculateTest, WindowSinkFailsCommandsThatCannotRunYet)
 {
     zlWindowCommandSink sink(*window);
-    EXPECT_FALSE(sink.runCommand(zlCOMMAND_LOAD, "wing.zlt"));
-    EXPECT_FALSE(sink.runCommand(zlCOMMAND_INSTALL, "fast.dat"));
-    EXPECT_FALSE(sink.runCommand(zlCOMMAND_SAVE, "out.txt"));
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_LOAD, zlChosenOnCommandLine("wing.zlt")));
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_INSTALL, zlChosenOnCommandLine("fast.dat")));
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_SAVE, zlChosenOnCommandLine("out.txt")));
     const QString log = logText();
     EXPECT_TRUE(log.contains("Error opening project: Cannot open file \"wing.zlt\" (no such file)\r\n"))
         << log.toStdString();

@@ -22,11 +22,11 @@ namespace
 class RecordingSink : public zlCommandSink
 {
   public:
-    bool runCommand(zlCommandKey key, const QString& fileName) override
+    bool runCommand(zlCommandKey key, const zlChosenPath& fileName) override
     {
         static const char* const names[] = {"load ", "install ", "save "};
-        calls << QLatin1String(names[key]) + fileName;
-        return !failing.contains(fileName);
+        calls << QLatin1String(names[key]) + fileName.path();
+        return !failing.contains(fileName.path());
     }
     void report(const QString& text) override { reports << text; }
 

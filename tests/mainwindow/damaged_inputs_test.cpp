@@ -75,6 +75,32 @@ QString fixed(const char* words)
     return QString::fromLatin1(words);
 }
 
+// A batch run that loads the example of the options, the row's file spoiled, and saves its
+// tables: how it ended and what it said, with the file's path and its whole bytes.
+struct SpoiledRun {
+    zlProgramRun run;
+    QString file;
+    QByteArray whole;
+};
+
+SpoiledRun runSpoiled(const QTemporaryDir& dir, const zlExampleOptions& o, const Spoiled& row)
+{
+    SpoiledRun out;
+    const QString folder = dir.filePath("project");
+    if (!zlWriteExampleProject(o, folder)) {
+        ADD_FAILURE() << "the example is not written";
+        return out;
+    }
+    out.file = folder + '/' + row.file;
+    out.whole = zlReadFileBytes(out.file);
+    EXPECT_FALSE(out.whole.isEmpty());
+    zlWriteFileBytes(out.file, row.spoil(out.whole));
+    zlWriteFileBytes(dir.filePath("cmd.txt"),
+                     ("-load=" + zlExampleProjectPath(o, folder) + "\r\n-save=out.dat\r\n").toLocal8Bit());
+    out.run = zlRunProgram({"-open=cmd.txt"}, dir.path());
+    return out;
+}
+
 } // namespace
 
 TEST(DamagedInputs, TheBatchRunFailsNamingTheFileTheLineAndTheField)
@@ -141,17 +167,9 @@ TEST(DamagedInputs, TheBatchRunFailsNamingTheFileTheLineAndTheField)
         SCOPED_TRACE(row.what);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        const QString folder = dir.filePath("project");
-        ASSERT_TRUE(zlWriteExampleProject(tenByTen(), folder));
-        const QString file = folder + '/' + row.file;
-        const QByteArray bytes = zlReadFileBytes(file);
-        ASSERT_FALSE(bytes.isEmpty());
-        zlWriteFileBytes(file, row.spoil(bytes));
-        zlWriteFileBytes(
-            dir.filePath("cmd.txt"),
-            ("-load=" + zlExampleProjectPath(tenByTen(), folder) + "\r\n-save=out.dat\r\n").toLocal8Bit());
-        const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, dir.path());
-        const QString words = row.words(bytes).replace('@', file);
+        const SpoiledRun spoilt = runSpoiled(dir, tenByTen(), row);
+        const zlProgramRun& run = spoilt.run;
+        const QString words = row.words(spoilt.whole).replace('@', spoilt.file);
         if (words.isEmpty()) {
             EXPECT_EQ(run.code, 0) << run.errors.toStdString();
             EXPECT_FALSE(zlReadFileBytes(dir.filePath("out.dat")).isEmpty());
@@ -384,3 +402,66 @@ INSTANTIATE_TEST_SUITE_P(EveryInput, SpoiledBatchInput,
                              name.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
                              return name.toStdString();
                          });
+
+// The monitor matrix of a project spoiled every way a copy, a disk or a sender spoils a file: the
+// batch run fails (exit 1) and names it with its reader's words, where it used to open the project
+// with one monitor point or none and exit 0 without a word.
+TEST(DamagedInputs, ASpoiledMonitorMatrixFailsTheBatchRunNamingItsWords)
+{
+    zlExampleOptions o = tenByTen();
+    o.monitor = true;
+    // The 51st coefficient line of the second point (nodes of 10 x 10), where a value is spoiled.
+    const auto coefficientLine = [](const QByteArray& bytes) {
+        return bytes.split('\n').indexOf("name = Plate1Centre\r") + 1 + 2 + 51;
+    };
+    const auto spoilCoefficient = [&](const char* word) {
+        return [=](const QByteArray& b) {
+            return withLine(b, coefficientLine(b), QByteArray("0 0 ") + word + " 0 0 0 0 0 0 0 0 0");
+        };
+    };
+    const auto wordsAt = [&](const char* words) {
+        return [=](const QByteArray& b) { return QString::fromLatin1(words).arg(coefficientLine(b)); };
+    };
+    const Spoiled rows[] = {
+        {"nan", "example_monitor0.txt", spoilCoefficient("nan"),
+         wordsAt("line %1 of @, field coefficient: \"nan\" is not a finite number")},
+        {"inf", "example_monitor0.txt", spoilCoefficient("inf"),
+         wordsAt("line %1 of @, field coefficient: \"inf\" is not a finite number")},
+        {"1e999", "example_monitor0.txt", spoilCoefficient("1e999"),
+         wordsAt("line %1 of @, field coefficient: \"1e999\" is beyond the range of a float")},
+        // Cut inside a line of the first point's coefficients.
+        {"cut", "example_monitor0.txt", [](const QByteArray& b) { return b.left(b.size() / 3); },
+         [](const QByteArray& b) {
+             return QStringLiteral("line %1 of @: the file ends before its field coefficient")
+                 .arg(b.left(b.size() / 3).count('\n') + 1);
+         }},
+        {"emptied", "example_monitor0.txt", [](const QByteArray&) { return QByteArray(); },
+         [](const QByteArray&) {
+             return fixed("line 1 of @: the file ends before its field CalcNetNumNodes");
+         }},
+        {"junk after its first line", "example_monitor0.txt",
+         [](const QByteArray& b) {
+             QByteArray junk = b.left(b.indexOf('\n') + 1);
+             for (int k = 0; junk.size() < b.size(); ++k)
+                 junk += "#%&"[k % 3];
+             return junk;
+         },
+         [](const QByteArray&) {
+             return fixed(
+                 "line 2 of @: the key numDOF is missing: \"#%&#%&#%&#%&#%&#%&#%&#%&#%&#%&#\" stands in its "
+                 "place");
+         }},
+    };
+    for (const Spoiled& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const SpoiledRun spoilt = runSpoiled(dir, o, row);
+        const zlProgramRun& run = spoilt.run;
+        EXPECT_EQ(run.code, 1) << run.errors.toStdString();
+        const QString words = "\"" + spoilt.file + "\": " + row.words(spoilt.whole).replace('@', spoilt.file);
+        EXPECT_TRUE(run.errors.contains("Inputs not read: ")) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(words))
+            << run.errors.toStdString() << "\nwanted: " << words.toStdString();
+    }
+}

@@ -95,7 +95,8 @@ TEST_F(FasteningActions, HoleListsInstallDefaultFastenersAndComputeEach)
     const QString list = write("holes.slv", "2;0,\t3 -1 x\r\n1");
     scene().calculationNeeded = false;
     QString skipped;
-    EXPECT_EQ(zlLoadFasteningFile(scene(), list, &skipped), zlFASTENING_ENTRIES_SKIPPED);
+    EXPECT_EQ(zlLoadFasteningFile(scene(), zlChosenOnCommandLine(list), &skipped),
+              zlFASTENING_ENTRIES_SKIPPED);
     EXPECT_EQ(skipped, "x, 3, -1");
     EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "ExampleFastener", "ExampleFastener"}));
     EXPECT_EQ(p.host.calculateCalls, 3);
@@ -113,7 +114,8 @@ TEST_F(FasteningActions, HoleListReplacesAFastenerAndLogsIt)
 {
     preinstall({1});
     const QString before = p.log();
-    EXPECT_EQ(zlLoadFasteningFile(scene(), write("again.slv", "1")), zlFASTENING_LOADED);
+    EXPECT_EQ(zlLoadFasteningFile(scene(), zlChosenOnCommandLine(write("again.slv", "1"))),
+              zlFASTENING_LOADED);
     EXPECT_EQ(holeFixtures(), QStringList({"-", "ExampleFastener", "-"}));
     EXPECT_EQ(scene().fixtureCount(), 1);
     EXPECT_EQ(newLogLines(before).count("Hole #1 already had FFE. It is replaced by slv file data."), 1)
@@ -215,7 +217,7 @@ TEST_F(FasteningActions, HoleListEnds)
             ASSERT_TRUE(zlMakeOddInput(c.standing == kPipe ? zlODD_PIPE : zlODD_DEVICE, name));
         }
         ::alarm(60); // a load that waits on the pipe is ended here, and the test with it
-        EXPECT_EQ(zlLoadFasteningFile(*fresh.scene, name), c.status);
+        EXPECT_EQ(zlLoadFasteningFile(*fresh.scene, zlChosenOnCommandLine(name)), c.status);
         ::alarm(0);
         zlRemoveOddInput(name);
         QStringList fixtures, boxes;
@@ -281,7 +283,7 @@ TEST_F(FasteningActions, LoadsLeaveCalculateNeededOnlyWithoutCurrentResults)
         for (bool computed : c.computations)
             host.calculateResults.enqueue(computed);
         fresh.scene->setCalculationNeeded(false);
-        EXPECT_EQ(zlLoadFasteningFile(*fresh.scene, name), zlFASTENING_LOADED);
+        EXPECT_EQ(zlLoadFasteningFile(*fresh.scene, zlChosenOnCommandLine(name)), zlFASTENING_LOADED);
         EXPECT_EQ(fresh.scene->fixtureCount(), 2);
         EXPECT_EQ(host.calculateCalls, c.calculations);
         EXPECT_EQ(fresh.scene->calculationNeeded, c.needed);
@@ -292,20 +294,21 @@ TEST_F(FasteningActions, LoadsLeaveCalculateNeededOnlyWithoutCurrentResults)
 
 TEST_F(FasteningActions, HoleListWrittenAndReadBack)
 {
-    EXPECT_EQ(zlHoleListText(scene()), QByteArray());
+    // Every list ends with a line end, so that a list cut short misses it.
+    EXPECT_EQ(zlHoleListText(scene()), QByteArray("\r\n"));
     preinstall({2, 0});
     // A rivet is not a fastener and is not listed.
     zlRivetTerm rivet;
     rivet.name = "Rivet";
     rivet.diameter = 3.0f;
     ASSERT_TRUE(scene().installFixtureInHole(rivet, 1));
-    EXPECT_EQ(zlHoleListText(scene()), QByteArray("0 2 "));
+    EXPECT_EQ(zlHoleListText(scene()), QByteArray("0 2 \r\n"));
 
     p.host.fileAnswers << p.path("saved") << p.path("kept.slv.bak");
     ASSERT_TRUE(zlSaveCurrentHoleList(scene()));
     ASSERT_TRUE(zlSaveCurrentHoleList(scene()));
-    EXPECT_EQ(zlReadFileBytes(p.path("saved.slv")), QByteArray("0 2 "));
-    EXPECT_EQ(zlReadFileBytes(p.path("kept.slv.bak")), QByteArray("0 2 "));
+    EXPECT_EQ(zlReadFileBytes(p.path("saved.slv")), QByteArray("0 2 \r\n"));
+    EXPECT_EQ(zlReadFileBytes(p.path("kept.slv.bak")), QByteArray("0 2 \r\n"));
     ASSERT_EQ(p.host.fileDialogs.size(), 2);
     EXPECT_EQ(p.host.fileDialogs.at(0).title, "Save slv file as ...");
     EXPECT_EQ(p.host.fileDialogs.at(0).text, p.dir.path());
@@ -323,8 +326,15 @@ TEST_F(FasteningActions, HoleListWrittenAndReadBack)
     const QString saved = p.path("saved.slv");
     zlExampleScene other;
     ASSERT_TRUE(other.open(emptyHoles()));
-    EXPECT_EQ(zlLoadFasteningFile(*other.scene, saved), zlFASTENING_LOADED);
-    EXPECT_EQ(zlHoleListText(*other.scene), QByteArray("0 2 "));
+    EXPECT_EQ(zlLoadFasteningFile(*other.scene, zlChosenOnCommandLine(saved)), zlFASTENING_LOADED);
+    EXPECT_EQ(zlHoleListText(*other.scene), QByteArray("0 2 \r\n"));
+    // A list of an older release, without its line end, reads the same.
+    zlExampleScene older;
+    ASSERT_TRUE(older.open(emptyHoles()));
+    zlWriteFileBytes(p.path("older.slv"), "0 2 ");
+    EXPECT_EQ(zlLoadFasteningFile(*older.scene, zlChosenOnCommandLine(p.path("older.slv"))),
+              zlFASTENING_LOADED);
+    EXPECT_EQ(zlHoleListText(*older.scene), QByteArray("0 2 \r\n"));
 }
 
 TEST_F(FasteningActions, FixtureFilesSavedLoadedAndLoadedForANewOrder)
@@ -343,7 +353,7 @@ TEST_F(FasteningActions, FixtureFilesSavedLoadedAndLoadedForANewOrder)
     p.host.messages.clear();
 
     // Loaded on top of the same fixtures: each one replaces its twin in the hole.
-    EXPECT_EQ(zlLoadFasteningFile(scene(), p.path("current.dat")), zlFASTENING_LOADED);
+    EXPECT_EQ(zlLoadFasteningFile(scene(), zlChosenOnCommandLine(p.path("current.dat"))), zlFASTENING_LOADED);
     EXPECT_EQ(holeFixtures(), QStringList({"ExampleFastener", "-", "ExampleFastener"}));
     EXPECT_EQ(p.host.calculateCalls, 0);
 
@@ -364,7 +374,7 @@ TEST_F(FasteningActions, FixtureFilesSavedLoadedAndLoadedForANewOrder)
     EXPECT_TRUE(p.host.treeRebuilds.isEmpty());
 
     // A broken fixture file is reported by its status; the refresh still runs.
-    EXPECT_EQ(zlLoadFasteningFile(scene(), write("broken.dat", "numHoles=3\r\n")),
+    EXPECT_EQ(zlLoadFasteningFile(scene(), zlChosenOnCommandLine(write("broken.dat", "numHoles=3\r\n"))),
               zlFASTENING_BAD_FIXTURE_FILE);
     EXPECT_EQ(p.host.treeRebuilds.size(), 2);
 }
@@ -459,7 +469,7 @@ TEST_F(FasteningActions, FixtureFileOfTheProjectIsReachedThroughTheHeldFolder)
             ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(shared).constData()),
                       0);
         }
-        const int status = zlLoadFasteningFile(scene(), file);
+        const int status = zlLoadFasteningFile(scene(), zlChosenOnCommandLine(file));
         const QStringList fixtures = holeFixtures();
         // The folder back at its name, with its file, for the next row and the clean-up.
         if (row.linkAtName) {
@@ -627,7 +637,7 @@ TEST_F(FasteningActions, CommandFiles)
         const QString before = fresh.log();
         const QString file = fresh.path("command.dat");
         zlWriteFileBytes(file, c.text);
-        EXPECT_EQ(zlRunFastCommandFile(s, file), c.goesOn);
+        EXPECT_EQ(zlRunFastCommandFile(s, zlChosenOnCommandLine(file)), c.goesOn);
 
         QStringList fixtures, boxes;
         for (const zlHoleTerm* h : s.holes)

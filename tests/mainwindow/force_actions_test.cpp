@@ -82,11 +82,11 @@ class ForceActions : public ::testing::Test
 
     zlNetScene& scene() { return *p->scene; }
     zlCalcNet& net() { return *scene().netSet->activeNet(); }
+    QString forceFile() const { return p->path(QStringLiteral("forces.txt")); }
     QString write(const QByteArray& bytes)
     {
-        const QString name = p->path(QStringLiteral("forces.txt"));
-        zlWriteFileBytes(name, bytes);
-        return name;
+        zlWriteFileBytes(forceFile(), bytes);
+        return forceFile();
     }
     // forceN of every fixture of the current stage.
     QVector<float> forces()
@@ -164,27 +164,42 @@ TEST(ForceFileText, ParseForceLineColumnsHeadersAndErrors)
         bool result;
         QVector<int> indices;
         QVector<float> values;
-        int messages;
+        QString message;
     } cases[] = {
-        {{"hole mean max", "2 10 20", "0 30.5 40"}, 2, true, {2, 0}, {20, 40}, 0},
-        {{"hole mean max", "2 10 20", "0 30.5 40"}, 1, true, {2, 0}, {10, 30.5f}, 0},
-        // Only one of index and value reads, or the value field is missing: the line is skipped.
-        {{"1 2 3", "x 5 6", "4 5 y", "7"}, 2, true, {1}, {3}, 0},
+        {{"hole mean max", "2 10 20", "0 30.5 40"}, 2, true, {2, 0}, {20, 40}, {}},
+        {{"hole mean max", "2 10 20", "0 30.5 40"}, 1, true, {2, 0}, {10, 30.5f}, {}},
+        // The value field is missing: the line is skipped.
+        {{"1 2 3", "7", "4 5 6"}, 2, true, {1, 4}, {3, 6}, {}},
+        // Only one of index and value reads, the other a word: told with its line and field.
+        {{"1 2 3", "x 5 6", "4 5 6"},
+         2,
+         false,
+         {1},
+         {3},
+         "Load forces from file / Can't read froces from this file: line 2 of f.txt, field 1: \"x\" is not a "
+         "whole number"},
+        {{"1 2 3", "4 5 y"},
+         2,
+         false,
+         {1},
+         {3},
+         "Load forces from file / Can't read froces from this file: line 2 of f.txt, field 3: \"y\" is not a "
+         "number"},
         // Neither reads after the first line: a format error.
-        {{"1 2 3", "a b c", "4 5 6"}, 2, false, {1}, {3}, 1},
+        {{"1 2 3", "a b c", "4 5 6"}, 2, false, {1}, {3}, "Error / Wrong format in line 1"},
     };
     for (const auto& c : cases) {
         zlScriptedHost host;
         QVector<int> indices;
         QVector<float> values;
-        EXPECT_EQ(zlParseForceLines(c.lines, c.column, indices, values), c.result)
+        zlForceLines file(QStringLiteral("f.txt"), (c.lines.join("\r\n") + "\r\n").toLatin1());
+        EXPECT_EQ(zlParseForceLines(file, c.column, indices, values), c.result)
             << c.lines.join('|').toStdString();
         EXPECT_EQ(indices, c.indices) << c.lines.join('|').toStdString();
         EXPECT_EQ(values, c.values) << c.lines.join('|').toStdString();
-        ASSERT_EQ(host.messages.size(), c.messages);
-        if (c.messages) {
-            EXPECT_EQ(host.messages.at(0).title + " / " + host.messages.at(0).text,
-                      "Error / Wrong format in line 1");
+        ASSERT_EQ(host.messages.size(), c.message.isEmpty() ? 0 : 1);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(host.messages.at(0).title + " / " + host.messages.at(0).text, c.message);
         }
     }
 }
@@ -202,8 +217,13 @@ TEST_F(ForceActions, ForceResultsByPositionAndByHole)
         QString message;
     } cases[] = {
         {"1 2 3 4\r\n5 6 7 8\r\n", true, {1, 2, 3, 4}, {5, 6, 7, 8}, {}},
-        // Two lines are values by position: the header's words read as 0.
-        {header.toLatin1() + "3 1 2 3 12.5 20", true, {0, 0, 0, 0, 0, 0}, {3, 1, 2, 3, 12.5f, 20}, {}},
+        // Two lines are values by position: a header's word is a word where a force stands.
+        {header.toLatin1() + "3 1 2 3 12.5 20\r\n",
+         false,
+         {},
+         {},
+         "Load forces from file / Can't read forces from this file: line 1 of @, field 1: \"a\" is not a "
+         "number"},
         // By hole index: the second-to-last and the last field; other holes 0.
         {header.toLatin1() + "3 1 2 3 12.5 20\r\n0 0 0\r\n",
          true,
@@ -221,10 +241,12 @@ TEST_F(ForceActions, ForceResultsByPositionAndByHole)
         p->host.messages.clear();
         net().holeForceSums.clear();
         net().holeForceMaxima.clear();
-        EXPECT_EQ(zlLoadForceResults(scene(), write(c.text)), c.loaded) << c.text.constData();
+        EXPECT_EQ(zlLoadForceResults(scene(), zlChosenOnCommandLine(write(c.text))), c.loaded)
+            << c.text.constData();
         EXPECT_EQ(net().holeForceSums, c.mean) << c.text.constData();
         EXPECT_EQ(net().holeForceMaxima, c.max) << c.text.constData();
-        EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message})
+        EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList()
+                                                  : QStringList{QString(c.message).replace('@', forceFile())})
             << c.text.constData();
     }
     EXPECT_EQ(p->host.calculateCalls, 0); // the result type shows no force results
@@ -234,15 +256,16 @@ TEST_F(ForceActions, ForceResultsRecomputeOnlyForTheirResultTypes)
 {
     open(6);
     scene().resultKind = 12;
-    EXPECT_TRUE(zlLoadForceResults(scene(), write("1 2\n3 4\n")));
+    EXPECT_TRUE(zlLoadForceResults(scene(), zlChosenOnCommandLine(write("1 2\n3 4\n"))));
     EXPECT_EQ(p->host.calculateCalls, 1);
     // A word line after the header: the warning, the lines before stay, no recomputation.
-    EXPECT_FALSE(zlLoadForceResults(scene(), write("a b c d e f\nfoo bar\n3 1 2 3 12.5 20\n")));
+    EXPECT_FALSE(
+        zlLoadForceResults(scene(), zlChosenOnCommandLine(write("a b c d e f\nfoo bar\n3 1 2 3 12.5 20\n"))));
     EXPECT_EQ(messages(), QStringList({"Error / Wrong format in line 1"}));
     EXPECT_EQ(net().holeForceSums, QVector<float>(6, 0.0f));
     EXPECT_EQ(p->host.calculateCalls, 1);
     scene().resultKind = 13;
-    EXPECT_TRUE(zlLoadForceResults(scene(), write("1 2\n3 4\n")));
+    EXPECT_TRUE(zlLoadForceResults(scene(), zlChosenOnCommandLine(write("1 2\n3 4\n"))));
     EXPECT_EQ(p->host.calculateCalls, 2);
 }
 
@@ -255,15 +278,20 @@ TEST_F(ForceActions, FixtureForcesByHole)
         QVector<float> after;
         QString message;
     } cases[] = {
-        {"12.5 -12.5 7", {}, {13, -13, 7}, {}},
-        {"1 2 x", {}, before, {}},                    // a word: no change at all
-        {"1 2 3\r\n4.4 5.5 6.5", {1}, {4, 6, 7}, {}}, // two lines: the max line
-        {"1 2 3\r\n4 5 6", {0}, {1, 2, 3}, {}},       // the mean line
-        {"1 2 3\r\n4 5 6", {2}, before, {}},          // Cancel
+        {"12.5 -12.5 7\r\n", {}, {13, -13, 7}, {}},
+        // A word: no change at all, and the word is told.
+        {"1 2 x\r\n",
+         {},
+         before,
+         "Load forces from file / Can't read froces from this file: line 1 of @, field 3: \"x\" is not a "
+         "number"},
+        {"1 2 3\r\n4.4 5.5 6.5\r\n", {1}, {4, 6, 7}, {}}, // two lines: the max line
+        {"1 2 3\r\n4 5 6\r\n", {0}, {1, 2, 3}, {}},       // the mean line
+        {"1 2 3\r\n4 5 6\r\n", {2}, before, {}},          // Cancel
         {"hole mean max\n2 10 20\n0 30.5 40\n", {0}, {31, 1000, 10}, {}},
         {"hole mean max\n2 10 20\n0 30.5 40\n1\n", {1}, {40, 1000, 20}, {}}, // a short line skipped
         {"hole mean max\na b c\n0 1 2\n", {0}, before, "Error / Wrong format in line 1"},
-        {"7 -2.5 9", {}, {7, -3, 9}, {}},
+        {"7 -2.5 9\r\n", {}, {7, -3, 9}, {}},
     };
     for (const auto& c : cases) {
         open(3);
@@ -272,9 +300,10 @@ TEST_F(ForceActions, FixtureForcesByHole)
         for (int k : c.choices)
             p->host.choices.enqueue(k);
         const int steps = stack.count();
-        zlLoadFixtureForces(scene(), &stack, write(c.text));
+        zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(write(c.text)));
         EXPECT_EQ(forces(), c.after) << c.text.constData();
-        EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message})
+        EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList()
+                                                  : QStringList{QString(c.message).replace('@', forceFile())})
             << c.text.constData();
         // One undo step and one journal line per changed fixture.
         int changed = 0;
@@ -297,7 +326,7 @@ TEST_F(ForceActions, FixtureForcesUndoAndAnswers)
     const zlV3d normal = first->normal;
     p->host.answers.enqueue(true);
     scene().calculationNeeded = false;
-    zlLoadFixtureForces(scene(), &stack, write("12.5"));
+    zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(write("12.5\r\n")));
     EXPECT_EQ(forces(), QVector<float>({13, 1000, 1000}));
     EXPECT_FLOAT_EQ(first->forceZ, 13.0f * normal.z);
     EXPECT_TRUE(scene().calculationNeeded);
@@ -306,14 +335,14 @@ TEST_F(ForceActions, FixtureForcesUndoAndAnswers)
     EXPECT_EQ(forces(), QVector<float>({1000, 1000, 1000}));
     // No: nothing read, nothing changed.
     p->host.answers.enqueue(false);
-    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, write("1 2 3")));
+    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(write("1 2 3\r\n"))));
     EXPECT_EQ(forces(), QVector<float>({1000, 1000, 1000}));
     EXPECT_EQ(
         p->host.questions.last().text,
         "Are you sure that you want to change forces in fasteners? \n All current forces will be lost.");
     // An unreadable file: its warning before any question.
     const int questions = p->host.questions.size();
-    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, p->path("missing.txt")));
+    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(p->path("missing.txt"))));
     EXPECT_EQ(p->host.questions.size(), questions);
     EXPECT_EQ(messages(),
               QStringList({"Load forces from file / Can't read froces from this file: no such file"}));
@@ -331,12 +360,16 @@ TEST_F(ForceActions, UnopenedForceFilesWarn)
         std::function<bool(const QString&)> load;
         QString message;
     } loaders[] = {
-        {"force results", [this](const QString& f) { return zlLoadForceResults(scene(), f); },
+        {"force results",
+         [this](const QString& f) { return zlLoadForceResults(scene(), zlChosenOnCommandLine(f)); },
          "Load forces from file / Can't read forces from this file"},
-        {"fixture forces", [this](const QString& f) { return zlLoadFixtureForces(scene(), &stack, f); },
+        {"fixture forces",
+         [this](const QString& f) { return zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(f)); },
          "Load forces from file / Can't read froces from this file"},
         {"forces by diameter",
-         [this](const QString& f) { return zlLoadForcesByDiameter(scene(), &stack, f); },
+         [this](const QString& f) {
+             return zlLoadForcesByDiameter(scene(), &stack, zlChosenOnCommandLine(f));
+         },
          "Load forces from file / Can't read froces from this file"},
     };
     // Damaged files are refused as they are read, saying where.
@@ -366,15 +399,58 @@ TEST_F(ForceActions, UnopenedForceFilesWarn)
     }
 }
 
+// A force file cut inside its last line ("1100 1200 13" of "1100 1200 1300") is refused by every
+// loader, saying so, before any question; nothing is applied. It used to put 13 N on a fastener.
+TEST_F(ForceActions, AForceFileCutInsideItsLastLineIsRefused)
+{
+    open(3);
+    const QVector<float> before = forces();
+    const struct {
+        const char* name;
+        QByteArray text;
+        std::function<bool(const QString&)> load;
+        QString message; // "@" for the file
+    } cases[] = {
+        {"fixture forces", "1100 1200 13",
+         [this](const QString& f) { return zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(f)); },
+         "Load forces from file / Can't read froces from this file: line 1 of @: it has no line end: the "
+         "file "
+         "ends inside it"},
+        {"force results", "1 2\r\n3 4",
+         [this](const QString& f) { return zlLoadForceResults(scene(), zlChosenOnCommandLine(f)); },
+         "Load forces from file / Can't read forces from this file: line 2 of @: it has no line end: the "
+         "file "
+         "ends inside it"},
+        {"forces by diameter", "3.2\r\n13",
+         [this](const QString& f) {
+             return zlLoadForcesByDiameter(scene(), &stack, zlChosenOnCommandLine(f));
+         },
+         "Load forces from file / Can't read froces from this file: line 2 of @: it has no line end: the "
+         "file "
+         "ends inside it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        p->host.messages.clear();
+        p->host.answers.enqueue(true);
+        EXPECT_FALSE(c.load(write(c.text)));
+        EXPECT_EQ(messages(), QStringList({QString(c.message).replace('@', forceFile())}));
+        EXPECT_TRUE(p->host.questions.isEmpty());
+        EXPECT_EQ(forces(), before);
+        EXPECT_EQ(stack.count(), 0);
+        p->host.answers.clear();
+    }
+}
+
 // An empty force file gives no force, and each loader says so before asking anything.
 TEST_F(ForceActions, EmptyForceFilesAreTold)
 {
     open(3);
     const QVector<float> before = forces();
     const QString empty = write("");
-    EXPECT_FALSE(zlLoadForceResults(scene(), empty));
-    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, empty));
-    EXPECT_FALSE(zlLoadForcesByDiameter(scene(), &stack, empty));
+    EXPECT_FALSE(zlLoadForceResults(scene(), zlChosenOnCommandLine(empty)));
+    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(empty)));
+    EXPECT_FALSE(zlLoadForcesByDiameter(scene(), &stack, zlChosenOnCommandLine(empty)));
     const QString name = QFileInfo(empty).fileName();
     EXPECT_EQ(messages(), QStringList({"Load force from file / Can't read force results from this file",
                                        "Load forces from file / No force read from \"" + name + "\"",
@@ -395,35 +471,36 @@ TEST_F(ForceActions, ForcesByDiameter)
     } cases[] = {
         {"3.2\r\n-12.5\r\n99 99\r\n", {-13, -13, -13}, true, 1, {}},
         // The second diameter has no fastener: the first pair stays (its command set the flag).
-        {"3.2 5\r\n12.5 300", {13, 13, 13}, true, 1, {}},
-        {"3.2",
+        {"3.2 5\r\n12.5 300\r\n", {13, 13, 13}, true, 1, {}},
+        {"3.2\r\n",
          {1000, 1000, 1000},
          false,
          0,
          "Load forces from file / File shoud have two line (with hole diameters and corresponding fastener "
          "forces"},
-        {"3.2 5\r\n12",
+        {"3.2 5\r\n12\r\n",
          {1000, 1000, 1000},
          false,
          0,
          "Load forces from file / Wrong number of diameters or forces"},
-        {"3.2 5\r\n12 x",
+        {"3.2 5\r\n12 x\r\n",
          {1000, 1000, 1000},
          false,
          0,
-         "Load forces from file / Can't read values from file"},
+         "Load forces from file / Can't read values from file: line 2 of @, field 2: \"x\" is not a number"},
         {" \r\n\t\r\n", {1000, 1000, 1000}, false, 0, "Load forces from file / Can't load forces"},
     };
     for (const auto& c : cases) {
         open(3);
         scene().calculationNeeded = false;
         p->host.answers.enqueue(true);
-        zlLoadForcesByDiameter(scene(), &stack, write(c.text));
+        zlLoadForcesByDiameter(scene(), &stack, zlChosenOnCommandLine(write(c.text)));
         EXPECT_EQ(forces(), c.after) << c.text.constData();
         EXPECT_EQ(scene().calculationNeeded, c.flagSet) << c.text.constData();
         EXPECT_EQ(stack.count(), c.steps) << c.text.constData();
         EXPECT_EQ(journalModifyLines(), c.steps) << c.text.constData();
-        EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message})
+        EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList()
+                                                  : QStringList{QString(c.message).replace('@', forceFile())})
             << c.text.constData();
     }
 }
@@ -532,7 +609,7 @@ TEST_F(ForceActions, LoaderFolders)
     EXPECT_EQ(zlForceFolder(scene(), true), project);
     zlScriptedHost host;
     host.fileAnswers.enqueue(QStringLiteral("chosen.txt"));
-    EXPECT_EQ(zlChooseForceFile(project), "chosen.txt");
+    EXPECT_EQ(zlChooseForceFile(project).path(), "chosen.txt");
     EXPECT_EQ(host.fileDialogs.last().title, "Load forces from file...");
     EXPECT_EQ(host.fileDialogs.last().text, project);
 }

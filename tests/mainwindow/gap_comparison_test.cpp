@@ -126,18 +126,25 @@ TEST_F(GapComparison, DifferentCountsAndUnreadableSamples)
     EXPECT_EQ(compare("three", "four"), zlGAP_COMPARISON_UNREADABLE);
     EXPECT_EQ(logText(), header("three", "four") + "a.bin  0  0  0    0  0.5  0.5  0.5  0.5\r\n");
     EXPECT_EQ(p.host.progressCalls.last().first, int(zlPROGRESS_STOP));
-    // The box says where the comparison ended and what the log holds.
+    // The box says where the comparison ended, why (in the reader's words) and what the log holds.
     ASSERT_EQ(p.host.messages.size(), 1);
-    EXPECT_EQ(p.host.messages.at(0).title + " / " + p.host.messages.at(0).text,
-              "Compare gaps / The comparison ended after 1 of 3 samples: \"" + p.path("four/b.bin") +
-                  "\" cannot be read as a gap sample of the project\r\nThe samples compared are in \"" + log +
-                  "\"");
+    EXPECT_EQ(p.host.messages.at(0).title, "Compare gaps");
+    const QString ended = p.host.messages.at(0).text;
+    const QString head = "The comparison ended after 1 of 3 samples: \"" + p.path("four/b.bin") +
+                         "\" cannot be read as a gap sample of the project: ";
+    const QString tail = "\r\nThe samples compared are in \"" + log + "\"";
+    EXPECT_TRUE(ended.startsWith(head) && ended.endsWith(tail) && ended.size() > head.size() + tail.size())
+        << qPrintable(ended);
     // Ended at the first sample, it compared nothing and names no log.
     zlWriteFileBytes(p.path("three/a.bin"), QByteArray("junk"));
     EXPECT_EQ(compare("three", "four"), zlGAP_COMPARISON_UNREADABLE);
     ASSERT_EQ(p.host.messages.size(), 2);
-    EXPECT_EQ(p.host.messages.at(1).text, "The gaps are not compared: \"" + p.path("three/a.bin") +
-                                              "\" cannot be read as a gap sample of the project");
+    const QString first = "The gaps are not compared: \"" + p.path("three/a.bin") +
+                          "\" cannot be read as a gap sample of the project: ";
+    EXPECT_TRUE(p.host.messages.at(1).text.startsWith(first) &&
+                !p.host.messages.at(1).text.contains("\r\n") &&
+                p.host.messages.at(1).text.size() > first.size())
+        << qPrintable(p.host.messages.at(1).text);
 }
 
 // A folder that holds no sample compares nothing and says so, whichever of the two it is.

@@ -12,9 +12,11 @@
 
 #include "file_size_limit.h"
 #include "foundation/outside_path.h"
+#include "foundation/shown_text.h"
 #include "modal_driver.h"
 #include "odd_inputs.h"
 #include "qt_print.h"
+#include "reader_words.h"
 #include "scripted_host.h"
 #include "test_files.h"
 #include "window_fixture.h"
@@ -30,6 +32,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <unistd.h>
 
@@ -73,6 +76,18 @@ TEST(HoleShifts, LinesOfEightNumbers)
     const QVector<zlHoleShiftRow> expected = {
         {1, 2, 3, 4, 5, 6, 7, 8}, {0.5, -1, 2, 3, 4, 5, 6, 7}, {0, 2, 3, 4, 5, 6, 7, 8}};
     EXPECT_EQ(rows, expected);
+    // A value that is not finite or beyond a double refuses the file, named with its line and
+    // field; the rows stay as they were. It used to pass as a shift.
+    for (const char* spoilt : {"nan", "-inf", "1e999"}) {
+        SCOPED_TRACE(spoilt);
+        zlWriteFileBytes(path, QByteArray("1 2 3 4 5 6 7 8\r\n1 2 ") + spoilt + " 4 5 6 7 8\r\n");
+        QString why;
+        EXPECT_FALSE(zlReadHoleShifts(zlOutsidePath(path), rows, &why));
+        EXPECT_EQ(why, "line 2 of " + path + ", field 3: \"" + spoilt +
+                           (QByteArray(spoilt) == "1e999" ? "\" is beyond the range of a double"
+                                                          : "\" is not a finite number"));
+        EXPECT_EQ(rows, expected);
+    }
     // Nothing there, or a pipe (never waited on), cannot be opened.
     EXPECT_FALSE(zlReadHoleShifts(zlOutsidePath(dir.filePath("missing.txt")), rows));
     ASSERT_TRUE(zlMakeOddInput(zlODD_PIPE, dir.filePath("pipe.txt")));
@@ -87,8 +102,9 @@ class GapFileActions : public zlWindowTest
     void SetUp() override { buildProjectWindow(); }
 
     // The tiny example with the nets (one, two, or three with a copy of the second net) and
-    // fasteners or not, opened by the window.
-    void open(int nets = 1, bool fasteners = true)
+    // fasteners or not, laid out further by lay (handed the project file's path), opened by the
+    // window; a project open before is left as it is.
+    void open(int nets = 1, bool fasteners = true, const std::function<void(const QString&)>& lay = {})
     {
         zlExampleOptions o;
         o.gridSize = 2;
@@ -108,8 +124,13 @@ class GapFileActions : public zlWindowTest
             project.replace("NetNumber = 2", "NetNumber = 3");
             zlWriteFileBytes(path, project);
         }
+        if (lay)
+            lay(path);
+        host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE);
         ASSERT_TRUE(window->onActionOpenProject(path));
+        host->saveAnswers.clear();
         ASSERT_NE(window->scene(), nullptr);
+        shape.clear();
         scene().initialGaps(shape);
         ASSERT_EQ(shape.size(), 4 * nets); // the complex nodes of every net
         clearHost();
@@ -287,6 +308,66 @@ TEST_F(GapFileActions, TextFolderForSeveralNets)
     }
 }
 
+// With the fastener map named outside the project's folder (a name leading out, one climbing out of
+// a sub-folder, a link to a folder outside), the gap files loaded for several nets are copied into
+// the project's folder itself, never beside the map: nothing is made outside the project, the nets
+// name the copies, and the box says where they went.
+TEST_F(GapFileActions, TextFolderCopiesNothingOutsideTheProject)
+{
+    const QString outside = temp.filePath("maps");
+    const struct {
+        const char* what;
+        const char* map; // the project file's "FasteningMap"
+        const char* lay; // where the map lies, from the project's folder
+    } rows[] = {
+        {"a name leading out", "../maps/example_fastmap.dat", "../maps/example_fastmap.dat"},
+        {"a name climbing out of a sub-folder", "sub/../../maps/example_fastmap.dat",
+         "../maps/example_fastmap.dat"},
+        {"a link to a folder outside", "out/example_fastmap.dat", "../maps/example_fastmap.dat"},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(outside).removeRecursively();
+        open(2, true, [&](const QString& path) {
+            ASSERT_TRUE(QDir().mkpath(at("sub")) && QDir().mkpath(outside));
+            QFile::remove(at("out"));
+            ASSERT_TRUE(QFile::link(outside, at("out")));
+            ASSERT_TRUE(QFile::rename(at("example_fastmap.dat"), at(row.lay)));
+            QByteArray project = zlReadFileBytes(path);
+            project.replace("FasteningMap = example_fastmap.dat", QByteArray("FasteningMap = ") + row.map);
+            zlWriteFileBytes(path, project);
+        });
+        const QString map = scene().project.fasteningMapFile;
+        ASSERT_EQ(map, at(row.map));
+        // Gap files of a name of their own in each row, in a folder the user chose.
+        const QString chosen = temp.filePath(QStringLiteral("chosen%1").arg(number));
+        const QString prefix = QStringLiteral("r%1_").arg(number++);
+        ASSERT_TRUE(QDir().mkpath(chosen));
+        for (const char* net : {"initgap0.txt", "initgap1.txt"})
+            zlWriteFileBytes(chosen + "/" + prefix + net, zlReadFileBytes(at("example_initgap0.dat")));
+        const QStringList there = QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        host->folderAnswers.enqueue(chosen);
+        bar().actLoadGapFromTxt->trigger();
+
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList("example_fastmap.dat"));
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), there);
+        const QStringList copies = {at(prefix + "initgap0.txt"), at(prefix + "initgap1.txt")};
+        EXPECT_EQ(scene().project.initialGapFiles, copies);
+        for (const QString& copy : copies)
+            EXPECT_EQ(zlReadFileBytes(copy), zlReadFileBytes(at("example_initgap0.dat")));
+        EXPECT_EQ(messages(), QStringList("Read gap from txt / Initial gap is loaded successfully\n"
+                                          "The fastener map " +
+                                          zlQuotedName(map) +
+                                          " lies outside the project's folder: the gap files were copied "
+                                          "into the project's folder instead, as " +
+                                          zlQuotedName(copies[0]) + ", " + zlQuotedName(copies[1]) +
+                                          ", which the project names from now on"));
+        clearHost();
+    }
+}
+
 // "Save gap to bin" takes a name picked inside the project as a file of its folder: a link there to
 // a file of the user's elsewhere is refused, never written through, and with the project's folder
 // moved and another folder's link at its path, the file goes into the folder the project holds.
@@ -368,7 +449,10 @@ TEST_F(GapFileActions, SampleFilesAndTheirFolder)
     zlWriteFileBytes(at("samples/bad.bin"), "abc");
     host->fileAnswers.enqueue(at("samples/bad.bin"));
     bar().actLoadGapFromBin->trigger();
-    EXPECT_EQ(messages(), QStringList({"Error / Cannot read gap from file:\r\n" + at("samples/bad.bin")}));
+    EXPECT_EQ(messages(), QStringList({"Error / Cannot read gap from file:\r\n" + at("samples/bad.bin") +
+                                       "\r\nbyte 0 of " + at("samples/bad.bin") +
+                                       ", field contact point count: the file ends inside a record (4 bytes "
+                                       "wanted, 3 left)"}));
     EXPECT_EQ(initialGaps(), uniform(0.75f));
 
     // Statistics that do not read.
@@ -441,6 +525,23 @@ TEST_F(GapFileActions, CloudOfComputedGaps)
               QStringList({unsaved({at("blocked/a_gap0.bin: it is a folder, not a regular file")})}));
     EXPECT_EQ(filesIn(at("blocked")), QStringList());
     EXPECT_EQ(host->progressCalls.last(), qMakePair(int(zlPROGRESS_STOP), 0));
+
+    // A sample that cannot be read ends the run: one box names it, why, after how many, and where
+    // the samples before it went.
+    zlWriteFileBytes(at("in/c.bin"), "cut");
+    clearHost();
+    host->folderAnswers << at("in") << at("part");
+    bar().actSaveCloudOfGaps->trigger();
+    EXPECT_EQ(filesIn(at("part")),
+              QStringList({"B_gap1.bin", "B_gap1_net0.dat", "a_gap0.bin", "a_gap0_net0.dat"}));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(
+        zlTextWithReason(messages().at(0), "Save cloud of current gaps / The cloud is not saved whole: "
+                                           "sample c.bin cannot be read, after 2 of 3 samples: %R\r\nThe "
+                                           "gaps of the samples before it are in " +
+                                               at("part")))
+        << qPrintable(messages().at(0));
+    EXPECT_EQ(host->progressCalls.last(), qMakePair(int(zlPROGRESS_STOP), 0));
 }
 
 // The translated file's bytes: count, constraint count, then one block of minus the gaps per
@@ -507,7 +608,12 @@ TEST_F(GapFileActions, TranslatedGapFile)
     host->folderAnswers.enqueue(at("broken"));
     bar().actTranslateGaps->trigger();
     EXPECT_TRUE(filesIn(at("broken/translate")).isEmpty());
-    EXPECT_EQ(messages(), QStringList({"Error / Cannot read gap from file:\r\n" + at("broken/b.bin")}));
+    // One box: the sample, why, after how many, and that no file is written.
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(zlTextWithReason(messages().at(0),
+                                 "Translate gaps / No file is written: sample b.bin cannot be "
+                                 "read, after 1 of 3 samples: %R"))
+        << qPrintable(messages().at(0));
 
     // A target that cannot be written (a folder of its name) is reported, not passed over.
     QDir().mkpath(at("blocked/translate/gaps_1.bin"));
@@ -560,7 +666,8 @@ TEST_F(GapFileActions, HoleShiftsAndTheirGenerator)
     host->fileAnswers.enqueue(at("missing.txt"));
     bar().actReadTangGap->trigger();
     EXPECT_EQ(host->fileDialogs.first().title, "Open file with hole shifts...");
-    EXPECT_EQ(messages(), QStringList({"Load tangential gaps from file / Can't read gaps from this file"}));
+    EXPECT_EQ(messages(),
+              QStringList({"Load tangential gaps from file / Can't read gaps from this file: no such file"}));
 
     zlWriteFileBytes(at("shifts.txt"), "1 2 3 4 5 6 7 8\r\n");
     const zlGapSample before = initialGaps();

@@ -60,7 +60,7 @@ TEST(MainJob, SceneTablesEqualTheClosedForm)
 
     zlWriteFileBytes(p.path("holes.slv"), "0 2");
     p.host.calculateResults << true << true;
-    ASSERT_EQ(zlLoadFasteningFile(s, p.path("holes.slv")), zlFASTENING_LOADED);
+    ASSERT_EQ(zlLoadFasteningFile(s, zlChosenOnCommandLine(p.path("holes.slv"))), zlFASTENING_LOADED);
     EXPECT_EQ(p.host.calculateCalls, 2);
     ASSERT_TRUE(s.netSet->computeAndSave());
     ASSERT_TRUE(zlSaveResultTables(s, p.path("after.dat")));
@@ -116,7 +116,8 @@ TEST(MainJob, FixtureFileInstallIsComputedBeforeTheSave)
         ASSERT_TRUE(p.open(mainJobOptions()));
         p.host.calculateResults << true << true;
         zlWriteFileBytes(p.path("holes.slv"), "0 2");
-        ASSERT_EQ(zlLoadFasteningFile(*p.scene, p.path("holes.slv")), zlFASTENING_LOADED);
+        ASSERT_EQ(zlLoadFasteningFile(*p.scene, zlChosenOnCommandLine(p.path("holes.slv"))),
+                  zlFASTENING_LOADED);
         ASSERT_TRUE(p.scene->writeFixtures(zlOutsidePath(dir.filePath("fasteners.dat"))));
     }
     zlWriteFileBytes(

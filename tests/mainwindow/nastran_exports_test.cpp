@@ -162,7 +162,8 @@ TEST_F(NastranExports, BothMergesReadBackWithTheSceneCards)
     ASSERT_NE(scene().cfemModel->model(), nullptr);
     const QByteArray forces = zlReadFileBytes(temp.filePath("decks/model_contForce.bdf"));
     EXPECT_TRUE(forces.startsWith(zlDeckHead(deck, {"ENDDATA"})));
-    EXPECT_EQ(forces.mid(zlDeckHead(deck, {"ENDDATA"}).size()), scene().exportContactForces());
+    EXPECT_EQ(forces.mid(zlDeckHead(deck, {"ENDDATA"}).size()),
+              scene().exportContactForces() + "ENDDATA\r\n");
     zlBdfReader forceReader;
     ASSERT_TRUE(forceReader.read(forces));
     EXPECT_EQ(countCards(forceReader, "GRID"), grids);
@@ -230,7 +231,7 @@ TEST_F(NastranExports, ComputedProjectExportedEndToEnd)
     const QByteArray forces = zlReadFileBytes(temp.filePath("in/model_contForce.bdf"));
     const QByteArray forceCards = scene().exportContactForces();
     EXPECT_TRUE(forceCards.contains("FORCE")) << "the computed nodes carry forces";
-    EXPECT_EQ(forces, zlDeckHead(deck, {"ENDDATA"}) + forceCards);
+    EXPECT_EQ(forces, zlDeckHead(deck, {"ENDDATA"}) + forceCards + "ENDDATA\r\n");
     zlBdfReader forceReader;
     ASSERT_TRUE(forceReader.read(forces));
     EXPECT_EQ(countCards(forceReader, "GRID"), scene().nodes.size());
@@ -253,29 +254,58 @@ TEST_F(NastranExports, ComputedProjectExportedEndToEnd)
             << name.toStdString();
 }
 
-TEST_F(NastranExports, UnreadableDeckIsMergedAllTheSame)
+// A deck the reader refuses is merged with neither: the box names it with the reader's words, no
+// success is claimed and no merged deck is written (an older one stays as it was); a deck it reads
+// gets its merge, which ends with ENDDATA for both kinds of cards.
+TEST_F(NastranExports, UnreadableDeckIsRefusedAndAMergedDeckEndsWithEndData)
 {
-    const QByteArray deck = "BEGIN BULK\nGRID    1       7       nonsense\nENDDATA\n";
-    const QString input = write("bad.bdf", deck);
-    for (bool forces : {true, false}) {
-        SCOPED_TRACE(forces ? "forces" : "constraints");
+    const QByteArray bad = "BEGIN BULK\nGRID    1       7       nonsense\nENDDATA\n";
+    const QByteArray good = gridDeck("ENDDATA\nGRID    9999            1.0     1.0     1.0\n");
+    const struct {
+        const char* name;
+        bool forces;
+        bool readable;
+        const char* deck;   // the deck chosen, in the temporary folder
+        const char* merged; // its merged deck
+    } cases[] = {
+        {"forces, unreadable deck", true, false, "bad.bdf", "bad_contForce.bdf"},
+        {"constraints, unreadable deck", false, false, "bad.bdf", "bad_contact.bdf"},
+        {"forces, readable deck", true, true, "good.bdf", "good_contForce.bdf"},
+        {"constraints, readable deck", false, true, "good.bdf", "good_contact.bdf"},
+    };
+    const QString older = temp.filePath("bad_contact.bdf");
+    zlWriteFileBytes(older, "older merge");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString input = write(c.deck, c.readable ? good : bad);
+        const QString merged = temp.filePath(c.merged);
+        if (c.forces)
+            QFile::remove(merged);
         host->messages.clear();
         host->fileAnswers.enqueue(input);
-        forces ? window->onActionContactForces() : window->onActionContactBDF();
-        ASSERT_EQ(host->messages.size(), 2);
-        EXPECT_EQ(host->messages.at(0).title, "Read bdf file");
-        EXPECT_EQ(host->messages.at(0).text, "File can't be read");
-        EXPECT_EQ(host->messages.at(1).title, "merge BDF");
-        const QByteArray out =
-            zlReadFileBytes(temp.filePath(forces ? "bad_contForce.bdf" : "bad_contact.bdf"));
-        if (forces) {
-            EXPECT_EQ(out, "BEGIN BULK\r\nGRID    1       7       nonsense\r\n") << "no force cards";
-        } else {
-            EXPECT_TRUE(out.startsWith("BEGIN BULK\r\nGRID    1       7       nonsense\r\n"));
-            EXPECT_TRUE(out.contains("ENDDATA"));
+        c.forces ? window->onActionContactForces() : window->onActionContactBDF();
+        ASSERT_EQ(host->messages.size(), 1);
+        const zlScriptedHost::Entry& said = host->messages.at(0);
+        if (!c.readable) {
+            EXPECT_EQ(said.title, "Read bdf file");
+            EXPECT_EQ(said.text, "File can't be read: " + input + "\r\nGRID    1       7       nonsense\r\n" +
+                                     "No merged deck is written.");
+            EXPECT_EQ(scene().cfemModel, nullptr) << "the exchange model is not replaced";
+            if (c.forces)
+                EXPECT_FALSE(QFileInfo::exists(merged));
+            else
+                EXPECT_EQ(zlReadFileBytes(older), "older merge");
+            continue;
         }
+        EXPECT_EQ(said.title, "merge BDF");
+        const QByteArray out = zlReadFileBytes(merged);
+        EXPECT_TRUE(out.endsWith("\r\nENDDATA\r\n")) << out.right(80).toStdString();
+        EXPECT_EQ(out.count("ENDDATA"), 1);
+        EXPECT_FALSE(out.contains("9999")) << "nothing after the deck's own ENDDATA";
+        zlBdfReader reader;
+        EXPECT_TRUE(reader.read(out));
     }
-    EXPECT_EQ(zlReadFileBytes(input), deck);
+    EXPECT_EQ(zlReadFileBytes(temp.filePath("bad.bdf")), bad);
 
     host->messages.clear();
     window->onActionContactForces(); // cancelled
@@ -297,7 +327,8 @@ TEST_F(NastranExports, PipeAtTheDeckIsNotMerged)
         ::alarm(0);
         ASSERT_EQ(host->messages.size(), 1);
         EXPECT_EQ(host->messages.at(0).title, "Read bdf file");
-        EXPECT_EQ(host->messages.at(0).text, "File can't be read");
+        EXPECT_TRUE(host->messages.at(0).text.startsWith("File can't be read: " + input + "\r\n"));
+        EXPECT_TRUE(host->messages.at(0).text.endsWith("\r\nNo merged deck is written."));
         EXPECT_FALSE(QFileInfo::exists(temp.filePath(forces ? "pipe_contForce.bdf" : "pipe_contact.bdf")));
     }
 }

@@ -50,7 +50,13 @@ TEST_F(OlderFilesKept, ADiskThatFillsLeavesTheOlderFileWhole)
     const QString out = temp.filePath("out");
     const QString deck = temp.filePath("decks/model.bdf");
     QDir().mkpath(QFileInfo(deck).path());
-    zlWriteFileBytes(deck, "BEGIN BULK\nGRID    1               0.      0.      0.\nENDDATA\n");
+    // A deck the bulk-data reader takes (a deck it refuses is merged with nothing).
+    zlWriteFileBytes(
+        deck, "BEGIN BULK\nGRID    1               0.      0.      0.\n"
+              "GRID    2               1.      0.      0.\nGRID    3               1.      1.      0.\n"
+              "GRID    4               0.      1.      0.\nMAT1    1       2.1+5           .3\n"
+              "PSHELL  1       1       .1\nCQUAD4  1       1       1       2       3       4\n"
+              "ENDDATA\n");
     const QString pattern = projectDir + "/two_patterns_geodesic/pattern1_lp-norm3_delta0.5_a_pow1.slv";
 
     // Each case writes the target; true when it claimed success (no "Cannot write" box, or a true
@@ -79,7 +85,7 @@ TEST_F(OlderFilesKept, ADiskThatFillsLeavesTheOlderFileWhole)
         {"contact zone", out + "/zone.jac",
          [&](const QString&) { return answered(out + "/zone"), window->onActionExportContact(), quiet(); }},
         {"contact zone deck", out + "/zone.ntc",
-         [&](const QString& t) { return scene().exportContactNtc(t); }},
+         [&](const QString& t) { return scene().exportContactNtc(zlChosenOnCommandLine(t)); }},
         {"hole ids", out + "/ids.txt",
          [&](const QString& t) { return answered(t), window->onActionExportHoleInd(), quiet(); }},
         {"camera", out + "/view.cam",
@@ -104,7 +110,8 @@ TEST_F(OlderFilesKept, ADiskThatFillsLeavesTheOlderFileWhole)
          [&](const QString& t) { return scene().writeStages(zlOutsidePath(t)); }},
         {"project file", out + "/p.zlt",
          [&](const QString& t) {
-             return scene().writeProjectFile(zlOutsidePath(t), zlSavedNames::saveAs(scene().project, t)) == 0;
+             return scene().writeProjectFile(zlOutsidePath(t),
+                                             zlSavedNames::saveAs(scene().project, t, {})) == 0;
          }},
     };
     const QByteArray older = QByteArray("the older file, kept whole\r\n").repeated(8);
@@ -146,8 +153,8 @@ TEST_F(SyncedWhereItMatters, LoadsWaitForNoDiskSavesDo)
     ASSERT_TRUE(loadExampleWindow(o));
     const QString project = zlExampleProjectPath(o, projectDir);
     zlWindowCommandSink sink(*window);
-    ASSERT_TRUE(sink.runCommand(zlCOMMAND_LOAD, project));
-    ASSERT_TRUE(sink.runCommand(zlCOMMAND_LOAD, project));
+    ASSERT_TRUE(sink.runCommand(zlCOMMAND_LOAD, zlChosenOnCommandLine(project)));
+    ASSERT_TRUE(sink.runCommand(zlCOMMAND_LOAD, zlChosenOnCommandLine(project)));
     ASSERT_TRUE(QDir(projectDir + "/calc_tmp").exists());
     ASSERT_FALSE(QDir(projectDir + "/calc_gap").entryList(QDir::Files).isEmpty());
     EXPECT_EQ(zlSyncCount(), before);

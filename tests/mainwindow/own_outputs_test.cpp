@@ -348,7 +348,7 @@ QString nearestNodes(Act& act)
     zlLogCapture log;
     act.enter(s.dir.path());
     act.plant("nearestCnodeTry.txt");
-    s.scene.verifyGapBounds();
+    EXPECT_TRUE(s.scene.verifyGapBounds());
     EXPECT_EQ(s.scene.selectedSubAreas, QVector<int>({8}));
     act.expectOwnRefused("nearestCnodeTry.txt");
     return log.text();

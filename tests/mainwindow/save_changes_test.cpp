@@ -53,15 +53,15 @@ class OrderedHost : public zlWindowPassingHost
         events << "choice " + title + " / " + text;
         return zlScriptedHost::choice(title, text, answers, defaultAnswer, kind, informative, detailed);
     }
-    QString openFileName(const QString& title, const QString& folder, const QString& filter) override
+    QString askOpenFileName(const QString& title, const QString& folder, const QString& filter) override
     {
         events << "open dialog " + title;
-        return zlScriptedHost::openFileName(title, folder, filter);
+        return zlScriptedHost::askOpenFileName(title, folder, filter);
     }
-    QString saveFileName(const QString& title, const QString& folder, const QString& filter) override
+    QString askSaveFileName(const QString& title, const QString& folder, const QString& filter) override
     {
         events << "save dialog " + title;
-        return zlScriptedHost::saveFileName(title, folder, filter);
+        return zlScriptedHost::askSaveFileName(title, folder, filter);
     }
     void showMessage(zlMessageKind kind, const QString& title, const QString& text) override
     {
@@ -149,7 +149,7 @@ class SaveChangesTest : public zlWindowTest
         case NONE:
             break;
         case FASTENERS:
-            ASSERT_TRUE(window->onActionLoadFastenings(fasteningFile));
+            ASSERT_TRUE(window->onActionLoadFastenings(zlChosenOnCommandLine(fasteningFile)));
             ASSERT_EQ(window->scene()->fixtureCount(), 5);
             break;
         case UNDOABLE:

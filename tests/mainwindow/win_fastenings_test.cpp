@@ -61,7 +61,7 @@ TEST_F(WinFastenings, WithoutAProjectNothingIsAsked)
     window->onActionSaveCurrentSLV();
     EXPECT_TRUE(host->fileDialogs.isEmpty());
     EXPECT_TRUE(host->messages.isEmpty());
-    EXPECT_FALSE(window->onActionLoadFastenings(path("holes.slv")));
+    EXPECT_FALSE(window->onActionLoadFastenings(zlChosenOnCommandLine(path("holes.slv"))));
     EXPECT_FALSE(window->onActionSaveData(path("out.dat")));
     ASSERT_EQ(host->messages.size(), 2);
     EXPECT_EQ(host->messages.at(0).title + " / " + host->messages.at(0).text,
@@ -80,7 +80,7 @@ TEST_F(WinFastenings, ToolBarActionsReachTheirOperations)
     tb()->actSaveCurrentSLV->trigger();
     tb()->actSaveCurrentFixinst->trigger();
     tb()->actSaveFastInExcel->trigger();
-    EXPECT_EQ(zlReadFileBytes(path("list.slv")), QByteArray("0 "));
+    EXPECT_EQ(zlReadFileBytes(path("list.slv")), QByteArray("0 \r\n"));
     EXPECT_TRUE(zlReadFileBytes(path("fixtures.dat")).startsWith("numFixtures=1\r\n"));
     EXPECT_TRUE(zlReadFileBytes(path("summary.csv")).startsWith("Full number of installed fixtures;1\r\n"));
 
@@ -149,7 +149,7 @@ TEST_F(WinFastenings, InstallLinesThatFailSayWhy)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         host->messages.clear();
-        EXPECT_EQ(window->onActionLoadFastenings(path(c.file)), c.ok);
+        EXPECT_EQ(window->onActionLoadFastenings(zlChosenOnCommandLine(path(c.file))), c.ok);
         QStringList said;
         for (const auto& m : host->messages)
             said << m.title + " / " + m.text;
@@ -157,7 +157,7 @@ TEST_F(WinFastenings, InstallLinesThatFailSayWhy)
     }
     window->scene()->hole(0)->setDefaultFastenerName("ExampleFastener");
     host->messages.clear();
-    EXPECT_TRUE(window->onActionLoadFastenings(path("good.slv")));
+    EXPECT_TRUE(window->onActionLoadFastenings(zlChosenOnCommandLine(path("good.slv"))));
     EXPECT_TRUE(host->messages.isEmpty());
     EXPECT_EQ(fixtures(), 1);
 }
@@ -177,16 +177,16 @@ TEST_F(WinFastenings, InstallLineFailsWhenAComputationFailsOrDefaultsAreMissing)
     zlWindowCommandSink sink(*window);
 
     calls->fail = true;
-    EXPECT_FALSE(sink.runCommand(zlCOMMAND_INSTALL, path("one.slv")));
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_INSTALL, zlChosenOnCommandLine(path("one.slv"))));
     EXPECT_EQ(calls->computations, 1);
     EXPECT_EQ(fixtures(), 1); // the fastener is in its hole all the same
 
     calls->fail = false;
-    EXPECT_TRUE(sink.runCommand(zlCOMMAND_INSTALL, path("one.slv")));
+    EXPECT_TRUE(sink.runCommand(zlCOMMAND_INSTALL, zlChosenOnCommandLine(path("one.slv"))));
     EXPECT_EQ(calls->computations, 2);
 
     window->scene()->defaultFasteners.clear();
-    EXPECT_FALSE(sink.runCommand(zlCOMMAND_INSTALL, path("one.slv")));
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_INSTALL, zlChosenOnCommandLine(path("one.slv"))));
     EXPECT_EQ(calls->computations, 2);
 }
 

@@ -468,7 +468,9 @@ TEST_F(WinProjectTest, FailureMessageNamesTheFileAtFault)
          "Cannot open file \"%1/example_fastmap.dat\" (no such file)"},
         {"project format", nullptr, nullptr,
          "NumParts 2 Plate0 plate0.stl Plate1 plate1.stl\r\nNetNumber 1\r\n",
-         "Invalid file format \"%1/example.zlt\" (wrong or unexpected \"NetNumber\" at word 7)"},
+         "Invalid file format \"%1/example.zlt\" (line 2 of %1/example.zlt: wrong or unexpected "
+         "\"NetNumber\" at "
+         "word 7)"},
         {"empty project file", nullptr, nullptr, "",
          "Cannot open file \"%1/example.zlt\" (the file is empty)"},
     };
@@ -1051,12 +1053,12 @@ TEST_F(WinProjectTest, LoadLineFailsWhenItsComputationFails)
     QuietCalls* calls = quiet();
     zlWindowCommandSink sink(*window);
     calls->computeSucceeds = false;
-    EXPECT_FALSE(sink.runCommand(zlCOMMAND_LOAD, path));
+    EXPECT_FALSE(sink.runCommand(zlCOMMAND_LOAD, zlChosenOnCommandLine(path)));
     EXPECT_NE(window->scene(), nullptr); // the project itself is open
     EXPECT_GT(calls->computes, 0);
     EXPECT_EQ(calcStyle(), kGreen); // no current results: a calculation is still needed
     calls->computeSucceeds = true;
-    EXPECT_TRUE(sink.runCommand(zlCOMMAND_LOAD, path));
+    EXPECT_TRUE(sink.runCommand(zlCOMMAND_LOAD, zlChosenOnCommandLine(path)));
     EXPECT_TRUE(messageLines().isEmpty()) << messageLines().join("\n").toStdString();
 }
 

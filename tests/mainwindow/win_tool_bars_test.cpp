@@ -8,11 +8,13 @@
 #include "calc/stage.h"
 #include "examples/example_project.h"
 #include "foundation/outside_path.h"
+#include "foundation/shown_text.h"
 #include "mainwindow/icon_table.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
 #include "modal_driver.h"
+#include "net_text_builder.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -56,17 +58,27 @@ class WinToolBars : public zlWindowTest
     }
 
     // Writes the example as "wing.zlt" (two plates of 5 x 5 nodes, a fastener in each of the
-    // five holes of the middle row) and opens it in the shown window.
-    zlNetScene* openWing(const zlExampleOptions& given = zlExampleOptions())
+    // five holes of the middle row) into the folder (projectDir when empty), the lines added to
+    // its project file, and opens it in the shown window.
+    zlNetScene* openWing(const zlExampleOptions& given = zlExampleOptions(), const QString& into = QString(),
+                         const QByteArray& added = QByteArray())
     {
         zlExampleOptions o = given;
         o.projectName = "wing";
+        const QString folder = into.isEmpty() ? projectDir : into;
         QString failed;
-        if (!zlWriteExampleProject(o, projectDir, &failed)) {
+        if (!zlWriteExampleProject(o, folder, &failed)) {
             ADD_FAILURE() << failed.toStdString();
             return nullptr;
         }
-        if (!window->onActionOpenProject(zlExampleProjectPath(o, projectDir)))
+        const QString path = zlExampleProjectPath(o, folder);
+        zlWriteFileBytes(path, zlReadFileBytes(path) + added);
+        // The project open before, changed by the test, is left as it is.
+        host->folder = folder;
+        host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE);
+        const bool opened = window->onActionOpenProject(path);
+        host->saveAnswers.clear();
+        if (!opened)
             return nullptr;
         // Large enough that no button of either bar moves into the bar's extension menu.
         window->resize(4000, 2400);
@@ -429,24 +441,6 @@ TEST_F(WinToolBars, DisplaySwitchesInvertTheirFlagsAndRepaint)
     }
 }
 
-// A slot of parts 0 and 1 on four nodes of plate 0 (grid nodes (0, 0), (0, 1), (1, 1), (1, 0)
-// at x, y = 10 or 20): masters 1 and 2 with gaps 0.25 and 0.75, slaves 3 and 4 across from them.
-QByteArray smallStencil()
-{
-    return QByteArray("method = 1\r\n"
-                      "numSlots = 1\r\n"
-                      "numPoints = 0 : pivotPart slotPart x y z Nx Ny Nz\r\n"
-                      "slotParts1 = 0 1\r\n"
-                      "numStencilNodes = 4 : n nodeID x y z GAP point_name\r\n"
-                      " 1  11  10 10 0  0.25  \t A1\r\n"
-                      " 2  12  20 10 0  0.75  \t A2\r\n"
-                      " 3  -13  20 20 0  7  \t B2\r\n"
-                      " 4  -14  10 20 0  7  \t B1\r\n"
-                      "\r\n"
-                      "NumQuadrangles = 1\r\n"
-                      "1  2  3  4\r\n");
-}
-
 TEST_F(WinToolBars, InterpolateWritesTheStencilBesideTheProject)
 {
     zlNetScene* s = openWing();
@@ -465,7 +459,7 @@ TEST_F(WinToolBars, InterpolateWritesTheStencilBesideTheProject)
     EXPECT_TRUE(s->project.initGapStencilFile.isEmpty());
 
     const QString stg = projectDir + "/small.stg";
-    zlWriteFileBytes(stg, smallStencil());
+    zlWriteFileBytes(stg, zlSmallStencilText());
     ASSERT_EQ(s->readGapStencil(zlOutsidePath(stg)), 0);
     host->messages.clear();
     for (int pass = 0; pass < 2; ++pass) {
@@ -485,6 +479,82 @@ TEST_F(WinToolBars, InterpolateWritesTheStencilBesideTheProject)
     EXPECT_EQ(host->messages[0].text,
               "Cannot write " + unwritable + ": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
     EXPECT_FALSE(interp->isChecked());
+}
+
+// A stencil the project names outside its folder, or one the open could not read, is an input:
+// "Interpolate initial gap" writes the project's own stencil beside the project file instead, the
+// project names it from now on, and the box says so; the file the project named keeps every byte
+// and nothing is made outside the project's folder. Where the project's own name is the one it
+// could not read, nothing is written.
+TEST_F(WinToolBars, InterpolateWritesNoStencilOutsideTheProjectNorOverOneNotRead)
+{
+    const QByteArray users = "the user's own file, no stencil\n";
+    const QString outsideWords = "The initial gap stencil %1 lies outside the project's folder: it is not "
+                                 "written there.";
+    const QString unreadWords = "The initial gap stencil %1 could not be read at the open: it is not written "
+                                "over.";
+    const struct {
+        const char* what;
+        const char* named;  // the project file's "InitGapStencil"
+        const char* user;   // the user's file, from the project's folder; null: none
+        const char* linked; // a link at the named name, to this
+        bool outside;       // said as outside the folder, else as not read
+        bool written;       // the project's own stencil is written
+    } rows[] = {
+        {"a name leading out", "../victim.dat", "../victim.dat", nullptr, true, true},
+        {"a name climbing out of a sub-folder", "sub/../../victim.dat", "../victim.dat", nullptr, true, true},
+        {"a name of nothing outside", "../created.dat", nullptr, nullptr, true, true},
+        {"a link inside leading out", "victim.lnk", "../victim.dat", "../victim.dat", true, true},
+        {"a file inside the open could not read", "theirs.bin", "theirs.bin", nullptr, false, true},
+        {"the project's own name, not read", "wing_initGapStencil.bin", "wing_initGapStencil.bin", nullptr,
+         false, false},
+    };
+    const QString stg = temp.filePath("small.stg");
+    zlWriteFileBytes(stg, zlSmallStencilText());
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString rowFolder = temp.filePath(QStringLiteral("row%1").arg(number++));
+        const QString folder = rowFolder + "/project";
+        ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+        if (row.user)
+            zlWriteFileBytes(folder + "/" + row.user, users);
+        if (row.linked) {
+            ASSERT_TRUE(QFile::link(row.linked, folder + "/" + row.named));
+        }
+        zlNetScene* s =
+            openWing(zlExampleOptions(), folder, QByteArray("InitGapStencil = ") + row.named + "\r\n");
+        ASSERT_NE(s, nullptr);
+        const QString named = s->project.initGapStencilFile;
+        ASSERT_EQ(named, folder + "/" + row.named);
+        ASSERT_EQ(s->readGapStencil(zlOutsidePath(stg)), 0);
+        const QStringList before = QDir(rowFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        host->messages.clear();
+        vb()->onActionInterpInitGap();
+
+        if (row.user) {
+            EXPECT_EQ(zlReadFileBytes(folder + "/" + row.user), users);
+        }
+        EXPECT_EQ(QDir(rowFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        const QString own = folder + "/wing_initGapStencil.bin";
+        const QString said = (row.outside ? outsideWords : unreadWords).arg(zlQuotedName(named));
+        ASSERT_EQ(host->messages.size(), 1);
+        EXPECT_EQ(host->messages[0].title, "Interpolate initial gap");
+        if (row.written) {
+            EXPECT_EQ(
+                host->messages[0].text,
+                said + QStringLiteral(" The stencil was written to %1, which the project names from now on.")
+                           .arg(zlQuotedName(own)));
+            EXPECT_EQ(s->project.initGapStencilFile, own);
+            // The set count and one set: its parts and point count, 4 points of a two-letter name
+            // (27 bytes each), 2 masters, 2 slaves and one quadrangle with 2 masters.
+            EXPECT_EQ(zlReadFileBytes(own).size(), 4 + 12 + 4 * 27 + 12 + 12 + 4 + 32);
+            EXPECT_FALSE(s->stencilFileUnread);
+        } else {
+            EXPECT_EQ(host->messages[0].text, said + " The stencil was not written.");
+            EXPECT_EQ(s->project.initGapStencilFile, named);
+        }
+    }
 }
 
 TEST_F(WinToolBars, VerifyArrangementRoads)
@@ -741,7 +811,7 @@ TEST_F(WinToolBars, SelectUndoRedoAndInterpolateEndToEnd)
              setLine("SelectSet", "SELECTION_MODE_HOLE_GROUP", "Select", "SelectedIndicies", "false")}));
 
     const QString stg = projectDir + "/small.stg";
-    zlWriteFileBytes(stg, smallStencil());
+    zlWriteFileBytes(stg, zlSmallStencilText());
     ASSERT_EQ(s->readGapStencil(zlOutsidePath(stg)), 0);
     click(vb()->actInterpInitGap);
     EXPECT_TRUE(host->messages.isEmpty());

@@ -41,6 +41,21 @@ int runGuarded(const QString& result, const std::function<QString()>& body)
     });
 }
 
+// The exchange folder of the scene's project: its definition, the mesh and its include, the
+// master deck and the points file; its path.
+QString writeExchangeFolder(const QString& project, const QByteArray& points)
+{
+    const QString cfem = project + "/cfem";
+    EXPECT_TRUE(QDir().mkpath(cfem));
+    zlWriteFileBytes(cfem + "/cfem.dat", "BDF = master.bdf\r\nINTERPOLATE = mesh.bdf\r\n"
+                                         "POINTS = points.txt\r\nOUT = out.txt\r\n");
+    zlWriteFileBytes(cfem + "/mesh.bdf", kMesh);
+    zlWriteFileBytes(cfem + "/MPC_set.bdf", "MPC     7       101     1       1.0     102     1       -1.0\n");
+    zlWriteFileBytes(cfem + "/master.bdf", "SOL 101\nCEND\nBEGIN BULK\nINCLUDE 'mesh.bdf'\nENDDATA\n");
+    zlWriteFileBytes(cfem + "/points.txt", points);
+    return cfem;
+}
+
 QString shown(const zlScriptedHost& host)
 {
     QStringList lines;
@@ -69,16 +84,7 @@ TEST(CfemInputs, AnInputOfTheExchangeFolderThatCannotBeReadIsNamedWithItsReason)
         for (const zlOddInput kind : kOddKinds) {
             SCOPED_TRACE(std::string(c.input) + " " + std::to_string(kind));
             zlExportScene s;
-            const QString cfem = s.dir.path() + "/cfem";
-            ASSERT_TRUE(QDir().mkpath(cfem));
-            zlWriteFileBytes(cfem + "/cfem.dat", "BDF = master.bdf\r\nINTERPOLATE = mesh.bdf\r\n"
-                                                 "POINTS = points.txt\r\nOUT = out.txt\r\n");
-            zlWriteFileBytes(cfem + "/mesh.bdf", kMesh);
-            zlWriteFileBytes(cfem + "/MPC_set.bdf",
-                             "MPC     7       101     1       1.0     102     1       -1.0\n");
-            zlWriteFileBytes(cfem + "/master.bdf",
-                             "SOL 101\nCEND\nBEGIN BULK\nINCLUDE 'mesh.bdf'\nENDDATA\n");
-            zlWriteFileBytes(cfem + "/points.txt", "P1 0 0 1\r\nP2 5 0 1\r\n");
+            const QString cfem = writeExchangeFolder(s.dir.path(), "P1 0 0 1\r\nP2 5 0 1\r\n");
             const QString odd = cfem + "/" + c.input;
             ASSERT_TRUE(zlMakeOddInput(kind, odd));
             const QString result = s.dir.path() + "/result.txt";
@@ -102,6 +108,31 @@ TEST(CfemInputs, AnInputOfTheExchangeFolderThatCannotBeReadIsNamedWithItsReason)
                           "\" cannot be read: " + zlOddInputReason(kind, odd));
             zlRemoveOddInput(odd);
         }
+    }
+}
+
+// A point of the exchange whose coordinate is no finite number refuses the points file, told with
+// its line and field: none of its points is taken, where "nan" and a word used to pass as points.
+TEST(CfemInputs, APointThatIsNoFiniteNumberRefusesThePointsFile)
+{
+    const struct {
+        const char* points;
+        const char* words; // "@" for the file
+    } cases[] = {
+        {"P1 0 0 1\r\nP2 5 nan 1\r\n", "line 2 of @, field y: \"nan\" is not a finite number"},
+        {"P1 0 0 1, 1e999 0 1\r\n", "line 1 of @, field x: \"1e999\" is beyond the range of a float"},
+        {"\r\nP1 0 0 1\r\nP2 5 0 z\r\n", "line 3 of @, field z: \"z\" is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points);
+        zlExportScene s;
+        const QString cfem = writeExchangeFolder(s.dir.path(), c.points);
+        s.scene.readCfem(s.dir.path());
+        ASSERT_TRUE(s.scene.cfemModel);
+        EXPECT_TRUE(s.scene.cfemModel->inputPoints.empty());
+        const QString points = cfem + "/points.txt";
+        EXPECT_EQ(shown(s.host), "Read CFEM / The file \"" + points +
+                                     "\" cannot be read: " + QString(c.words).replace('@', points));
     }
 }
 

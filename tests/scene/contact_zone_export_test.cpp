@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 namespace
 {
 
@@ -66,11 +69,11 @@ TEST(ContactZoneExport, NodeListGoldenFile)
 {
     ListScene s;
     const QString path = s.path("zone.txt");
-    ASSERT_TRUE(s.scene.exportContact(path));
+    ASSERT_TRUE(s.scene.exportContact(zlChosenOnCommandLine(path)));
     EXPECT_EQ(zlExportScene::read(path), crlf(kNodeList));
-    ASSERT_TRUE(s.scene.exportContact(path, zlSEARCH_LITERAL));
+    ASSERT_TRUE(s.scene.exportContact(zlChosenOnCommandLine(path), zlSEARCH_LITERAL));
     EXPECT_EQ(zlExportScene::read(path), crlf(kNodeList));
-    EXPECT_FALSE(s.scene.exportContact(s.path("missing/zone.txt")));
+    EXPECT_FALSE(s.scene.exportContact(zlChosenOnCommandLine(s.path("missing/zone.txt"))));
 }
 
 TEST(ContactZoneExport, ActiveFurtherNetPointIsListed)
@@ -78,7 +81,7 @@ TEST(ContactZoneExport, ActiveFurtherNetPointIsListed)
     ListScene s;
     s.scene.netSet->nets[0]->active = true;
     const QString path = s.path("zone.txt");
-    ASSERT_TRUE(s.scene.exportContact(path));
+    ASSERT_TRUE(s.scene.exportContact(zlChosenOnCommandLine(path)));
     EXPECT_TRUE(zlExportScene::read(path).contains(" cNodeInd = 5,  gap = 0:\r\n\t 14      "));
 }
 
@@ -111,7 +114,7 @@ const char* const kHeader = "sidMPCADD = 3\n"
 TEST(ContactZoneExport, ConstraintDescriptionGoldenFile)
 {
     NtcScene s;
-    ASSERT_TRUE(s.scene.exportContactNtc(s.path("deck.BDF")));
+    ASSERT_TRUE(s.scene.exportContactNtc(zlChosenOnCommandLine(s.path("deck.BDF"))));
     EXPECT_EQ(zlExportScene::read(s.path("deck.ntc")),
               crlf(kHeader) + crlf("lastIndexMPC = 2\n"
                                    "firstIndMPC = -3\n"
@@ -127,12 +130,18 @@ TEST(ContactZoneExport, ConstraintDescriptionGoldenFile)
 
     // The active further net has one closed pair; a name without ".bdf" is kept.
     s.scene.netSet->nets[0]->active = true;
-    ASSERT_TRUE(s.scene.exportContactNtc(s.path("plain.txt")));
+    ASSERT_TRUE(s.scene.exportContactNtc(zlChosenOnCommandLine(s.path("plain.txt"))));
     EXPECT_TRUE(zlExportScene::read(s.path("plain.txt"))
                     .startsWith(crlf(kHeader) + crlf("lastIndexMPC = 1\n"
                                                      "firstIndMPC = 0\n"
                                                      "1   gapInit = 0\n")));
-    EXPECT_FALSE(s.scene.exportContactNtc(s.path("missing/deck.bdf")));
+    EXPECT_FALSE(s.scene.exportContactNtc(zlChosenOnCommandLine(s.path("missing/deck.bdf"))));
+
+    // Only the file's own name changes: the deck goes beside the chosen name, also in a folder
+    // whose name holds ".bdf".
+    ASSERT_TRUE(QDir().mkpath(s.path("models.bdf")));
+    ASSERT_TRUE(s.scene.exportContactNtc(zlChosenOnCommandLine(s.path("models.bdf/deck.bdf"))));
+    EXPECT_TRUE(QFile::exists(s.path("models.bdf/deck.ntc")));
 }
 
 TEST(ContactZoneExport, ConstraintDescriptionWithoutClosedPair)
@@ -140,7 +149,7 @@ TEST(ContactZoneExport, ConstraintDescriptionWithoutClosedPair)
     zlExportScene s;
     s.addPoint(s.base(), {s.addNode(s.base(), 0, 1, zlV3d()), s.addNode(s.base(), 1, 2, zlV3d())}, {0.1f},
                {0.0f});
-    ASSERT_TRUE(s.scene.exportContactNtc(s.path("a.bdf")));
+    ASSERT_TRUE(s.scene.exportContactNtc(zlChosenOnCommandLine(s.path("a.bdf"))));
     EXPECT_EQ(zlExportScene::read(s.path("a.ntc")),
               crlf(kHeader) + crlf("lastIndexMPC = 0\nfirstIndMPC = 3\n"));
 }
@@ -163,10 +172,10 @@ void addMesh(zlNetScene& scene)
 TEST(ContactZoneExport, ShortWritesFail)
 {
     ListScene s;
-    EXPECT_FALSE(s.scene.exportContact("/dev/full"));
+    EXPECT_FALSE(s.scene.exportContact(zlChosenOnCommandLine("/dev/full")));
     NtcScene t;
     ASSERT_TRUE(QFile::link("/dev/full", t.path("deck.ntc")));
-    EXPECT_FALSE(t.scene.exportContactNtc(t.path("deck.bdf")));
+    EXPECT_FALSE(t.scene.exportContactNtc(zlChosenOnCommandLine(t.path("deck.bdf"))));
 }
 
 TEST(ContactForces, CardsOnExactGridHits)

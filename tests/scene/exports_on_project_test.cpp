@@ -70,14 +70,14 @@ TEST(ExportsOnProject, ClosedPairsOfAGeneratedProject)
     EXPECT_EQ(countCards(reader, "GRID"), closed);
     EXPECT_EQ(countCards(reader, "SPC1"), 2);
 
-    ASSERT_TRUE(scene.exportContact(dir.filePath("i.txt"), zlSEARCH_INDEXED));
-    ASSERT_TRUE(scene.exportContact(dir.filePath("l.txt"), zlSEARCH_LITERAL));
+    ASSERT_TRUE(scene.exportContact(zlChosenOnCommandLine(dir.filePath("i.txt")), zlSEARCH_INDEXED));
+    ASSERT_TRUE(scene.exportContact(zlChosenOnCommandLine(dir.filePath("l.txt")), zlSEARCH_LITERAL));
     EXPECT_EQ(zlReadFileBytes(dir.filePath("i.txt")), zlReadFileBytes(dir.filePath("l.txt")));
 
     for (bool furtherActive : {false, true}) {
         scene.netSet->nets[0]->active = furtherActive;
-        ASSERT_TRUE(scene.exportNet(dir.filePath("i.net"), zlSEARCH_INDEXED));
-        ASSERT_TRUE(scene.exportNet(dir.filePath("l.net"), zlSEARCH_LITERAL));
+        ASSERT_TRUE(scene.exportNet(zlChosenOnCommandLine(dir.filePath("i.net")), zlSEARCH_INDEXED));
+        ASSERT_TRUE(scene.exportNet(zlChosenOnCommandLine(dir.filePath("l.net")), zlSEARCH_LITERAL));
         for (const char* part : {"_Plate0.net", "_Plate1.net"}) {
             const QByteArray a = zlReadFileBytes(dir.filePath(QStringLiteral("i") + part));
             EXPECT_FALSE(a.isEmpty());

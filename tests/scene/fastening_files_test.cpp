@@ -78,7 +78,7 @@ struct FastScene {
 TEST(LoadFastenings, InstallsListedHolesInFileOrderAndComputesAfterEach)
 {
     FastScene s;
-    EXPECT_TRUE(s.scene.loadFastenings(s.list("3;5,\t 7\r\n\n")));
+    EXPECT_TRUE(s.scene.loadFastenings(zlChosenOnCommandLine(s.list("3;5,\t 7\r\n\n"))));
     EXPECT_EQ(s.installed(), QStringList({"3:F4", "5:F4", "7:F4"}));
     EXPECT_EQ(s.host.calculateCalls, 3);
     EXPECT_TRUE(s.host.messages.isEmpty());
@@ -88,7 +88,7 @@ TEST(LoadFastenings, InstallsListedHolesInFileOrderAndComputesAfterEach)
 TEST(LoadFastenings, SkipsWordsAndIndicesOutsideTheList)
 {
     FastScene s;
-    EXPECT_TRUE(s.scene.loadFastenings(s.list(QByteArray("abc 8 -1 2\r\n"))));
+    EXPECT_TRUE(s.scene.loadFastenings(zlChosenOnCommandLine(s.list(QByteArray("abc 8 -1 2\r\n")))));
     EXPECT_EQ(s.installed(), QStringList({"2:F4"}));
     EXPECT_EQ(s.host.calculateCalls, 1);
     // Each skipped entry gets a line that names the list and the entry.
@@ -103,7 +103,7 @@ TEST(LoadFastenings, ReplacesAFixtureAlreadyInTheHole)
 {
     FastScene s;
     ASSERT_TRUE(s.scene.installFixtureInHole(*s.scene.fastenerLibrary.findByName(QStringLiteral("R3")), 4));
-    EXPECT_TRUE(s.scene.loadFastenings(s.list("4")));
+    EXPECT_TRUE(s.scene.loadFastenings(zlChosenOnCommandLine(s.list("4"))));
     EXPECT_EQ(s.installed(), QStringList({"4:F4"}));
     EXPECT_EQ(s.scene.hole(4)->perforationStructure, s.scene.fixture(0));
     EXPECT_EQ(s.programLog.lines(),
@@ -116,7 +116,7 @@ TEST(LoadFastenings, IncompleteDefaultTableWarnsAndInstallsNothing)
         FastScene s;
         s.scene.defaultFasteners[0].fastenerName = QStringLiteral("none");
         s.host.assignDialogResult = dialogFinished; // finished, but the table is still incomplete
-        EXPECT_FALSE(s.scene.loadFastenings(s.list("1 2")));
+        EXPECT_FALSE(s.scene.loadFastenings(zlChosenOnCommandLine(s.list("1 2"))));
         EXPECT_EQ(s.host.assignDialogCalls, 1);
         ASSERT_EQ(s.host.messages.size(), 1);
         EXPECT_EQ(s.host.messages[0].title, QStringLiteral("Warning"));
@@ -130,12 +130,13 @@ TEST(LoadFastenings, MissingLibraryEntryStopsAfterTheHolesBefore)
 {
     FastScene s;
     s.scene.hole(6)->setDefaultFastenerName(QStringLiteral("X"));
-    EXPECT_FALSE(s.scene.loadFastenings(s.list("1 6 2")));
+    EXPECT_FALSE(s.scene.loadFastenings(zlChosenOnCommandLine(s.list("1 6 2"))));
     EXPECT_EQ(s.installed(), QStringList({"1:F4"}));
     EXPECT_EQ(s.host.calculateCalls, 1);
 
     FastScene t;
-    EXPECT_FALSE(t.scene.loadFastenings(t.dir.filePath(QStringLiteral("missing.slv"))));
+    EXPECT_FALSE(
+        t.scene.loadFastenings(zlChosenOnCommandLine(t.dir.filePath(QStringLiteral("missing.slv")))));
     EXPECT_TRUE(t.host.messages.isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "byte_builder.h"
 #include "calc/calc_net.h"
 #include "calc/calc_net_set.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "initgap/init_gap_interpolation.h"
 #include "log_capture.h"
@@ -91,6 +92,8 @@ QByteArray sampleBytes(const QVector<QVector<float>>& nodes, int count = -1)
 
 const QVector<QVector<float>> kSample = {{1.0f}, {2.0f, 3.0f}, {4.0f}};
 
+// A sample that is not one of this scene is refused with words that name the fault and where
+// it shows, where the readers used to say only "Cannot read gap from file".
 TEST(GapSampleList, AcceptsOnlyFilesOfThisScene)
 {
     SampleScene s;
@@ -99,31 +102,48 @@ TEST(GapSampleList, AcceptsOnlyFilesOfThisScene)
     struct Case {
         const char* name;
         QByteArray bytes;
-        bool accepted;
+        const char* words; // null: accepted; "@" for the file
     };
+    const char* const notBin = "its name does not end in \"bin\": it is no gap sample";
     const Case cases[] = {
-        {"a.bin", good, true},
-        {"samplebin", good, true}, // only the last three characters count
-        {"a.BIN", good, false},
-        {"a.bin.txt", good, false},
-        {"count.bin", sampleBytes(kSample, 2), false},
-        {"pairs.bin", sampleBytes({{1.0f}, {2.0f}, {4.0f}}), false}, // second node one pair short
-        {"short.bin", good.left(good.size() - 1), false},            // cut inside the last value
-        {"trailing.bin", good.left(good.size() - 4), false},         // last value missing
-        {"huge.bin", sampleBytes({{1.0f}}, 3) + QByteArray::fromHex("ffffff7f"), false},
+        {"a.bin", good, nullptr},
+        {"samplebin", good, nullptr}, // only the last three characters count
+        {"a.BIN", good, notBin},
+        {"a.bin.txt", good, notBin},
+        {"count.bin", sampleBytes(kSample, 2),
+         "byte 4 of @: it holds the gaps of 2 contact points, the project has 3"},
+        // second node one pair short
+        {"pairs.bin", sampleBytes({{1.0f}, {2.0f}, {4.0f}}),
+         "byte 16 of @: the contact point 2 has 1 pairs in it, 2 in the project"},
+        // cut inside the last value
+        {"short.bin", good.left(good.size() - 1),
+         "byte 28 of @, field gap: 1 values cannot follow in the 3 bytes left"},
+        // last value missing
+        {"trailing.bin", good.left(good.size() - 4),
+         "byte 28 of @, field gap: 1 values cannot follow in the 0 bytes left"},
+        {"huge.bin", sampleBytes({{1.0f}}, 3) + QByteArray::fromHex("ffffff7f"),
+         "byte 16 of @: the contact point 2 has 2147483647 pairs in it, 2 in the project"},
+        {"nan.bin", sampleBytes({{1.0f}, {2.0f, std::nanf("")}, {4.0f}}),
+         "byte 20 of @, field gap: nan is not a finite number"},
         // Bytes past the last record: a sample of another scene, or junk appended.
-        {"longer.bin", good + QByteArray(4, '\0'), false},
-        {"junk.bin", good + "junk", false},
-        {"empty.bin", QByteArray(), false},
+        {"longer.bin", good + QByteArray(4, '\0'), "byte 32 of @: 4 bytes follow its last contact point"},
+        {"junk.bin", good + "junk", "byte 32 of @: 4 bytes follow its last contact point"},
+        {"empty.bin", QByteArray(),
+         "byte 0 of @, field contact point count: the file ends inside a record (4 bytes wanted, 0 left)"},
     };
     for (const Case& c : cases) {
         const QString path = s.write(QString::fromLatin1(c.name), c.bytes);
-        EXPECT_EQ(s.scene.gapSampleList(zlOutsidePath(path)),
-                  c.accepted ? kSample : QVector<QVector<float>>())
+        zlSetErrorFileName(QString());
+        EXPECT_EQ(s.scene.gapSampleList(zlOutsidePath(path)), c.words ? QVector<QVector<float>>() : kSample)
             << c.name;
+        if (c.words) {
+            EXPECT_EQ(zlErrorFileName(), path) << c.name;
+            EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path)) << c.name;
+        }
     }
     EXPECT_TRUE(
         s.scene.gapSampleList(zlOutsidePath(s.dir.filePath(QStringLiteral("missing.bin")))).isEmpty());
+    EXPECT_EQ(zlErrorReason(), QStringLiteral("no such file"));
 }
 
 // What a colleague may put at a sample of a cloud in the project's folder, or at the cloud itself,
@@ -208,9 +228,12 @@ TEST(GapSampleList, ACloudOfTheProjectIsReadThroughTheFolderHeld)
         QStringList said;
         for (const zlScriptedHost::Entry& e : s.host.messages)
             said << e.text;
-        EXPECT_EQ(said, plant.heldSampleRead
-                            ? QStringList()
-                            : QStringList{QStringLiteral("Cannot read gap from file:\r\n") + name});
+        EXPECT_EQ(said.size(), plant.heldSampleRead ? 0 : 1);
+        if (!plant.heldSampleRead) {
+            EXPECT_TRUE(
+                said.value(0).startsWith(QStringLiteral("Cannot read gap from file:\r\n") + name + "\r\n"))
+                << said.value(0).toStdString();
+        }
         EXPECT_EQ(zlTreeOf(other), otherBefore);
     }
 }
@@ -233,7 +256,9 @@ TEST(ReadGapFile, AppliesOrReportsTheFile)
     EXPECT_FALSE(s.scene.readGapFile(zlOutsidePath(bad), true));
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages[0].title, QStringLiteral("Error"));
-    EXPECT_EQ(s.host.messages[0].text, QStringLiteral("Cannot read gap from file:\r\n") + bad);
+    EXPECT_EQ(s.host.messages[0].text, QStringLiteral("Cannot read gap from file:\r\n") + bad +
+                                           "\r\nbyte 4 of " + bad +
+                                           ": it holds the gaps of 4 contact points, the project has 3");
     EXPECT_EQ(s.initialGaps(), QVector<float>({1, 2, 3, 4}));
 }
 

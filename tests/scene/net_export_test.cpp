@@ -93,7 +93,7 @@ const char* const kSkinHead = "offset = 0.0   0.0   0.0\n"
 TEST(NetExport, PartFilesGolden)
 {
     NetScene s;
-    ASSERT_TRUE(s.scene.exportNet(s.path("out.net")));
+    ASSERT_TRUE(s.scene.exportNet(zlChosenOnCommandLine(s.path("out.net"))));
     // The refined quadrangle of the active net: x is of the other part (-1).
     EXPECT_EQ(zlExportScene::read(s.path("out_skin.net")), crlf(kSkinHead) + crlf(" NumNodesRed  2\n"
                                                                                   " NumNodesBlue  3\n"
@@ -114,7 +114,7 @@ TEST(NetExport, PartFilesGolden)
                    " NumPolys  0\n"));
     EXPECT_EQ(QDir(s.dir.path()).entryList(QDir::Files), QStringList({"out_a_.._b.net", "out_skin.net"}));
     // A name without extension still loses four characters.
-    ASSERT_TRUE(s.scene.exportNet(s.path("result")));
+    ASSERT_TRUE(s.scene.exportNet(zlChosenOnCommandLine(s.path("result"))));
     EXPECT_TRUE(QFile::exists(s.path("re_skin.net")));
 }
 
@@ -123,13 +123,13 @@ TEST(NetExport, ReplacementQuadrangleByMode)
     NetScene s;
     // Net 1 inactive: selective mode keeps the base quadrangle; m is left out of the list.
     s.net1->active = false;
-    ASSERT_TRUE(s.scene.exportNet(s.path("sel.net")));
+    ASSERT_TRUE(s.scene.exportNet(zlChosenOnCommandLine(s.path("sel.net"))));
     EXPECT_TRUE(zlExportScene::read(s.path("sel_skin.net")).contains(crlf("NumNodes = 4\n")));
     EXPECT_TRUE(zlExportScene::read(s.path("sel_skin.net"))
                     .endsWith(crlf(" NumPolys  1\n NumNodesRed  2\n NumNodesBlue  2\n0\n1\n2\n3\n")));
     // Precise mode: the first further net in order replaces it, active or not.
     s.scene.multiNetMode = 1;
-    ASSERT_TRUE(s.scene.exportNet(s.path("pre.net")));
+    ASSERT_TRUE(s.scene.exportNet(zlChosenOnCommandLine(s.path("pre.net"))));
     EXPECT_TRUE(zlExportScene::read(s.path("pre_skin.net"))
                     .endsWith(crlf(" NumPolys  1\n NumNodesRed  2\n NumNodesBlue  3\n0\n-1\n1\n2\n-1\n3\n")));
     EXPECT_EQ(s.scene.activeQuad(7), s.net1->quads[0].get());
@@ -155,8 +155,8 @@ TEST(NetExport, PartNodesAndIndexedFormsEqualTheScans)
                           s.scene.partNodes(part, zlSEARCH_LITERAL));
                 EXPECT_EQ(s.scene.activeQuad(7, zlSEARCH_INDEXED), s.scene.activeQuad(7, zlSEARCH_LITERAL));
             }
-            ASSERT_TRUE(s.scene.exportNet(s.path("i.net"), zlSEARCH_INDEXED));
-            ASSERT_TRUE(s.scene.exportNet(s.path("l.net"), zlSEARCH_LITERAL));
+            ASSERT_TRUE(s.scene.exportNet(zlChosenOnCommandLine(s.path("i.net")), zlSEARCH_INDEXED));
+            ASSERT_TRUE(s.scene.exportNet(zlChosenOnCommandLine(s.path("l.net")), zlSEARCH_LITERAL));
             EXPECT_EQ(zlExportScene::read(s.path("i_skin.net")), zlExportScene::read(s.path("l_skin.net")));
         }
 }
@@ -165,7 +165,7 @@ TEST(NetExport, PartNodesAndIndexedFormsEqualTheScans)
 TEST(NetExport, CollidingPartNamesGetFilesOfTheirOwn)
 {
     zlExportScene s({"Skin/1", "Skin_1", "skin_1", "rib"});
-    ASSERT_TRUE(s.scene.exportNet(s.path("out.net")));
+    ASSERT_TRUE(s.scene.exportNet(zlChosenOnCommandLine(s.path("out.net"))));
     EXPECT_EQ(QDir(s.dir.path()).entryList(QDir::Files),
               QStringList({"out_rib.net", "out_Skin_1.net", "out_Skin_1_2.net", "out_skin_1_3.net"}));
 }
@@ -175,18 +175,18 @@ TEST(NetExport, ShortWriteFails)
 {
     NetScene s;
     ASSERT_TRUE(QFile::link("/dev/full", s.path("out_skin.net")));
-    EXPECT_FALSE(s.scene.exportNet(s.path("out.net")));
+    EXPECT_FALSE(s.scene.exportNet(zlChosenOnCommandLine(s.path("out.net"))));
     EXPECT_EQ(zlErrorFileName(), s.path("out_skin.net"));
-    EXPECT_FALSE(s.scene.writeNetPart(s.path("out_skin.net"), 0));
+    EXPECT_FALSE(s.scene.writeNetPart(zlChosenOnCommandLine(s.path("out_skin.net")), 0));
 }
 
 TEST(NetExport, PartFileThatCannotBeCreated)
 {
     NetScene s;
     const QString name = s.path("missing/out.net");
-    EXPECT_FALSE(s.scene.exportNet(name));
+    EXPECT_FALSE(s.scene.exportNet(zlChosenOnCommandLine(name)));
     EXPECT_EQ(zlErrorFileName(), s.path("missing/out_skin.net"));
-    EXPECT_FALSE(s.scene.writeNetPart(s.path("missing/part.net"), 0));
+    EXPECT_FALSE(s.scene.writeNetPart(zlChosenOnCommandLine(s.path("missing/part.net")), 0));
 }
 
 } // namespace

@@ -436,8 +436,9 @@ TEST_F(OpenProject, StageFileBrokenAfterItsCurrentStageIsReportedAndRelinked)
     EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Warning"));
     // With the reader's words: the second stage's record is cut.
     const QString text = host.messages.at(0).text;
-    EXPECT_TRUE(text.startsWith("The stage file " + file("example_stages.bin") +
-                                " is not used (stage 2 of 2: at byte "))
+    EXPECT_TRUE(text.startsWith("The stage file " + file("example_stages.bin") + " is not used (byte "))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(" of " + file("example_stages.bin") + " in stage 2 of 2, field "))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith("); the installed fixtures are read instead.")) << text.toStdString();
 }
@@ -592,9 +593,9 @@ TEST_F(OpenProject, LineFileGivesTubesAndGrowsTheModelBox)
         const char* words;
     } damaged[] = {
         {whole + QByteArray(10, '\0'),
-         "it ends inside a record: 58 bytes are no whole number of records of 24 bytes"},
+         "byte 0 of @: it ends inside a record: 58 bytes are no whole number of records of 24 bytes"},
         {floats({-100, 1, 2, 3, 4, 5, 6, 7, std::numeric_limits<float>::quiet_NaN(), 9, 10, 250}),
-         "at byte 32: nan is not a finite number"},
+         "byte 32 of @, field line end: nan is not a finite number"},
     };
     for (const auto& d : damaged) {
         SCOPED_TRACE(d.words);
@@ -602,7 +603,7 @@ TEST_F(OpenProject, LineFileGivesTubesAndGrowsTheModelBox)
         ASSERT_EQ(open(path), 0);
         EXPECT_TRUE(scene->partLines.empty());
         EXPECT_EQ(scene->unreadAtOpen, QStringList({file("plate0.lef")}));
-        EXPECT_TRUE(logCount(d.words) > 0);
+        EXPECT_TRUE(logCount(QString(d.words).replace('@', file("plate0.lef"))) > 0);
     }
     writeAll(file("plate0.lef"), whole);
     ASSERT_EQ(open(path), 0);

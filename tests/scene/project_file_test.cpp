@@ -155,10 +155,8 @@ TEST_F(ProjectFile, MalformedFiles)
         // No box: the reason is registered for the message of the open.
         EXPECT_TRUE(host.errorLogs.isEmpty());
         const QString reason = zlErrorReason();
-        EXPECT_TRUE(reason == "the file ends too early" || reason.startsWith("wrong or unexpected \"") ||
-                    reason.startsWith("line ") || reason == "the file is empty" ||
-                    reason == "more rigidity matrices are announced than files are named" ||
-                    reason == "more fixed parts and 3D matrices are named than matrices announced")
+        EXPECT_TRUE(reason == path("p.zlt") + ": the file ends too early" || reason.startsWith("line ") ||
+                    reason == "the file is empty")
             << qPrintable(reason);
         EXPECT_TRUE(zlErrorText(c.status).endsWith(" \"" + path("p.zlt") + "\""))
             << qPrintable(zlErrorText(c.status));
@@ -172,10 +170,10 @@ TEST_F(ProjectFile, MalformedFileReasons)
         QByteArray bytes;
         const char* reason;
     } cases[] = {
-        {"Parts = 2\r\n", "wrong or unexpected \"Parts\" at word 1"},
+        {"Parts = 2\r\n", "line 1 of @: wrong or unexpected \"Parts\" at word 1"},
         {"NumParts = 1\r\nA a.stl\r\nSubAreaNumber = 0\r\n",
-         "wrong or unexpected \"SubAreaNumber\" at word 5"},
-        {"NumParts = 2\r\nA a.stl\r\nB\r\n", "the file ends too early"},
+         "line 3 of @: wrong or unexpected \"SubAreaNumber\" at word 5"},
+        {"NumParts = 2\r\nA a.stl\r\nB\r\n", "@: the file ends too early"},
         {"NumParts = 2\r\nA a.stl\r\nB", "line 3 of @: it has no line end: the file ends inside it"},
         {"NumParts = 51\r\n", "line 1 of @, field NumParts: 51 is not within 0 to 50"},
         {"NumParts = x\r\n", "line 1 of @, field NumParts: \"x\" is not a whole number"},
@@ -264,7 +262,7 @@ TEST_F(ProjectFile, PartFlagsAreReadAndWrittenBack)
     EXPECT_EQ(scene->project.partPaths[1], path("b.stl"));
 
     ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")),
-                                      zlSavedNames::saveAs(scene->project, path("w.zlt"))),
+                                      zlSavedNames::saveAs(scene->project, path("w.zlt"), {})),
               0);
     const QByteArray written = zlReadFileBytes(path("w.zlt"));
     EXPECT_TRUE(written.contains("\r\nA a.stl a.lef Free\r\nB b.stl Rigid\r\n\r\n")) << written.constData();
@@ -343,7 +341,7 @@ TEST_F(ProjectFile, TrailerValues)
     // No grid named: the grid file is the project folder itself, and is not written back.
     EXPECT_EQ(d.coordinateGridFile, dir.path() + QLatin1Char('/'));
     ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")),
-                                      zlSavedNames::saveAs(scene->project, path("w.zlt"))),
+                                      zlSavedNames::saveAs(scene->project, path("w.zlt"), {})),
               0);
     EXPECT_FALSE(zlReadFileBytes(path("w.zlt")).contains("CoordinateGrid"));
 }
@@ -395,7 +393,8 @@ TEST_F(ProjectFile, WrittenBytes)
     s.quadTolerance[1] = 0.125f;
     s.quadTolerance[2] = 1e-7f;
     ASSERT_EQ(
-        s.writeProjectFile(zlOutsidePath(path("two.zlt")), zlSavedNames::saveAs(s.project, "/y/two.zlt")), 0);
+        s.writeProjectFile(zlOutsidePath(path("two.zlt")), zlSavedNames::saveAs(s.project, "/y/two.zlt", {})),
+        0);
     const QByteArray expected = "NumParts = 2, 6000000\r\n"
                                 "Skin skin.stl\r\n"
                                 "Frame frame.stl frame.lef\r\n"
@@ -420,7 +419,7 @@ TEST_F(ProjectFile, WrittenBytes)
                                 "QuadTolerance = 2.5 0.125 1e-07\r\n";
     EXPECT_EQ(zlReadFileBytes(path("two.zlt")), expected);
     EXPECT_EQ(s.writeProjectFile(zlOutsidePath(dir.path() + "/missing/two.zlt"),
-                                 zlSavedNames::saveAs(s.project, "/y/two.zlt")),
+                                 zlSavedNames::saveAs(s.project, "/y/two.zlt", {})),
               1);
 }
 
@@ -448,7 +447,8 @@ TEST_F(ProjectFile, SideFileNamesOutsideLatin1ReadBack)
         const QString base = QString::fromUtf8(c.base);
         SCOPED_TRACE(base.toStdString());
         const QString out = path(base + ".zlt");
-        ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(out), zlSavedNames::saveAs(scene->project, out)), 0);
+        ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(out), zlSavedNames::saveAs(scene->project, out, {})),
+                  0);
         const QByteArray bytes = zlReadFileBytes(out);
         EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBFNumParts = 2"), c.marked);
         EXPECT_EQ(bytes.startsWith("NumParts = 2"), !c.marked);
@@ -509,7 +509,7 @@ void expectSameProject(const zlNetScene& a, const zlNetScene& b)
 void roundTrip(const zlNetScene& scene, const QString& folder, const QString& base)
 {
     const QString out = folder + QLatin1Char('/') + base + ".zlt";
-    ASSERT_EQ(scene.writeProjectFile(zlOutsidePath(out), zlSavedNames::saveAs(scene.project, out)), 0);
+    ASSERT_EQ(scene.writeProjectFile(zlOutsidePath(out), zlSavedNames::saveAs(scene.project, out, {})), 0);
     zlNetScene back;
     ASSERT_EQ(back.readProjectFile(out), 0);
     expectSameProject(scene, back);
@@ -539,7 +539,7 @@ TEST_F(ProjectFile, TwoBodiesAndAFixedPartReadBack)
         ASSERT_EQ(scene->fixedParts.size(), 1);
         EXPECT_EQ(scene->groups.at(scene->fixedParts.at(0))->name, QString::fromLatin1(fixedName));
         ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("w.zlt")),
-                                          zlSavedNames::saveAs(scene->project, path("w.zlt"))),
+                                          zlSavedNames::saveAs(scene->project, path("w.zlt"), {})),
                   0);
         const QByteArray written = zlReadFileBytes(path("w.zlt"));
         EXPECT_TRUE(
@@ -597,7 +597,7 @@ TEST_F(ProjectFile, NamesWithSeparatorsReadBack)
 
     // Written back under the same names, the file is the one read.
     ASSERT_EQ(scene->writeProjectFile(zlOutsidePath(path("my project.zlt")),
-                                      zlSavedNames::saveAs(scene->project, path("my project.zlt"))),
+                                      zlSavedNames::saveAs(scene->project, path("my project.zlt"), {})),
               0);
     EXPECT_EQ(zlReadFileBytes(path("my project.zlt")), bytes);
     for (const char* base : {"two words", "Bob's copy", "tab\there", "a=b,c", "line\r\nend", "\"quoted\"",

@@ -4,6 +4,7 @@
 #include "examples/example_project.h"
 #include "foundation/journal_checks.h"
 #include "foundation/message_tables.h"
+#include "foundation/shown_text.h"
 #include "log_capture.h"
 #include "open_with_library.h"
 #include "other_user.h"
@@ -179,7 +180,18 @@ TEST_F(ProjectNames, ASaveInPlaceWritesItsSideFilesUnderTheirNames)
             ASSERT_TRUE(QDir(folder + QFileInfo(row.name).path()).removeRecursively());
         }
         scene->complexNodes.update(0, [](zlComplexNode& c) { c.pairs[0].initialGap = 0.875f; });
+        host.messages.clear();
         ASSERT_EQ(scene->saveProject(path, zlNetScene::SAVE_IN_PLACE), 0);
+        // A file read from outside the folder and now written into it is named, with its new name.
+        const bool fromOutside = QByteArray(row.name).startsWith("../");
+        EXPECT_EQ(host.messageTexts(QStringLiteral("Save project")),
+                  fromOutside
+                      ? QStringList(QStringLiteral("These files from outside the folder %1 of the project "
+                                                   "were copied into the project:\n%2 (%3) as %4")
+                                        .arg(zlQuotedName(QFileInfo(path).absolutePath()),
+                                             zlQuotedName(row.name), zlQuotedName(real(folder + row.name)),
+                                             zlQuotedName(folder + row.written)))
+                      : QStringList());
         const QByteArray saved = zlReadFileBytes(path);
         EXPECT_TRUE(saved.contains(" = " + QByteArray(row.written) + "\r\n")) << saved.constData();
         EXPECT_TRUE(QFileInfo(folder + row.written).isFile());
@@ -327,9 +339,14 @@ TEST_F(ProjectNames, TheOpenNamesTheInputsItReadFromOutsideTheFolder)
             continue;
         }
         QString text = QStringLiteral("The project %1 reads these files from outside its folder %2:")
-                           .arg(path, QFileInfo(path).absolutePath());
-        for (QString line : row.lines)
-            text += '\n' + line.replace("<row>", rowFolder).replace("<dir>", real(dir.path()));
+                           .arg(zlQuotedName(path), zlQuotedName(QFileInfo(path).absolutePath()));
+        // Each line: the name as the project gives it, and the file it is, each quoted.
+        for (QString line : row.lines) {
+            line.replace("<row>", rowFolder).replace("<dir>", real(dir.path()));
+            const int open = line.indexOf(" (");
+            text += '\n' + zlQuotedName(line.left(open)) + " (" +
+                    zlQuotedName(line.mid(open + 2).chopped(1)) + ')';
+        }
         EXPECT_EQ(host.messageTexts(kOutsideTitle), QStringList(text));
         EXPECT_TRUE(programLog.text().contains(text)) << qPrintable(programLog.text());
     }
@@ -372,9 +389,12 @@ TEST_F(ProjectNames, ASaveAsListsTheFilesItCopiedFromOutsideTheFolder)
             const QString text =
                 QStringLiteral("These files from outside the folder %1 of the project were copied into the "
                                "copy:\n"
-                               "secret.lnk (%2/secret.txt) as %3/secret.lnk\n"
-                               "../models/plate0.stl (%2/models/plate0.stl) as %3/plate0.stl")
-                    .arg(folder, rowFolder, copyFolder);
+                               "%2 (%3) as %4\n"
+                               "%5 (%6) as %7")
+                    .arg(zlQuotedName(folder), zlQuotedName("secret.lnk"),
+                         zlQuotedName(rowFolder + "/secret.txt"), zlQuotedName(copyFolder + "/secret.lnk"),
+                         zlQuotedName("../models/plate0.stl"), zlQuotedName(rowFolder + "/models/plate0.stl"),
+                         zlQuotedName(copyFolder + "/plate0.stl"));
             EXPECT_EQ(shown, QStringList(text));
             EXPECT_TRUE(programLog.text().contains(text));
         } else {
@@ -386,6 +406,73 @@ TEST_F(ProjectNames, ASaveAsListsTheFilesItCopiedFromOutsideTheFolder)
         EXPECT_EQ(host.messageTexts(kOutsideTitle), QStringList());
         EXPECT_EQ(scene->project.partPaths[0], copyFolder + "/plate0.stl");
         scene.reset();
+    }
+}
+
+// Inputs outside the project's folder that the open did not read (a stencil it could not read, a
+// coordinate grid it refused, fictitious fixations it never reads) are not pulled into the project:
+// a save in place goes on naming the stencil where it lies, a save as copies none of them and its
+// copy names no stencil; the box names each as not copied, and none as copied. The user's files
+// keep every byte.
+TEST_F(ProjectNames, ASaveCopiesNoOutsideInputTheOpenDidNotRead)
+{
+    const QByteArray users = "the user's own file\r\n";
+    const struct {
+        const char* what;
+        const char* line; // added to the project file
+        bool inPlace;     // the save in place names it as not copied too
+    } rows[] = {
+        {"a stencil that cannot be read", "InitGapStencil = ../victim.dat", true},
+        {"a stencil through a link that leads out", "InitGapStencil = victim.lnk", true},
+        {"a coordinate grid that cannot be read", "CoordinateGrid = ../victim.dat", false},
+        {"fictitious fixations", "FictitiousFixations = ../victim.dat", false},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        for (const int mode : {zlNetScene::SAVE_IN_PLACE, zlNetScene::SAVE_AS}) {
+            const bool inPlace = mode == zlNetScene::SAVE_IN_PLACE;
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(row.what, inPlace ? "in place" : "as").toStdString());
+            const QString rowName = QStringLiteral("unread%1").arg(number++);
+            const QString path = project(rowName);
+            const QString folder = QFileInfo(path).absolutePath();
+            const QString victim = dir.filePath(rowName + "/victim.dat");
+            zlWriteFileBytes(victim, users);
+            ASSERT_TRUE(QFile::link("../victim.dat", folder + "/victim.lnk"));
+            zlWriteFileBytes(path, zlReadFileBytes(path) + row.line + "\r\n");
+            ASSERT_EQ(open(path), 0);
+            const QString copyFolder = dir.filePath(rowName + "/copy");
+            ASSERT_TRUE(QDir().mkpath(copyFolder));
+            const QString saved = inPlace ? path : copyFolder + "/renamed.zlt";
+            host.messages.clear();
+            ASSERT_EQ(scene->saveProject(saved, mode), 0) << qPrintable(zlErrorReason());
+
+            EXPECT_EQ(zlReadFileBytes(victim), users);
+            EXPECT_FALSE(QFileInfo::exists(folder + "/victim.dat"));
+            EXPECT_FALSE(QFileInfo::exists(copyFolder + "/victim.dat"));
+            EXPECT_FALSE(QFileInfo::exists(copyFolder + "/victim.lnk"));
+            const QByteArray written = zlReadFileBytes(saved);
+            const QByteArray given = QByteArray(row.line).mid(QByteArray(row.line).indexOf(" = ") + 3);
+            if (inPlace && row.inPlace) {
+                EXPECT_TRUE(written.contains(" = " + given + "\r\n")) << written.constData();
+            }
+            if (!inPlace) {
+                EXPECT_FALSE(written.contains("InitGapStencil")) << written.constData();
+            }
+            const QString title = inPlace ? "Save project" : "Save project as";
+            const QStringList shown = host.messageTexts(title);
+            if (inPlace && !row.inPlace) {
+                EXPECT_EQ(shown, QStringList());
+                continue;
+            }
+            EXPECT_EQ(
+                shown,
+                QStringList(QStringLiteral("These files from outside the folder %1 of the project "
+                                           "were not read at the open and are not copied into %2:\n"
+                                           "%3 (%4)")
+                                .arg(zlQuotedName(folder), inPlace ? "the project" : "the copy",
+                                     zlQuotedName(QString::fromLatin1(given)), zlQuotedName(real(victim)))));
+            scene.reset();
+        }
     }
 }
 

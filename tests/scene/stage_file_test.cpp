@@ -142,13 +142,16 @@ TEST_F(StageFile, DamagedFilesAreRefusedWithTheStageAndTheByte)
         QString words;
     } cases[] = {
         {"nan as a force", QByteArray(whole).replace(force, 4, nanBytes),
-         QStringLiteral("stage 2 of 3: at byte %1: nan is not a finite number").arg(force)},
+         QStringLiteral("byte %1 of @ in stage 2 of 3, field force: nan is not a finite number").arg(force)},
         {"inf as a force", QByteArray(whole).replace(force, 4, infBytes),
-         QStringLiteral("stage 2 of 3: at byte %1: inf is not a finite number").arg(force)},
-        {"more bytes than stages", whole + "xy", "2 bytes follow its last stage"},
-        {"a count cut", whole.left(2), "at byte 0: the file ends inside a record (4 bytes wanted, 2 left)"},
+         QStringLiteral("byte %1 of @ in stage 2 of 3, field force: inf is not a finite number").arg(force)},
+        {"more bytes than stages", whole + "xy",
+         QStringLiteral("byte %1 of @: 2 bytes follow its last stage").arg(whole.size())},
+        {"a count cut", whole.left(2),
+         "byte 0 of @, field stage count: the file ends inside a record (4 bytes wanted, 2 left)"},
         {"a count of more stages than there are", zlByteBuilder().i32(4).raw(whole.mid(4)).bytes(),
-         QStringLiteral("stage 4 of 4: at byte %1: the file ends inside a record (1 bytes wanted, 0 left)")
+         QStringLiteral("byte %1 of @ in stage 4 of 4, field current: the file ends inside a record (1 bytes "
+                        "wanted, 0 left)")
              .arg(whole.size())},
     };
     for (const auto& c : cases) {
@@ -159,7 +162,7 @@ TEST_F(StageFile, DamagedFilesAreRefusedWithTheStageAndTheByte)
         addHoles(scene);
         EXPECT_EQ(scene.readStages(path), 1);
         EXPECT_EQ(zlErrorFileName(), path);
-        EXPECT_EQ(zlErrorReason(), c.words);
+        EXPECT_EQ(zlErrorReason(), QString(c.words).replace('@', path));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "calc/calc_net_set.h"
 #include "examples/example_project.h"
 #include "foundation/message_tables.h"
+#include "foundation/shown_text.h"
 #include "log_capture.h"
 #include "odd_inputs.h"
 #include "open_with_library.h"
@@ -21,6 +22,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -174,8 +177,6 @@ TEST_F(UnreadInputs, ASaveThatWouldReadAnOddInputRefusesNamingItBeforeAnythingIs
         {"copy/example_netstruct0.txt", true, 1, "copy/example_netstruct0.txt", "", zlODD_DEVICE},
         {"project/initGapStencil.bin", true, 1, "project/initGapStencil.bin",
          "the initial gap stencil file %1 could not be read: ", zlODD_PIPE},
-        {"project/initGapStencil.bin", true, 1, "project/initGapStencil.bin",
-         "the initial gap stencil file %1 could not be read: ", zlODD_DEVICE},
         {"project/example_initgap0.dat", false, 0, "project/example_initgap0.dat",
          "the initial-gap file %1 could not be read: ", zlODD_PIPE},
         {"project/example_initgap0.dat", false, 0, "project/example_initgap0.dat",
@@ -213,6 +214,27 @@ TEST_F(UnreadInputs, ASaveThatWouldReadAnOddInputRefusesNamingItBeforeAnythingIs
     }
 }
 
+// A stencil that is a link out of the project (to a device) is an input from outside that the open
+// could not read: a save as goes on without it, copies nothing of it and says so.
+TEST_F(UnreadInputs, ASaveAsLeavesOutAnOutsideStencilItCouldNotRead)
+{
+    zlWriteFileBytes(path, zlReadFileBytes(path) + "InitGapStencil = initGapStencil.bin\r\n");
+    ASSERT_TRUE(zlMakeOddInput(zlODD_DEVICE, file("initGapStencil.bin")));
+    ASSERT_EQ(open(), 0);
+    QDir().mkpath(dir.filePath("copy"));
+    host.messages.clear();
+    ASSERT_EQ(scene->saveProject(dir.filePath("copy/example.zlt"), zlNetScene::SAVE_AS), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("copy/initGapStencil.bin")));
+    EXPECT_FALSE(zlReadFileBytes(dir.filePath("copy/example.zlt")).contains("InitGapStencil"));
+    EXPECT_EQ(
+        host.messageTexts(QStringLiteral("Save project as")),
+        QStringList(QStringLiteral("These files from outside the folder %1 of the project were not read at "
+                                   "the open and are not copied into the copy:\n%2 (%3)")
+                        .arg(zlQuotedName(dir.filePath("project")), zlQuotedName("initGapStencil.bin"),
+                             zlQuotedName("/dev/zero"))));
+    zlRemoveOddInput(file("initGapStencil.bin"));
+}
+
 TEST_F(UnreadInputs, CachesFolderMovedAsideAtAnOpenIsSaidInTheWindow)
 {
     const QString own = file("calc_tmp");
@@ -234,4 +256,112 @@ TEST_F(UnreadInputs, GapFolderMovedAsideAtAComputationIsSaidInTheWindow)
               QStringList({own + " was a file, not a folder of the program's own; it was moved aside as "
                                  "calc_gap.moved-aside"}));
     EXPECT_EQ(zlReadFileBytes(own + ".moved-aside"), QByteArray("a file of the user\r\n"));
+}
+
+// Every side file the open reads is judged by its reader: one whose content its reader refused is
+// named with the reader's words among the inputs not read, and the project opens without it; a
+// monitor matrix refused part-way gives none of its points, where the open used to keep the points
+// read before the fault and say nothing.
+TEST_F(UnreadInputs, ASideFileWhoseReaderRefusedItsContentIsNamedWithTheReadersWords)
+{
+    options.monitor = true;
+    const struct {
+        const char* what;
+        const char* input;
+        const char* named; // inserted after the line of the project file that holds "after"
+        const char* after;
+        std::function<QByteArray(const QByteArray&)> spoil;
+        QString words; // "@" for the file's path
+    } cases[] = {
+        {"a monitor coefficient nan", "example_monitor0.txt", "", "",
+         [](const QByteArray& b) { return QByteArray(b).insert(b.indexOf("0 0 0.") + 4, "nan "); }, ""},
+        {"a monitor matrix cut inside its last line", "example_monitor0.txt", "", "",
+         [](const QByteArray& b) { return b.left(b.size() - 2); },
+         "line 39 of @: it has no line end: the file ends inside it"},
+        {"a monitor matrix emptied", "example_monitor0.txt", "", "",
+         [](const QByteArray&) { return QByteArray(); },
+         "line 1 of @: the file ends before its field CalcNetNumNodes"},
+        {"a flexibility file of another length", "example_flex0.bnr", "\r\nNetFlex1 = example_flex0.bnr",
+         "RigidityMatrix2 = rigidity_part1.bnr", [](const QByteArray&) { return QByteArray(16, '\0'); },
+         "it holds 16 bytes; the flexibility block of order 9 it stands for takes 656"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(zlWriteExampleProject(options, dir.filePath("project")));
+        QByteArray project = zlReadFileBytes(path);
+        if (*c.after) {
+            const int at = project.indexOf(c.after);
+            ASSERT_GE(at, 0);
+            project.insert(at + static_cast<int>(qstrlen(c.after)), c.named);
+        }
+        zlWriteFileBytes(path, project);
+        const QByteArray whole = zlReadFileBytes(file(c.input));
+        const QByteArray spoilt = c.spoil(whole);
+        zlWriteFileBytes(file(c.input), spoilt);
+        QString words = QString(c.words).replace('@', file(c.input));
+        if (words.isEmpty()) // the line of the first "nan"
+            words = QStringLiteral("line %1 of %2, field coefficient: \"nan\" is not a finite number")
+                        .arg(spoilt.left(spoilt.indexOf("nan")).count('\n') + 1)
+                        .arg(file(c.input));
+        host.messages.clear();
+        ASSERT_EQ(open(), 0);
+        EXPECT_EQ(
+            host.messageTexts("Inputs not read"),
+            QStringList({QStringLiteral("These files of the project cannot be read; the project is opened "
+                                        "without them:\n\"") +
+                         file(c.input) + "\": " + words}));
+        EXPECT_EQ(scene->unreadAtOpen, QStringList({file(c.input)}));
+        // Both monitor points, or none of a matrix refused.
+        EXPECT_EQ(scene->monitorPoints.size(), QString(c.input).contains("monitor") ? 0 : 2);
+    }
+}
+
+// The stage file and the stencil have boxes of their own; an open without them is not the
+// project's either.
+TEST_F(UnreadInputs, ARefusedStencilFileCountsAsAnInputNotRead)
+{
+    zlWriteFileBytes(path, zlReadFileBytes(path) + "InitGapStencil = initGapStencil.bin\r\n");
+    zlWriteFileBytes(file("initGapStencil.bin"), QByteArray("\x01\x00", 2));
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(host.messageTexts("Read init gap stencil").size(), 1);
+    EXPECT_EQ(scene->unreadAtOpen, QStringList({file("initGapStencil.bin")}));
+}
+
+// A part model its reader refused fails the open with the reader's words, where it used to say
+// only "Cannot open file".
+TEST_F(UnreadInputs, ARefusedPartModelSaysWhyAndWhere)
+{
+    QByteArray model = zlReadFileBytes(file("plate1.stl"));
+    ASSERT_GT(model.size(), 134);
+    const float nan = std::nanf("");
+    model.replace(84 + 12, 4, QByteArray(reinterpret_cast<const char*>(&nan), 4)); // the first corner's x
+    zlWriteFileBytes(file("plate1.stl"), model);
+    EXPECT_EQ(open(), zlLoadCannotOpenFile);
+    EXPECT_EQ(zlErrorFileName(), file("plate1.stl"));
+    EXPECT_EQ(zlErrorReason(),
+              "byte 96 of " + file("plate1.stl") + ", field corner: nan is not a finite number");
+}
+
+// The monitor matrix of a further net is read when a computation first finds that net active: one
+// its reader refuses is told then with the reader's words, and the net has no monitor point, where
+// the computation used to log its name alone.
+TEST_F(UnreadInputs, AFurtherNetsRefusedMonitorMatrixIsToldByTheComputationThatReadsIt)
+{
+    options.monitor = true;
+    options.twoNets = true;
+    ASSERT_TRUE(zlWriteExampleProject(options, dir.filePath("project")));
+    const QString matrix = file("example_monitor1.txt");
+    QByteArray bytes = zlReadFileBytes(matrix);
+    ASSERT_FALSE(bytes.isEmpty());
+    bytes.chop(2); // cut inside its last line
+    zlWriteFileBytes(matrix, bytes);
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(scene->monitorPoints.size(), 2);
+    host.messages.clear();
+    scene->netSet->nets[0]->active = true;
+    EXPECT_TRUE(scene->netSet->computeAndSave());
+    EXPECT_EQ(host.messageTexts("Calculation"),
+              QStringList({"The monitor matrices of net 1 cannot be read: " + matrix + ": line 39 of " +
+                           matrix + ": it has no line end: the file ends inside it"}));
+    EXPECT_EQ(scene->monitorPoints.size(), 0);
 }

@@ -71,7 +71,7 @@ class JournalReplay
 
         zlFastenerLibrary library;
         const QString libraryFile = dir.filePath(QStringLiteral("fixlib.dat"));
-        EXPECT_TRUE(library.load(libraryFile));
+        EXPECT_TRUE(library.load(zlOutsidePath(libraryFile)));
         zlFixtureTerm* rivet = library.addNew(zlTermRivet);
         rivet->name = QStringLiteral("ExampleRivet");
         rivet->diameter = 3.2f;

@@ -133,25 +133,25 @@ bool zlScriptedHost::openProjectFromScript(const QString& path)
     return scriptOpenResults.isEmpty() ? false : scriptOpenResults.dequeue();
 }
 
-QString zlScriptedHost::openFileName(const QString& title, const QString& folder, const QString&)
+QString zlScriptedHost::askOpenFileName(const QString& title, const QString& folder, const QString&)
 {
     fileDialogs.append({title, folder});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QString zlScriptedHost::openFolderName(const QString& title, const QString& folder)
+QString zlScriptedHost::askFolderName(const QString& title, const QString& folder)
 {
     folderDialogs.append({title, folder});
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 
-QStringList zlScriptedHost::openFileNames(const QString& title, const QString& folder, const QString&)
+QStringList zlScriptedHost::askOpenFileNames(const QString& title, const QString& folder, const QString&)
 {
     fileDialogs.append({title, folder});
     return fileListAnswers.isEmpty() ? QStringList() : fileListAnswers.dequeue();
 }
 
-QString zlScriptedHost::saveFileName(const QString& title, const QString& folder, const QString&)
+QString zlScriptedHost::askSaveFileName(const QString& title, const QString& folder, const QString&)
 {
     fileDialogs.append({title, folder});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();

@@ -47,10 +47,10 @@ class zlScriptedHost : public zlHost
     bool calculate() override;
     bool assignDefaultFasteners() override;
     bool openProjectFromScript(const QString& path) override;
-    QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
-    QStringList openFileNames(const QString& title, const QString& folder, const QString& filter) override;
-    QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
-    QString openFolderName(const QString& title, const QString& folder) override;
+    QString askOpenFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QStringList askOpenFileNames(const QString& title, const QString& folder, const QString& filter) override;
+    QString askSaveFileName(const QString& title, const QString& folder, const QString& filter) override;
+    QString askFolderName(const QString& title, const QString& folder) override;
     int getInt(const QString& title, const QString& label, int value, int minValue, int maxValue,
                bool* ok) override;
     double getDouble(const QString& title, const QString& label, double value, double minValue,

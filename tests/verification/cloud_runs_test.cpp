@@ -8,8 +8,10 @@
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
 #include "file_size_limit.h"
+#include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "odd_inputs.h"
+#include "reader_words.h"
 #include "scene/gl_scene.h"
 #include "script/script_manager.h"
 #include "test_files.h"
@@ -52,7 +54,7 @@ struct ForceSeam : zlFakeComputeSeam {
         if (failing.contains(solves + 1)) {
             ++solves;
             if (!tells.isEmpty())
-                zlTellSolveFailure(zlMESSAGE_WARNING, QStringLiteral("Warning"), tells);
+                zlTellSolveFailure(zlMESSAGE_WARNING, QStringLiteral("Warning"), tells, tells);
             return {};
         }
         const QVector<QPair<float, float>> groups = zlFakeComputeSeam::calculateForces(calc, netIndex, delta);
@@ -271,7 +273,8 @@ TEST(ForcesForCloud, FailedSamplesAreSkippedEverywhere)
                                "2       20       0       0       1.5       2\r\n"
                                "3       30       0       0       0       0\r\n");
     EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Forces are calculated\r\n"
-                                      "Samples computed: 2, failed: 2\r\nMean and maximum forces per hole: " +
+                                      "Samples computed: 2, failed: 2\r\ns1.bin: no result was computed\r\n"
+                                      "s3.bin: no result was computed\r\nMean and maximum forces per hole: " +
                                       results + "\r\nForces per sample: " + t.out("_forces_INFO.txt") +
                                       "\r\nForces per hole and sample: " + t.out("Forces_histograms")});
     EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
@@ -296,8 +299,10 @@ TEST(ForcesForCloud, EverySampleFailedIsAFailedRunThatWritesNothing)
     EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
     EXPECT_EQ(t.titles(),
               QStringList{"Calculate forces for cloud of gaps: Forces are not calculated: all 3 "
-                          "samples failed.\r\nThe first, s1.bin: Fastener forces were not computed. "
-                          "The solver did not converge."});
+                          "samples failed.\r\ns1.bin: Fastener forces were not computed. The solver did not "
+                          "converge.\r\ns2.bin: Fastener forces were not computed. The solver did not "
+                          "converge.\r\ns3.bin: Fastener forces were not computed. The solver did not "
+                          "converge."});
     EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
     EXPECT_FALSE(QFileInfo::exists(results));
     EXPECT_FALSE(QFileInfo::exists(t.out("_forces_INFO.txt")));
@@ -409,21 +414,101 @@ TEST(ForcesForCloud, HoleFilesOfAFailedRunLeaveTheOlderOnes)
     EXPECT_TRUE(t.titles().at(0).contains("\n" + hole.arg(0) + ": " + systemText(EFBIG)));
 }
 
-TEST(ForcesForCloud, EndAtAnUnreadableSecondSample)
+// A sample file cut in the middle (a copy or a disk that failed), at its place in the cloud.
+void cutSample(const QString& path)
+{
+    const QByteArray whole = zlReadFileBytes(path);
+    ASSERT_GT(whole.size(), 8);
+    zlWriteFileBytes(path, whole.left(whole.size() / 2));
+}
+
+// A sample that cannot be read ends the forces run: its box says which sample, why, after how
+// many, that no table is written and which files the run wrote or replaced before it. Cut at the
+// first sample, the files of the complete run before stay as they were.
+TEST(ForcesForCloud, ACutSampleEndsTheRunAndTheBoxSaysWhatWasWritten)
+{
+    const struct {
+        const char* name;
+        const char* cut;
+        int computed;
+    } cases[] = {{"cut second sample", "s2.bin", 1}, {"cut first sample", "s1.bin", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudScene t;
+        t.fill(0);
+        t.sample("s1.bin", {5, 1, 1, 1});
+        t.sample("s2.bin", {7, 1, 1, 1});
+        t.sample("s3.bin", {5, 1, 1, 1});
+        const QString results = t.dir.filePath("r.txt");
+        ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+        const QByteArray table = zlReadFileBytes(results);
+        const QString info = t.out("_forces_INFO.txt");
+        const QString infoBefore = t.text(info);
+        const QString hole0 = t.out("Forces_histograms/forces_in_hole_0.txt");
+        ASSERT_EQ(t.text(hole0), "2 3 3 "); // round(4 x 0.5), round(6 x 0.5)
+        t.calcHost.messages.clear();
+        t.calcHost.messageKinds.clear();
+        t.setGaps(kBefore);
+        cutSample(t.cloud + "/" + c.cut);
+
+        EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+        EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
+        EXPECT_EQ(zlReadFileBytes(results), table) << "no table of the cut run";
+        QString expected = QString("Forces are not calculated for the whole cloud: sample %1 cannot be read, "
+                                   "after %2 of 3 samples: %R\r\nNo table of mean and maximum forces is "
+                                   "written.")
+                               .arg(c.cut)
+                               .arg(c.computed);
+        if (c.computed == 0) {
+            expected += "\r\nNothing else is written: the files of the run before stay as they were.";
+            EXPECT_EQ(t.text(info), infoBefore);
+            EXPECT_EQ(t.text(hole0), "2 3 3 ");
+        } else {
+            expected += "\r\nThe forces of the sample computed are appended to " + info +
+                        "\r\nThe hole force files in " + t.out("Forces_histograms") +
+                        " are replaced by those of the sample computed";
+            EXPECT_TRUE(t.text(info).endsWith("d 3.2  \r\ns1.bin  2.000\r\n"));
+            EXPECT_EQ(t.text(hole0), "2 ");
+        }
+        ASSERT_EQ(t.calcHost.messages.size(), 1);
+        EXPECT_EQ(t.calcHost.messages.at(0).title, "Calculate forces for cloud of gaps");
+        EXPECT_TRUE(zlTextWithReason(t.calcHost.messages.at(0).text, expected))
+            << qPrintable(t.calcHost.messages.at(0).text);
+        EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
+    }
+}
+
+// Of many samples that fail, the box names the first three with why and says where the others
+// are: in the program log, each with why.
+TEST(ForcesForCloud, FailedSamplesBeyondTheFirstFewAreInTheLog)
 {
     CloudScene t;
+    zlProgramLog().startFile(t.dir.path());
+    zlProgramLog().writeLine("Forces for cloud of gaps test");
+    const QString log = zlProgramLog().fileName();
     t.fill(0);
-    t.sample("s1.bin", {5, 1, 1, 1});
-    zlWriteFileBytes(t.cloud + "/s2.bin", "not a sample");
-    t.sample("s3.bin", {5, 1, 1, 1});
-    t.setGaps(kBefore);
-    EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("r"), 1.0f));
-    EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
-    EXPECT_TRUE(t.text(t.out("_forces_INFO.txt")).endsWith("d 3.2  \r\ns1.bin  2.000\r\n"));
-    EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_0.txt")), "2 ");
-    EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_3.txt")), "0 ");
-    EXPECT_FALSE(QFileInfo::exists(t.dir.filePath("r.txt")));
-    EXPECT_EQ(t.titles(), QStringList{"Error: Cannot read gap from file:\r\n" + t.cloud + "/s2.bin"});
+    for (int k = 1; k <= 6; ++k)
+        t.sample(QString("s%1.bin").arg(k), {5, 1, 1, 1});
+    t.seam.failing = {1, 2, 3, 5, 6};
+    t.seam.tells = "The solve ran out of steps.";
+    const QString results = t.dir.filePath("r.txt");
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    const QString text = t.calcHost.messages.value(0).text;
+    EXPECT_TRUE(
+        text.startsWith("Forces are calculated\r\nSamples computed: 1, failed: 5\r\n"
+                        "s1.bin: The solve ran out of steps.\r\ns2.bin: The solve ran out of steps.\r\n"
+                        "s3.bin: The solve ran out of steps.\r\nThe other 2 failed samples and why are "
+                        "in the program log " +
+                        log + "\r\nMean and maximum forces per hole: "))
+        << qPrintable(text);
+    const QString logged = QString::fromLatin1(zlReadFileBytes(log));
+    for (int k : {1, 2, 3, 5, 6})
+        EXPECT_TRUE(logged.contains(
+            QString("Forces for cloud of gaps: s%1.bin gave no result: The solve ran out of steps.\r\n")
+                .arg(k)))
+            << k;
+    EXPECT_FALSE(logged.contains("s4.bin gave no result"));
+    zlProgramLog().reset();
 }
 
 TEST(SlavesList, LinesSetsAndInstallation)
@@ -545,6 +630,27 @@ TEST(VerifyArrangementFolder, StructureGroupsOnlyWithAllFourKinds)
     }
 }
 
+// The last box of a verification of two samples that the second ended: the sample, why (one that
+// cannot be read in the reader's words, a computation without words of its own) and what was
+// written before it; an unreadable sample gives that box alone.
+void expectEndedAtTheSecondSample(const CloudScene& t, bool unreadable)
+{
+    const QString written =
+        "\r\nWritten before it: the run's header and the line of the sample computed in " +
+        t.out("__verify_INFO.txt") + "; the run's header in " + t.out("__verify_TABLE.txt") + ".";
+    EXPECT_TRUE(
+        zlTextWithReason(t.titles().value(t.titles().size() - 1),
+                         "Verification: The verification failed: " +
+                             QString(unreadable ? "sample s2.bin cannot be read, after 1 of 2 samples: %R"
+                                                : "the computation of sample s2.bin failed, after 1 of 2 "
+                                                  "samples: it computed nothing") +
+                             written))
+        << qPrintable(t.titles().join("\n"));
+    if (unreadable) {
+        EXPECT_EQ(t.titles().size(), 1);
+    }
+}
+
 TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
 {
     {
@@ -584,13 +690,9 @@ TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
         EXPECT_FALSE(t.text(t.out("__verify_INFO.txt")).contains(" s2.bin "));
         EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
         EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
-        // A failed computation ends the run with a box that says so, at which sample and why
-        // (the model and the host's Calculate fail without words of their own).
-        if (kind > 0) {
-            EXPECT_EQ(t.titles().value(t.titles().size() - 1),
-                      "Verification: The verification failed: the computation of sample s2.bin failed, "
-                      "after 1 of 2 samples: it computed nothing");
-        }
+        // The sample ends the run with a box that says so, at which sample, why and what was
+        // written before it.
+        expectEndedAtTheSecondSample(t, kind == 0);
     }
 }
 
@@ -794,11 +896,7 @@ TEST(VerifyGapArrange, TangentialLineAndEarlyEnds)
         EXPECT_FALSE(t.text(t.out("__verify_INFO.txt")).contains(" s2.bin "));
         EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
         EXPECT_EQ(t.calcHost.progressCalls.last(), qMakePair(1, 0));
-        if (kind == 1) {
-            EXPECT_EQ(t.titles().value(t.titles().size() - 1),
-                      "Verification: The verification failed: the computation of sample s2.bin failed, "
-                      "after 1 of 2 samples: it computed nothing");
-        }
+        expectEndedAtTheSecondSample(t, kind == 0);
     }
 }
 

@@ -113,7 +113,7 @@ TEST(VerifyGapBounds, FilesTable)
         t.grid();
         t.files(c.bounds, c.trial);
         t.scene.gapClassBounds = {7.0f};
-        t.scene.verifyGapBounds();
+        EXPECT_TRUE(t.scene.verifyGapBounds());
         EXPECT_EQ(t.scene.gapClassBounds, c.classBounds.isEmpty() ? defaultBounds() : c.classBounds)
             << c.name;
         EXPECT_EQ(t.scene.gapQuadCorners.size(), c.corners) << c.name;
@@ -125,32 +125,73 @@ TEST(VerifyGapBounds, FilesTable)
     }
 }
 
-// A value that is not finite ("nan", "inf", "1e999") in the bounds or the trial points is no
-// number: it is not taken, and the program log names the file and the value.
-TEST(VerifyGapBounds, ValuesThatAreNotFiniteAreNotTaken)
+// A bounds or trial file that is there but cut inside its last line, empty, junk, or holding a
+// value that is not finite ("nan", "inf", "1e999") is told in a box with its file, line and field
+// and none of it is taken: the run does not start. Such files used to leave the defaults with no
+// word, or skip the value with a log line (two trial points and a nan switched the selection off).
+TEST(VerifyGapBounds, FilesRefusedAreToldAndNothingOfThemIsTaken)
 {
-    zlLogCapture log;
-    GridScene t;
-    t.grid();
-    t.files("0.1 nan 0.3 1e999\r\ngapQuadCorners\r\n-1,inf,0\r\n11,-1,0\r\n11,11,0\r\n-1,11,0\r\n",
-            "21 21 0\r\n19 19 0 nan\r\n5 -inf 0\r\n");
-    t.scene.verifyGapBounds();
-    EXPECT_EQ(t.scene.gapClassBounds, QVector<float>({0.1f, 0.3f}));
-    EXPECT_TRUE(t.scene.gapQuadCorners.isEmpty()) << "the block ends at the corner that is not finite";
-    // The point of a radius that is not finite is a plain point; the one of no finite centre is
-    // left out.
-    ASSERT_EQ(t.scene.subAreaMarkerBalls.size(), 2);
-    EXPECT_EQ(t.scene.subAreaMarkerBalls[1].centre, zlV3d(19, 19, 0));
-    EXPECT_EQ(t.scene.subAreaMarkerBalls[1].radius, 0.0f);
-    const QString folder = t.dir.filePath(QStringLiteral("gaps_TEST/"));
-    const QString bounds = folder + "boundsVerifyGap.txt";
-    const QString trial = folder + "trialPointsVerifyGap.txt";
-    EXPECT_EQ(log.lines().filter("is not a finite number"),
-              QStringList({"\"" + bounds + "\": \"nan\" is not a finite number; it is not taken",
-                           "\"" + bounds + "\": \"1e999\" is not a finite number; it is not taken",
-                           "\"" + bounds + "\": \"inf\" is not a finite number; it is not taken",
-                           "\"" + trial + "\": \"nan\" is not a finite number; it is not taken",
-                           "\"" + trial + "\": \"-inf\" is not a finite number; it is not taken"}));
+    const QByteArray none; // null: no file
+    const QByteArray zeroJunk("1 2\r\n\0\x01\x02\r\n", 9);
+    const struct {
+        const char* name;
+        QByteArray bounds;
+        QByteArray trial;
+        QStringList words; // "B" the bounds file, "T" the trial file
+    } cases[] = {
+        {"nan bound",
+         "0.1 nan 0.3\r\n",
+         none,
+         {"line 1 of B, field class bound: \"nan\" is not a finite number"}},
+        {"1e999 bound",
+         "0.1 0.3 1e999\r\n",
+         none,
+         {"line 1 of B, field class bound: \"1e999\" is beyond the range of a float"}},
+        {"inf corner",
+         "0.1 0.3\r\ngapQuadCorners\r\n-1,inf,0\r\n",
+         none,
+         {"line 3 of B, field y: \"inf\" is not a finite number"}},
+        {"nan radius",
+         none,
+         "21 21 0\r\n19 19 0 nan\r\n",
+         {"line 2 of T, field radius: \"nan\" is not a finite number"}},
+        {"-inf centre",
+         none,
+         "21 21 0\r\n5 -inf 0\r\n19 19 0\r\n",
+         {"line 2 of T, field y: \"-inf\" is not a finite number"}},
+        {"bounds cut", "0.1 0.3", none, {"line 1 of B: it has no line end: the file ends inside it"}},
+        {"bounds emptied", "", none, {"B: it is empty"}},
+        {"bounds junk", "#%& x\r\nyy\r\n", none, {"B: it gives no class bound and no corner"}},
+        {"bounds junk with a zero byte", zeroJunk, none, {"line 2 of B holds a zero byte: it is no text"}},
+        {"trial cut", none, "21 21 0\r\n19 19", {"line 2 of T: it has no line end: the file ends inside it"}},
+        {"trial emptied", none, "", {"T: it is empty"}},
+        {"trial junk", none, "#%& x\r\nyy\r\n", {"T: it gives no trial point and no ID line"}},
+        {"both",
+         "",
+         "21 nan 0\r\n",
+         {"B: it is empty", "line 1 of T, field y: \"nan\" is not a finite number"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlLogCapture log;
+        GridScene t;
+        t.grid();
+        t.files(c.bounds, c.trial);
+        EXPECT_FALSE(t.scene.verifyGapBounds());
+        const QString folder = t.dir.filePath(QStringLiteral("gaps_TEST/"));
+        QStringList words = c.words;
+        words.replaceInStrings(QRegularExpression("\\bB\\b"), folder + "boundsVerifyGap.txt");
+        words.replaceInStrings(QRegularExpression("\\bT\\b"), folder + "trialPointsVerifyGap.txt");
+        const QString text =
+            "The run does not start: these files of the verification are refused:\n" + words.join('\n');
+        EXPECT_EQ(t.host.messageTexts("Gap bounds and trial points"), QStringList({text}));
+        EXPECT_EQ(log.lines().filter("these files of the verification are refused").size(), 1);
+        EXPECT_EQ(t.scene.gapClassBounds, defaultBounds());
+        EXPECT_TRUE(t.scene.gapQuadCorners.isEmpty());
+        EXPECT_TRUE(t.scene.subAreaMarkerBalls.isEmpty());
+        EXPECT_FALSE(t.scene.subAreaSelectionOn);
+        EXPECT_TRUE(t.trace().isEmpty());
+    }
 }
 
 TEST(VerifyGapBounds, FourSelectionCasesOnAGrid)
@@ -175,7 +216,7 @@ TEST(VerifyGapBounds, FourSelectionCasesOnAGrid)
         t.grid();
         t.files(c.bounds, c.trial);
         t.scene.selectedSubAreas = {42};
-        t.scene.verifyGapBounds();
+        EXPECT_TRUE(t.scene.verifyGapBounds());
         EXPECT_EQ(t.scene.subAreaSelectionOn, c.on) << c.name;
         EXPECT_EQ(t.scene.selectedSubAreas, c.on ? c.selection : QVector<int>{42}) << c.name;
     }
@@ -186,7 +227,7 @@ TEST(VerifyGapBounds, TrialPointsAndTheirTrace)
     GridScene t;
     t.grid();
     t.files(QByteArray(), "21 21 0\r\n1,0,0,1.5\r\nID = 5\r\n");
-    t.scene.verifyGapBounds();
+    EXPECT_TRUE(t.scene.verifyGapBounds());
     ASSERT_EQ(t.scene.subAreaMarkerBalls.size(), 2);
     EXPECT_EQ(t.scene.subAreaMarkerBalls[0].kind, 1);
     EXPECT_EQ(t.scene.subAreaMarkerBalls[0].radius, 0.0f);
@@ -204,7 +245,7 @@ TEST(VerifyGapBounds, TrialPointsAndTheirTrace)
         "\t\t\t dist = 1, pos = [0, 0, 0 ]\r\n";
     EXPECT_EQ(t.trace(), expected);
     // The trace is appended to.
-    t.scene.verifyGapBounds();
+    EXPECT_TRUE(t.scene.verifyGapBounds());
     EXPECT_EQ(t.trace(), expected + expected);
 }
 
@@ -226,7 +267,7 @@ TEST(VerifyGapBounds, LongTraceIsCutPerStart)
         nearest.append(k);
     }
     t.files(QByteArray(), trial);
-    t.scene.verifyGapBounds();
+    EXPECT_TRUE(t.scene.verifyGapBounds());
     EXPECT_EQ(t.scene.selectedSubAreas, nearest);
 
     const QByteArray first = t.trace();
@@ -254,7 +295,7 @@ TEST(VerifyGapBounds, LongTraceIsCutPerStart)
                              .arg(point)),
         1);
 
-    t.scene.verifyGapBounds();
+    EXPECT_TRUE(t.scene.verifyGapBounds());
     EXPECT_EQ(t.trace().size(), 2 * first.size());
     EXPECT_TRUE(t.trace().endsWith(first));
     EXPECT_EQ(log.text().count(QStringLiteral("The trace \"nearestCnodeTry.txt\" is cut")), 2);
@@ -265,7 +306,7 @@ TEST(VerifyGapBounds, PointWithoutCandidateSelectsNothing)
     GridScene t;
     t.grid();
     t.files("gapQuadCorners\r\n-1 -1 0\r\n21 -1 0\r\n21 21 0\r\n-1 21 0\r\n", "5 5 0\r\n30 30 0\r\n");
-    t.scene.verifyGapBounds();
+    EXPECT_TRUE(t.scene.verifyGapBounds());
     EXPECT_TRUE(t.scene.subAreaSelectionOn);
     EXPECT_TRUE(t.scene.selectedSubAreas.isEmpty());
     EXPECT_EQ(
@@ -303,7 +344,7 @@ TEST(VerifyGapBounds, IndexedMembershipMatchesTheListScans)
                 t.addComplexNode({a, b}, {0.5f});
             }
             t.files("gapQuadCorners\r\n20 20 0\r\n70 20 0\r\n70 60 0\r\n20 60 0\r\n", trial);
-            t.scene.verifyGapBounds(form == 0 ? zlSEARCH_INDEXED : zlSEARCH_LITERAL);
+            EXPECT_TRUE(t.scene.verifyGapBounds(form == 0 ? zlSEARCH_INDEXED : zlSEARCH_LITERAL));
             results[form] = t.trace();
             selections[form] = t.scene.selectedSubAreas;
         }

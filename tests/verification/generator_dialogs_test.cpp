@@ -7,6 +7,7 @@
 #include "fake_compute_seam.h"
 #include "foundation/outside_path.h"
 #include "foundation/random.h"
+#include "reader_words.h"
 #include "test_files.h"
 #include "verification/force_generator_dialog.h"
 #include "verification/hole_shift_dialog.h"
@@ -177,6 +178,34 @@ TEST(ForceGeneratorDialog, CloudRunShowsNoBox)
     dialog.onButtonAccepted();
     EXPECT_TRUE(t.host.messages.isEmpty());
     EXPECT_FALSE(zlReadFileBytes(t.dir.filePath("results.txt")).isEmpty());
+}
+
+// A sample of the cloud that cannot be read ends the test with one box: the sample, why, after
+// how many, and what was written.
+TEST(ForceGeneratorDialog, AnUnreadableSampleOfTheCloudIsNamedInOneBox)
+{
+    FastenedScene t;
+    const QString cloud = t.dir.filePath("cloud");
+    QDir().mkpath(cloud);
+    ASSERT_TRUE(t.scene.saveRandomGapToBinFile(zlOutsidePath(cloud + "/a.bin"), true));
+    zlWriteFileBytes(cloud + "/b.bin", "cut");
+    const QString results = t.dir.filePath("results.txt");
+    t.host.folderAnswers.enqueue(cloud);
+    t.host.fileAnswers.enqueue(results);
+    zlWinDialogTestFastenersForce dialog(&t.scene);
+    dialog.m_chkUseGapCloud->setChecked(true);
+    zlSetRandomState(1);
+    dialog.onButtonAccepted();
+    QStringList boxes;
+    for (const zlScriptedHost::Entry& e : t.host.messages)
+        boxes.append(e.title + ": " + e.text);
+    ASSERT_EQ(boxes.size(), 1) << qPrintable(boxes.join("\n"));
+    EXPECT_TRUE(zlTextWithReason(boxes.at(0), "Generator results: Cannot run test fastener configuration for "
+                                              "FORCES: the cloud of the set forces stopped: sample b.bin "
+                                              "cannot be read, after 1 of 2 samples: %R\r\nNo row of the "
+                                              "test is appended to " +
+                                                  results + ", and no trial is tried."))
+        << qPrintable(boxes.at(0));
 }
 
 TEST(ForceGeneratorDialog, WithoutSceneNothingRuns)

@@ -113,7 +113,7 @@ void readStgData(LinkedScene& t)
     const QString data = t.dir.filePath("run.txt");
     zlWriteFileBytes(data, "0.1 0.2 0.3 0.4\r\n0.5 0.6 0.7 0.8\r\n");
     zlSceneStgSampleWriter writer;
-    EXPECT_EQ(t.scene.readStgData(data, nullptr, zlSTG_STANDARD, 0, writer), 0);
+    EXPECT_EQ(t.scene.readStgData(zlChosenOnCommandLine(data), nullptr, zlSTG_STANDARD, 0, writer), 0);
     EXPECT_TRUE(QFileInfo(t.project + "/gaps_TEST/run_lin/initGap1.bin").isFile());
 }
 
@@ -291,10 +291,13 @@ TEST(OwnFolderLinks, ARunOverACloudNamesTheSampleItCannotReadAndTakesNoneOfAnoth
             ::alarm(60); // a run that waits on the pipe is ended here, and the test with it
             run.run(t, cloud);
             ::alarm(0);
+            // The run's box, or the words it leaves for the box of the test that started it.
             QStringList said;
             for (const zlScriptedHost::Entry& e : t.host.messages)
                 said << e.title + ": " + e.text;
-            EXPECT_TRUE(said.contains("Error: Cannot read gap from file:\r\n" + cloud + "/" + plant.named))
+            said << zlTakeCloudStop();
+            EXPECT_TRUE(said.join("\n").contains(
+                QString("sample %1 cannot be read, after 1 of 2 samples: ").arg(plant.named)))
                 << said.join("\n").toStdString();
         }
 }

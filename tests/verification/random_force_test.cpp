@@ -10,8 +10,10 @@
 #include "foundation/outside_path.h"
 #include "foundation/random.h"
 #include "qt_print.h"
+#include "reader_words.h"
 #include "test_files.h"
 #include "verification/random_force_run.h"
+#include "verification/sample_cloud.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -425,6 +427,7 @@ TEST(RandomForceTest, EarlyEnds)
         {"unreadable sample", true, true, false, true},
     };
     for (const auto& c : cases) {
+        zlTakeCloudStop(); // the words a run before left
         ForceScene t(2, {0.01f, 0.01f, 0.01f, 0.01f});
         const QString cloud = t.dir.filePath("cloud");
         QDir().mkpath(cloud);
@@ -451,11 +454,52 @@ TEST(RandomForceTest, EarlyEnds)
         if (c.emptyCloud) {
             EXPECT_FALSE(QFileInfo::exists(results)) << c.name;
         }
+        // The sample is named for the box of the test's end, with why and what was written.
+        const QString stop = zlTakeCloudStop();
         if (c.badSample) {
-            ASSERT_FALSE(t.host.messages.isEmpty()) << c.name;
-            EXPECT_TRUE(t.host.messages.last().text.startsWith("Cannot read gap from file:")) << c.name;
+            EXPECT_TRUE(t.host.messages.isEmpty()) << c.name;
+            EXPECT_TRUE(zlTextWithReason(stop, "the cloud of the set forces stopped: sample b.bin cannot be "
+                                               "read, after 1 of 2 samples: %R\r\nNo row of the test is "
+                                               "appended to " +
+                                                   results + ", and no trial is tried."))
+                << qPrintable(stop);
+        } else {
+            EXPECT_TRUE(stop.isEmpty()) << c.name;
         }
     }
+}
+
+// A sample of the cloud cut during the test ends it in the cloud of a trial: the words say which
+// trial and sample, why, after how many, and what the test wrote before it; the results table
+// keeps the row of the set forces.
+TEST(RandomForceTest, ASampleCutDuringATrialEndsTheTestWithWhatWasWritten)
+{
+    CloudCase t;
+    // Solves 1 and 2 are the set forces' cloud, 3 the first trial's own computation.
+    t.seam.hookAt = 3;
+    t.seam.hook = [&t] {
+        const QByteArray whole = zlReadFileBytes(t.cloud + "/b.bin");
+        zlWriteFileBytes(t.cloud + "/b.bin", whole.left(whole.size() / 2));
+    };
+    zlSetRandomState(7);
+    int failed = -1;
+    EXPECT_FALSE(t.scene.randomForceTest(failed, 0.2f, 2, 25.0f, false, true));
+    const QString stop = zlTakeCloudStop();
+    EXPECT_TRUE(
+        zlTextWithReason(stop, "the cloud of trial 1 of 2 stopped: sample b.bin cannot be read, after "
+                               "1 of 2 samples: %R\r\nAppended to " +
+                                   t.results +
+                                   ": the row of the set forces.\r\nThe fixtures of the "
+                                   "trial tried are in " +
+                                   t.folder() + "."))
+        << qPrintable(stop);
+    EXPECT_EQ(t.trialFiles(), QStringList{"random_fixinst_0.dat"});
+    EXPECT_EQ(
+        zlReadFileBytes(t.results).toStdString(),
+        QString(boundsLine() + "numFast = 5\r\nFor initial forces:\r\n" + kAllEight + "For test forces:")
+            .toStdString());
+    EXPECT_TRUE(t.host.messages.isEmpty());
+    EXPECT_EQ(t.gaps(), (zlGapSample{{0.01f}, {0.01f}, {0.01f}, {0.01f}}));
 }
 
 TEST(RandomForceTest, CloudWithoutSamplesAppendsNothing)

@@ -855,3 +855,51 @@ TEST(PlotDialog, RenderedVerificationPlotIsKeptAsPng)
     EXPECT_TRUE(red);
     EXPECT_TRUE(green);
 }
+
+// A forces table, a forces info file or the verification results holding a value that is no
+// finite number (or a word where a number stands) are told with the file, the line and the
+// field, and nothing is drawn; "nan" used to pass into the histograms.
+TEST(PlotDialog, ValuesThatAreNoFiniteNumbersAreToldAndNotPlotted)
+{
+    QByteArray infoWithNan = kForcesInfo;
+    infoWithNan.replace("s2.bin  20.000  5.000", "s2.bin  20.000  nan");
+    QByteArray resultsWithNan = evenResults();
+    resultsWithNan.replace("100 60 202", "100 inf 202");
+    const struct {
+        const char* name;
+        int type;
+        const char* file; // below "gaps_TEST"
+        QByteArray bytes;
+        const char* title;
+        const char* words; // "@" for the file
+    } cases[] = {
+        {"a mean force", 0, "Forces_results/res.txt",
+         "HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n0  0  0  0  2  1\r\n1  10  0  0  nan  5\r\n",
+         "Mean Forces",
+         "The forces table is not plotted: line 3 of @, field MeanForce: \"nan\" is not a finite number"},
+        {"a max force word", 1, "Forces_results/res.txt",
+         "HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n0  0  0  0  2  many\r\n", "Max Forces",
+         "The forces table is not plotted: line 2 of @, field MaxForce: \"many\" is not a number"},
+        {"a group force", 2, "_forces_INFO.txt", infoWithNan, "Forces by fastener groups",
+         "The forces are not plotted: line 9 of @, field force: \"nan\" is not a finite number"},
+        {"the verification sum of squares", 3, "Verify_results/results_data.txt", resultsWithNan,
+         "Verify results",
+         "The verification results are not plotted: line 1 of @, field sum of squares: \"inf\" is not a "
+         "finite "
+         "number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotScene s;
+        const QString file = s.gapsTest(QString::fromLatin1(c.file));
+        writeFile(file, c.bytes);
+        s.host.fileAnswers.enqueue(file);
+        zlWinDialogPlot dialog;
+        dialog.plotTypeBox()->setCurrentIndex(c.type);
+        pressUpdate(dialog);
+        EXPECT_EQ(dialog.plot()->plottableCount(), 0);
+        ASSERT_EQ(s.host.messages.size(), 1);
+        EXPECT_EQ(s.host.messages.at(0).title, c.title);
+        EXPECT_EQ(s.host.messages.at(0).text, QString::fromLatin1(c.words).replace('@', file));
+    }
+}

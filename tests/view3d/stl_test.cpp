@@ -196,3 +196,53 @@ TEST(GlStl, EmptyTextAndRefusedFiles)
     zlWriteFileBytes("short.stl", zlBuildBinaryStl("STL ", {facet(0, 0)}, 2));
     EXPECT_FALSE(stl.load(zlOutsidePath("short.stl")));
 }
+
+// A model that is refused says why and where, where the open used to say only "Cannot open file".
+TEST(StlWords, AFaultIsNamedWithWhereItShows)
+{
+    const QVector<zlTestStlFacet> two = {facet(0, 0), facet(1, 0)};
+    const QByteArray good = zlBuildBinaryStl("STL binary", two);
+    const QByteArray text = threeFacetText();
+    QByteArray badIndent = text;
+    badIndent.replace("  facet normal 0 1", " facet normal 0 1");
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        const char* words; // "@" for the file
+    } cases[] = {
+        {"nan corner", "b.stl", zlBuildBinaryStl("STL ", {facet(0, 0), facet(std::nanf(""), 0)}),
+         "byte 154 of @, field corner: nan is not a finite number"},
+        {"infinite normal", "b.stl",
+         zlBuildBinaryStl(
+             "STL ", {facet(0, 0), zlTestStlFacet{{0, INFINITY, 1}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0}}),
+         "byte 138 of @, field normal: inf is not a finite number"},
+        {"count beyond the data", "b.stl", zlBuildBinaryStl("STL ", two, 3),
+         "@: its 3 facets of 50 bytes cannot follow in the 100 bytes after its header: the file is cut "
+         "short"},
+        {"cut inside a facet", "b.stl", good.left(84 + 50 + 20),
+         "@: its 2 facets of 50 bytes cannot follow in the 70 bytes after its header: the file is cut short"},
+        {"cut inside the header", "b.stl", good.left(82), "@: it ends inside its header of 84 bytes, at 82"},
+        {"no binary STL", "b.stl", zlBuildBinaryStl("solid part", two),
+         "@: it does not start with \"STLE\" or \"STL \": it is no binary STL file"},
+        {"empty", "b.stl", QByteArray(), "@: it is empty"},
+        {"nan in a corner", "t_text.stl", QByteArray(text).replace("vertex 7 8 9", "vertex 7 nan 9"),
+         "line 6 of @, field vertex: \"nan\" is not a finite number"},
+        {"a word for a number", "t_text.stl", QByteArray(text).replace("vertex 4 5e-1 6", "vertex 4 five 6"),
+         "line 5 of @, field vertex: \"five\" is not a number"},
+        {"a facet line indented by one", "t_text.stl", badIndent,
+         "line 9 of @: \"  facet normal\" or \"endsolid\" belongs here"},
+        {"no endsolid", "t_text.stl", text.left(text.lastIndexOf("endsolid")),
+         "line 23 of @: the file ends before \"endsolid\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlWriteFileBytes(c.file, c.bytes);
+        zlGlStl stl;
+        EXPECT_FALSE(stl.load(zlOutsidePath(c.file)));
+        EXPECT_EQ(stl.why, QString::fromLatin1(c.words).replace('@', QString::fromLatin1(c.file)));
+    }
+    zlGlStl stl;
+    EXPECT_FALSE(stl.load(zlOutsidePath("no_such_file.stl")));
+    EXPECT_EQ(stl.why, QStringLiteral("no such file"));
+}
