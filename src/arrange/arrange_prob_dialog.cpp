@@ -5,6 +5,7 @@
 #include "calc/compute_seam.h"
 #include "foundation/host.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failures.h"
 #include "scene/net_scene.h"
 #include "script/command_support.h"
@@ -257,8 +258,7 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
             text += QStringLiteral(" A computation failed: ") + why;
         if (!failures.failedAtOrBelow(log))
             text += (stoppedBy.isEmpty() ? QStringLiteral(" ") : QStringLiteral("\r\n")) +
-                    QStringLiteral("See details in \"") + QDir::toNativeSeparators(log) +
-                    QStringLiteral("\"");
+                    QStringLiteral("See details in ") + zlQuotedName(QDir::toNativeSeparators(log));
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"), failures.appendedTo(text));
         return true;
     }

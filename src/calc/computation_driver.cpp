@@ -355,9 +355,8 @@ bool warnFailure(int net, int status, const QStringList& rebuilt = QStringList()
     if (!rebuilt.isEmpty()) {
         const QString again =
             QStringLiteral(" The computation of net %1 failed on the cache files ").arg(net) +
-            rebuilt.join(QStringLiteral(", ")) +
-            QStringLiteral(", and again on those built afresh from the files ") +
-            sources.join(QStringLiteral(", ")) + QLatin1Char('.');
+            zlQuotedNames(rebuilt) + QStringLiteral(", and again on those built afresh from the files ") +
+            zlQuotedNames(sources) + QLatin1Char('.');
         text += again;
         why += QLatin1Char('.') + again;
     }
@@ -557,7 +556,8 @@ bool zlCalcNetSet::computeAndSave()
         if (s->loadMonitorMatrices(a) != 0) {
             const QString why = zlErrorReason();
             const QString text = QStringLiteral("The monitor matrices of net %1 cannot be read: ").arg(a) +
-                                 zlErrorFileName() + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+                                 zlQuotedName(zlErrorFileName()) +
+                                 (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
             zlProgramLog().writeLine(QStringLiteral("Calculation: ") + text);
             zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Calculation"), text);
         }

@@ -76,6 +76,14 @@ QString zlQuotedName(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString zlQuotedNames(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << zlQuotedName(name);
+    return quoted.join(QStringLiteral(", "));
+}
+
 QString zlUserName(uid_t uid)
 {
     struct passwd entry = {};

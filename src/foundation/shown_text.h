@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -30,6 +31,8 @@ QString zlEscapedControls(const QString& text, zlLineEnds ends);
 // the line as anything but a name. A name and a name holding the text of an escape never look
 // alike.
 QString zlQuotedName(const QString& name);
+// The names each quoted (zlQuotedName), joined by ", ".
+QString zlQuotedNames(const QStringList& names);
 
 // The user of the number as the system names him ("alice"), not quoted, with what
 // zlEscapedControls escapes in a word escaped; "user 1002" where no account names him.

@@ -80,17 +80,15 @@ bool writeGapFile(zlNetScene& scene, const zlFileTarget& measurements)
     const QString gaps = scene.bestFitGapTarget(measurements).path();
     if (scene.writeBestFitGap(measurements)) {
         zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Best Fit gaps"),
-                                 QStringLiteral("The gaps with the Best Fit data are written to ") + gaps);
+                                 QStringLiteral("The gaps with the Best Fit data are written to ") +
+                                     zlQuotedName(gaps));
         return true;
     }
     // The data may give no gap file at all; a write that failed names its file and why.
-    const QString why = zlWriteFailureReason(gaps);
     critical(QStringLiteral("Error load BestFit"),
              QStringLiteral(" Can't generate Gap with Best Fit Data.") +
                  QStringLiteral("  Use another Best Fit Data or FEM model") +
-                 (why.isEmpty()
-                      ? QString()
-                      : kCrlf + QStringLiteral("Cannot write ") + gaps + QStringLiteral(": ") + why));
+                 (zlWriteFailureReason(gaps).isEmpty() ? QString() : kCrlf + zlCannotWriteText(gaps, gaps)));
     scene.clearBestFit();
     return false;
 }
@@ -224,7 +222,7 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
         return;
     }
     host->message(zlMESSAGE_INFO, QStringLiteral("End load BF"),
-                  QStringLiteral(" Best Fit Data are save in file: ") + output);
+                  QStringLiteral(" Best Fit Data are save in file: ") + zlQuotedName(output));
     if (!readMeasurements(scene, output, kCrlf, QStringLiteral(" Can't open Best Fit Data file")))
         return;
     if (writeGapFile(scene, outputFile))

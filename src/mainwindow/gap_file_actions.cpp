@@ -324,12 +324,12 @@ void zlWinMain::onActionSaveCloudOfGaps()
         QString why;
         if (!zlReadCloudSample(*s, input, files.at(j), why)) {
             // The box says which sample ended the run, why, and what it wrote before it.
-            host->message(
-                zlMESSAGE_WARNING, QStringLiteral("Save cloud of current gaps"),
-                QStringLiteral("The cloud is not saved whole: ") +
-                    zlCloudStopText(files.at(j), j, n, false, why) +
-                    (j == 0 ? QStringLiteral("\r\nNothing is written in ") + output
-                            : QStringLiteral("\r\nThe gaps of the samples before it are in ") + output));
+            host->message(zlMESSAGE_WARNING, QStringLiteral("Save cloud of current gaps"),
+                          QStringLiteral("The cloud is not saved whole: ") +
+                              zlCloudStopText(files.at(j), j, n, false, why) +
+                              (j == 0 ? QStringLiteral("\r\nNothing is written in ")
+                                      : QStringLiteral("\r\nThe gaps of the samples before it are in ")) +
+                              zlQuotedName(output));
             break;
         }
         if (!sceneCalls().computeAndSave(*s))

@@ -154,7 +154,7 @@ namespace
 // merged deck is written.
 void refuseDeck(const QString& name, const QString& why)
 {
-    QString text = QStringLiteral("File can't be read: ") + name;
+    QString text = QStringLiteral("File can't be read: ") + zlQuotedName(name);
     const QStringList lines = why.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     for (const QString& line : lines)
         if (!line.trimmed().isEmpty())
@@ -168,7 +168,7 @@ void refuseDeck(const QString& name, const QString& why)
 QString loadFailure(const zlBdfModel& model)
 {
     if (!model.unreadFile.isEmpty())
-        return model.unreadFile + QStringLiteral(": ") + model.unreadReason;
+        return zlQuotedName(model.unreadFile) + QStringLiteral(": ") + model.unreadReason;
     return model.reader ? model.reader->errorMessage() : QString();
 }
 

@@ -331,8 +331,7 @@ int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVect
     QString why;
     if (!zlReadTextInput(targetOf(path), &bytes, &why)) {
         zlSetErrorFileName(path);
-        // The words of a refused text name the file already; those of a failed open do not.
-        zlSetErrorReason(why.contains(path) ? why : path + QStringLiteral(": ") + why);
+        zlSetErrorReason(zlTextInputFailure(path, why));
         return zlCalcErrorNastranResults;
     }
     zlTextFields fields(path, bytes);

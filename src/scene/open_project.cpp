@@ -272,8 +272,8 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
             // The holes may still point into a current stage that was just deleted.
             for (zlHoleTerm* h : qAsConst(holes))
                 h->perforationStructure = nullptr;
-            const QString text = QStringLiteral("The stage file ") + project.operationStagesFile +
-                                 QStringLiteral(" is not used");
+            const QString text = QStringLiteral("The stage file ") +
+                                 zlQuotedName(project.operationStagesFile) + QStringLiteral(" is not used");
             zlProgramLog().writeLine(text);
             if (zlFindInput(targetOf(project.operationStagesFile)) != zlFOUND_MISSING) {
                 // Told with the reason its reader gave: it cannot be opened, or what it holds.

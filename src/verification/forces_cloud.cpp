@@ -10,6 +10,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "verification/sample_cloud.h"
@@ -213,11 +214,11 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
                                              : QStringLiteral("the %1 samples computed").arg(computed);
             if (!failures.failedAtOrBelow(info))
                 text += QStringLiteral("\r\nThe forces of ") + of + QStringLiteral(" are appended to ") +
-                        QDir::toNativeSeparators(info);
+                        zlQuotedName(QDir::toNativeSeparators(info));
             if (!failures.failedAtOrBelow(histograms))
                 text += QStringLiteral("\r\nThe hole force files in ") +
-                        QDir::toNativeSeparators(histograms) + QStringLiteral(" are replaced by those of ") +
-                        of;
+                        zlQuotedName(QDir::toNativeSeparators(histograms)) +
+                        QStringLiteral(" are replaced by those of ") + of;
         }
         if (!movedAside.isEmpty())
             text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
@@ -261,18 +262,21 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     // where it lies in it (the save dialog opens in the project's gaps_TEST); by its name elsewhere.
     const bool written = zlWriteTextFile(table, ownFileTarget(name), true);
     if (!written) {
-        host->message(zlMESSAGE_WARNING, title, failures.appendedTo(QStringLiteral("Cannot write ") + name));
+        host->message(zlMESSAGE_WARNING, title,
+                      failures.appendedTo(QStringLiteral("Cannot write ") + zlQuotedName(name)));
         return false;
     }
     QString text = QStringLiteral("Forces are calculated");
     if (!failed.isEmpty())
         text += QStringLiteral("\r\n") + failed.summary(computed);
     // What was written where; a file that was not written is named once, among those.
-    text += QStringLiteral("\r\nMean and maximum forces per hole: ") + QDir::toNativeSeparators(name);
+    text += QStringLiteral("\r\nMean and maximum forces per hole: ") +
+            zlQuotedName(QDir::toNativeSeparators(name));
     if (!failures.failedAtOrBelow(info))
-        text += QStringLiteral("\r\nForces per sample: ") + QDir::toNativeSeparators(info);
+        text += QStringLiteral("\r\nForces per sample: ") + zlQuotedName(QDir::toNativeSeparators(info));
     if (!failures.failedAtOrBelow(histograms))
-        text += QStringLiteral("\r\nForces per hole and sample: ") + QDir::toNativeSeparators(histograms);
+        text += QStringLiteral("\r\nForces per hole and sample: ") +
+                zlQuotedName(QDir::toNativeSeparators(histograms));
     if (!movedAside.isEmpty())
         text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
     host->message(computed == n && failures.isEmpty() && movedAside.isEmpty() ? zlMESSAGE_INFO

@@ -121,9 +121,7 @@ std::unique_ptr<FieldFile> readFieldLines(const zlFileTarget& file, QString& why
         return nullptr;
     QByteArray bytes;
     if (!zlReadTextInput(file, &bytes, &why)) {
-        // The words of a refused text name the file already; those of a failed open do not.
-        if (!why.contains(file.path()))
-            why = file.path() + QStringLiteral(": ") + why;
+        why = zlTextInputFailure(file.path(), why);
         return nullptr;
     }
     auto read = std::make_unique<FieldFile>(file.path(), bytes);

@@ -212,7 +212,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         const QString stop = zlTakeCloudStop();
         if (stop.isEmpty())
             return false;
-        const QString results = QDir::toNativeSeparators(resultsFile);
+        const QString results = zlQuotedName(QDir::toNativeSeparators(resultsFile));
         if (trial < 0) {
             zlNoteCloudStop(QStringLiteral("the cloud of the set forces stopped: ") + stop +
                             QStringLiteral("\r\nNo row of the test is appended to ") + results +
@@ -226,7 +226,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
             QStringLiteral(".\r\nThe fixtures of ") +
             (trial == 0 ? QStringLiteral("the trial tried")
                         : QStringLiteral("the %1 trials tried").arg(trial + 1)) +
-            QStringLiteral(" are in ") + QDir::toNativeSeparators(folder) + QLatin1Char('.'));
+            QStringLiteral(" are in ") + zlQuotedName(QDir::toNativeSeparators(folder)) + QLatin1Char('.'));
         return false;
     };
     if (cloud) {

@@ -9,6 +9,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/text_lines.h"
+#include "foundation/shown_text.h"
 #include "scene/net_scene.h"
 #include "script/command_stack.h"
 #include "script/script_manager.h"
@@ -45,7 +46,8 @@ bool zlNoSampleRead(const QStringList& samples, const QString& title, const QStr
 {
     if (!samples.isEmpty())
         return false;
-    zlCurrentHost()->message(zlMESSAGE_WARNING, title, QStringLiteral("No gap sample read from ") + folder);
+    zlCurrentHost()->message(zlMESSAGE_WARNING, title,
+                             QStringLiteral("No gap sample read from ") + zlQuotedName(folder));
     return true;
 }
 
@@ -69,8 +71,9 @@ bool zlReadCloudSample(zlNetScene& scene, const QString& folder, const QString& 
 
 QString zlCloudStopText(const QString& name, int done, int total, bool computed, const QString& why)
 {
-    const QString what = computed ? QStringLiteral("the computation of sample %1 failed").arg(name)
-                                  : QStringLiteral("sample %1 cannot be read").arg(name);
+    const QString shown = zlQuotedName(name);
+    const QString what = computed ? QStringLiteral("the computation of sample %1 failed").arg(shown)
+                                  : QStringLiteral("sample %1 cannot be read").arg(shown);
     return what + QStringLiteral(", after %1 of %2 samples: ").arg(done).arg(total) +
            (why.isEmpty() ? QStringLiteral("it computed nothing") : why);
 }
@@ -100,7 +103,7 @@ void zlFailedSamples::add(const QString& name, const QString& why)
 {
     ++m_count;
     const QString reason = why.isEmpty() ? QStringLiteral("no result was computed") : why;
-    m_allLogged = zlProgramLog().writeLine(m_run + QStringLiteral(": ") + name +
+    m_allLogged = zlProgramLog().writeLine(m_run + QStringLiteral(": ") + zlQuotedName(name) +
                                            QStringLiteral(" gave no result: ") + reason) &&
                   m_allLogged;
     if (m_named.size() < kNamed) {
@@ -120,7 +123,7 @@ QString zlFailedSamples::named() const
 {
     QStringList lines;
     for (int k = 0; k < m_named.size(); ++k)
-        lines.append(m_named.at(k) + QStringLiteral(": ") + m_reasons.at(k));
+        lines.append(zlQuotedName(m_named.at(k)) + QStringLiteral(": ") + m_reasons.at(k));
     const int others = m_count - m_named.size();
     if (others > 0) {
         const QString log = zlProgramLog().fileName();
@@ -128,7 +131,7 @@ QString zlFailedSamples::named() const
         if (m_allLogged && !log.isEmpty())
             lines.append(QStringLiteral("The other %1 failed %2 and why are in the program log %3")
                              .arg(others)
-                             .arg(samples, QDir::toNativeSeparators(log)));
+                             .arg(samples, zlQuotedName(QDir::toNativeSeparators(log))));
         else
             lines.append(QStringLiteral("The other %1 failed %2 could not all be written to the program log")
                              .arg(others)

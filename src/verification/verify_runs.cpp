@@ -12,6 +12,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "verification/sample_cloud.h"
@@ -74,12 +75,13 @@ QString writtenBefore(const zlFileTarget& info, const zlFileTarget& table, int c
     if (computed > 0)
         text += computed == 1 ? QStringLiteral(" and the line of the sample computed")
                               : QStringLiteral(" and the lines of the %1 samples computed").arg(computed);
-    text +=
-        QStringLiteral(" in ") + QDir::toNativeSeparators(info.path()) + QStringLiteral("; the run's header");
+    text += QStringLiteral(" in ") + zlQuotedName(QDir::toNativeSeparators(info.path())) +
+            QStringLiteral("; the run's header");
     if (setsDone > 0)
         text += setsDone == 1 ? QStringLiteral(" and the tables of the fastener set done")
                               : QStringLiteral(" and the tables of the %1 fastener sets done").arg(setsDone);
-    return text + QStringLiteral(" in ") + QDir::toNativeSeparators(table.path()) + QLatin1Char('.');
+    return text + QStringLiteral(" in ") + zlQuotedName(QDir::toNativeSeparators(table.path())) +
+           QLatin1Char('.');
 }
 
 QString numFastLine(int fixtures)

@@ -109,8 +109,8 @@ TEST(CloudEvaluation, EmptyFolderOrRefusedSampleFails)
         if (c.boxes) {
             EXPECT_EQ(p.host.messages.first().title, "Error");
             EXPECT_EQ(p.host.messages.first().text,
-                      "Cannot read gap from file:\r\n" + folder +
-                          "/a.BIN\r\nits name does not end in \"bin\": it is no "
+                      "Cannot read gap from file:\r\n\"" + folder +
+                          "/a.BIN\"\r\nits name does not end in \"bin\": it is no "
                           "gap sample");
         }
     }

@@ -267,7 +267,7 @@ TEST(GapNetFile, DamagedFilesAreRefusedWithTheLineAndTheField)
         zlSetErrorFileName(QString());
         const QString path = t.write("g.txt", c.text);
         EXPECT_EQ(t.net->readGapNetFile(path, true), c.status) << c.what;
-        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path)) << c.what;
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', "\"" + path + "\"")) << c.what;
         if (c.status == 3) {
             EXPECT_EQ(t.scene.complexNodes.size(), 0) << c.what;
         }

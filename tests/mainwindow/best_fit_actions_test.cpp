@@ -186,8 +186,8 @@ TEST_F(BestFitRoundTrip, PatternAndMeasurements)
     p.host.fileAnswers << p.path("BestFit/plate_left_lower.bfp") << measured;
     zlReadBestFitPatternByDialog(*p.scene, p.path(QString()), counter());
     // The gap file is written without being asked for: it is said where.
-    EXPECT_EQ(messages(), QStringList({"Best Fit gaps / The gaps with the Best Fit data are written to " +
-                                       p.path("BestFit/m_meas.bfg")}));
+    EXPECT_EQ(messages(), QStringList({"Best Fit gaps / The gaps with the Best Fit data are written to \"" +
+                                       p.path("BestFit/m_meas.bfg") + "\""}));
     EXPECT_TRUE(p.scene->bestFitLoaded);
     EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(text("BestFit/m_meas.bfg"), gapFile());
@@ -203,8 +203,8 @@ TEST_F(BestFitRoundTrip, PatternAndMeasurements)
     EXPECT_EQ(
         messages(),
         QStringList({"Error load BestFit /  Can't generate Gap with Best Fit Data.  Use another "
-                     "Best Fit Data or FEM model\r\nCannot write " +
-                     p.path("BestFit/m_meas.bfg") + ": " + QString::fromLocal8Bit(std::strerror(EISDIR))}));
+                     "Best Fit Data or FEM model\r\nCannot write \"" +
+                     p.path("BestFit/m_meas.bfg") + "\": " + QString::fromLocal8Bit(std::strerror(EISDIR))}));
     EXPECT_FALSE(p.scene->bestFitLoaded);
     EXPECT_EQ(rebuilds, 0);
 }
@@ -260,9 +260,9 @@ TEST_F(BestFitRoundTrip, FillFromTheLookupFiles)
     p.host.fileAnswers << source;
     zlFillBestFitDataByDialog(*p.scene, counter());
     const QString output = p.path("example_lower_left.bfm");
-    EXPECT_EQ(messages(), QStringList({"End load BF /  Best Fit Data are save in file: " + output,
-                                       "Best Fit gaps / The gaps with the Best Fit data are written to " +
-                                           p.path("example_lower_left.bfg")}));
+    EXPECT_EQ(messages(), QStringList({"End load BF /  Best Fit Data are save in file: \"" + output + "\"",
+                                       "Best Fit gaps / The gaps with the Best Fit data are written to \"" +
+                                           p.path("example_lower_left.bfg") + "\""}));
     EXPECT_EQ(text("example_lower_left.bfm"), "part_ID = 0\r\n"
                                               "pivotPartNodes = 4\r\n"
                                               "n x y z nx ny nz name\r\n"

@@ -146,7 +146,7 @@ TEST(CommandRunner, ArgumentsLinesAndCurrentName)
          {{"cmd.txt", QByteArray("-load=p.zlt\n-save=x\0y\n", 22)}},
          {},
          2,
-         {"Cannot open command file \"cmd.txt\" (line 2 of cmd.txt holds a zero byte: it is no text)"}},
+         {"Cannot open command file \"cmd.txt\" (line 2 of \"cmd.txt\" holds a zero byte: it is no text)"}},
         {"comments and empty lines stay silent; other dashes are reported",
          {"-open=cmd.txt"},
          {{"cmd.txt", "# comment = x\n\n; -load=q\n-lod=p.zlt\n-install=f.dat\n"}},
@@ -190,7 +190,7 @@ TEST(CommandRunner, ArgumentsLinesAndCurrentName)
          {{"rigidity.bnr", QByteArray("\0\0\0\x02\n\0-load=x\n", 14)}},
          {},
          2,
-         {"Cannot open command file \"rigidity.bnr\" (line 1 of rigidity.bnr holds a zero byte: it is no "
+         {"Cannot open command file \"rigidity.bnr\" (line 1 of \"rigidity.bnr\" holds a zero byte: it is no "
           "text)"}},
         {"unknown commands alone are reported as such",
          {"-open=cmd.txt"},
@@ -287,7 +287,8 @@ TEST(CommandRunner, CommandFileIsReadAsATextInput)
     EXPECT_EQ(late.calls, QStringList());
     EXPECT_EQ(
         late.reports,
-        QStringList({"Cannot open command file \"late.txt\" (line 2 of late.txt is longer than 64 bytes)"}));
+        QStringList(
+            {"Cannot open command file \"late.txt\" (line 2 of \"late.txt\" is longer than 64 bytes)"}));
     // A line within the bound is read.
     RecordingSink sink;
     EXPECT_EQ(zlRunCommandLine({"-open=short.txt"}, sink), zlRUN_OK);

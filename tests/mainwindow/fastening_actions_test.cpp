@@ -397,7 +397,7 @@ TEST_F(FasteningActions, DialogLoadsThatInstallNothingSaySo)
         {"broken.dat",
          "numHoles=3\r\n",
          false,
-         {"Load fastenings / Cannot read the fixtures of \"broken.dat\": %1: it does not start with "
+         {"Load fastenings / Cannot read the fixtures of \"broken.dat\": \"%1\": it does not start with "
           "numFixtures"}},
         {"part.slv",
          "1 x 9",
@@ -618,7 +618,7 @@ TEST_F(FasteningActions, CommandFiles)
          {},
          3.2f,
          {"-", "-", "-"},
-         {"Error / Cannot read \"command.dat\": line 2 of %1 holds a zero byte: it is no text"},
+         {"Error / Cannot read \"command.dat\": line 2 of \"%1\" holds a zero byte: it is no text"},
          {},
          false,
          false},

@@ -158,7 +158,7 @@ TEST_F(GapComparison, AFolderOfNoSampleIsTold)
         EXPECT_EQ(compare(pair.first, pair.second), zlGAP_COMPARISON_UNREADABLE);
         ASSERT_EQ(p.host.messages.size(), 1);
         EXPECT_EQ(p.host.messages.at(0).title + " / " + p.host.messages.at(0).text,
-                  "Compare gaps / No gap sample read from " + p.path("empty"));
+                  "Compare gaps / No gap sample read from \"" + p.path("empty") + "\"");
     }
     EXPECT_FALSE(QFile::exists(log));
 }

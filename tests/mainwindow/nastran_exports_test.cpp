@@ -288,7 +288,8 @@ TEST_F(NastranExports, UnreadableDeckIsRefusedAndAMergedDeckEndsWithEndData)
         const zlScriptedHost::Entry& said = host->messages.at(0);
         if (!c.readable) {
             EXPECT_EQ(said.title, "Read bdf file");
-            EXPECT_EQ(said.text, "File can't be read: " + input + "\r\nGRID    1       7       nonsense\r\n" +
+            EXPECT_EQ(said.text, "File can't be read: \"" + input +
+                                     "\"\r\nGRID    1       7       nonsense\r\n" +
                                      "No merged deck is written.");
             EXPECT_EQ(scene().cfemModel, nullptr) << "the exchange model is not replaced";
             if (c.forces)
@@ -327,7 +328,7 @@ TEST_F(NastranExports, PipeAtTheDeckIsNotMerged)
         ::alarm(0);
         ASSERT_EQ(host->messages.size(), 1);
         EXPECT_EQ(host->messages.at(0).title, "Read bdf file");
-        EXPECT_TRUE(host->messages.at(0).text.startsWith("File can't be read: " + input + "\r\n"));
+        EXPECT_TRUE(host->messages.at(0).text.startsWith("File can't be read: \"" + input + "\"\r\n"));
         EXPECT_TRUE(host->messages.at(0).text.endsWith("\r\nNo merged deck is written."));
         EXPECT_FALSE(QFileInfo::exists(temp.filePath(forces ? "pipe_contForce.bdf" : "pipe_contact.bdf")));
     }

@@ -378,7 +378,7 @@ QString forcesTable(Act& act, const QString& relative)
     EXPECT_TRUE(QDir().mkpath(QFileInfo(table).path()));
     act.plant(table);
     EXPECT_FALSE(p.scene->calculateForcesForCloud(nullptr, p.cloud, table, 0.05f));
-    act.expect("Calculate forces for cloud of gaps: Cannot write " + table);
+    act.expect("Calculate forces for cloud of gaps: Cannot write \"" + table + "\"");
     act.expect(table + ": " + act.projectRefusal());
     return boxes(p.host);
 }

@@ -97,8 +97,9 @@ TEST(Program, AFileThatIsNoCommandFileFailsTheRun)
         EXPECT_EQ(run.code, 2);
         // A binary file holds zero bytes, which no text holds: it is refused as every text input.
         const std::string said = QString(name).endsWith(".bnr")
-                                     ? "Cannot open command file \"" + file.toStdString() + "\" (line 1 of " +
-                                           file.toStdString() + " holds a zero byte: it is no text)\n"
+                                     ? "Cannot open command file \"" + file.toStdString() +
+                                           "\" (line 1 of \"" + file.toStdString() +
+                                           "\" holds a zero byte: it is no text)\n"
                                      : "Not a command file: \"" + file.toStdString() +
                                            "\" (a command file holds lines -load=<project>, "
                                            "-install=<fastening file> or -save=<output file>)\n";
@@ -518,8 +519,8 @@ TEST(Program, SpoiledBatchInputsAreRefused)
         {"command file of 2 GiB", "", "huge.txt", 2,
          "Cannot open command file \"" + path + "huge.txt\" (it is larger than 268435456 bytes)", false},
         {"a zero byte in a command line", load + QByteArray("-save=out\0.dat\n", 15), "cmd.txt", 2,
-         "Cannot open command file \"" + path + "cmd.txt\" (line 2 of " + path +
-             "cmd.txt holds a zero byte: it is no text)",
+         "Cannot open command file \"" + path + "cmd.txt\" (line 2 of \"" + path +
+             "cmd.txt\" holds a zero byte: it is no text)",
          false},
         {"empty command file", "", "cmd.txt", 2,
          "The command file \"" + path +

@@ -138,8 +138,8 @@ TEST_F(WinFastenings, InstallLinesThatFailSayWhy)
         {"stop.slv", false,
          "Load fastenings / A default fastener of a hole in \"stop.slv\" is not in the fastening library"},
         {"broken.dat", false,
-         "Load fastenings / Cannot read the fixtures of \"broken.dat\": line 2 of " + path("broken.dat") +
-             ": record 1 of 1 is no fixture of a stage"},
+         "Load fastenings / Cannot read the fixtures of \"broken.dat\": line 2 of \"" + path("broken.dat") +
+             "\": record 1 of 1 is no fixture of a stage"},
         {"junk.slv", false, "Load fastenings / No fastener read from \"junk.slv\""},
         {"empty.slv", false, "Load fastenings / No fastener read from \"empty.slv\""},
         {"numbers.slv", false, "Load fastenings / No fastener read from \"numbers.slv\""},

@@ -468,7 +468,7 @@ TEST_F(WinProjectTest, FailureMessageNamesTheFileAtFault)
          "Cannot open file \"%1/example_fastmap.dat\" (no such file)"},
         {"project format", nullptr, nullptr,
          "NumParts 2 Plate0 plate0.stl Plate1 plate1.stl\r\nNetNumber 1\r\n",
-         "Invalid file format \"%1/example.zlt\" (line 2 of %1/example.zlt: wrong or unexpected "
+         "Invalid file format \"%1/example.zlt\" (line 2 of \"%1/example.zlt\": wrong or unexpected "
          "\"NetNumber\" at "
          "word 7)"},
         {"empty project file", nullptr, nullptr, "",

@@ -131,8 +131,8 @@ TEST(CfemInputs, APointThatIsNoFiniteNumberRefusesThePointsFile)
         ASSERT_TRUE(s.scene.cfemModel);
         EXPECT_TRUE(s.scene.cfemModel->inputPoints.empty());
         const QString points = cfem + "/points.txt";
-        EXPECT_EQ(shown(s.host), "Read CFEM / The file \"" + points +
-                                     "\" cannot be read: " + QString(c.words).replace('@', points));
+        EXPECT_EQ(shown(s.host), "Read CFEM / The file \"" + points + "\" cannot be read: " +
+                                     QString(c.words).replace('@', "\"" + points + "\""));
     }
 }
 

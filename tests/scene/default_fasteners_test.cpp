@@ -204,7 +204,7 @@ TEST_F(DefaultFasteners, ReadingLinks)
         zlWriteFileBytes(path("l.dat"), c.bytes);
         zlSetErrorFileName(QString());
         EXPECT_EQ(scene.readFastHoleLinks(path("l.dat")), c.status);
-        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path("l.dat")));
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', "\"" + path("l.dat") + "\""));
         EXPECT_EQ(QStringList({scene.defaultFastenerName(0), scene.defaultFastenerName(1)}), c.names);
         EXPECT_EQ(scene.holes.at(2)->defaultFastenerName(), c.names.at(0));
         EXPECT_EQ(scene.holes.at(1)->defaultFastenerName(), c.names.at(1));

@@ -138,7 +138,8 @@ TEST(GapSampleList, AcceptsOnlyFilesOfThisScene)
             << c.name;
         if (c.words) {
             EXPECT_EQ(zlErrorFileName(), path) << c.name;
-            EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path)) << c.name;
+            EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', "\"" + path + "\""))
+                << c.name;
         }
     }
     EXPECT_TRUE(
@@ -230,8 +231,8 @@ TEST(GapSampleList, ACloudOfTheProjectIsReadThroughTheFolderHeld)
             said << e.text;
         EXPECT_EQ(said.size(), plant.heldSampleRead ? 0 : 1);
         if (!plant.heldSampleRead) {
-            EXPECT_TRUE(
-                said.value(0).startsWith(QStringLiteral("Cannot read gap from file:\r\n") + name + "\r\n"))
+            EXPECT_TRUE(said.value(0).startsWith(QStringLiteral("Cannot read gap from file:\r\n\"") + name +
+                                                 "\"\r\n"))
                 << said.value(0).toStdString();
         }
         EXPECT_EQ(zlTreeOf(other), otherBefore);
@@ -256,9 +257,9 @@ TEST(ReadGapFile, AppliesOrReportsTheFile)
     EXPECT_FALSE(s.scene.readGapFile(zlOutsidePath(bad), true));
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages[0].title, QStringLiteral("Error"));
-    EXPECT_EQ(s.host.messages[0].text, QStringLiteral("Cannot read gap from file:\r\n") + bad +
-                                           "\r\nbyte 4 of " + bad +
-                                           ": it holds the gaps of 4 contact points, the project has 3");
+    EXPECT_EQ(s.host.messages[0].text, QStringLiteral("Cannot read gap from file:\r\n\"") + bad +
+                                           "\"\r\nbyte 4 of \"" + bad +
+                                           "\": it holds the gaps of 4 contact points, the project has 3");
     EXPECT_EQ(s.initialGaps(), QVector<float>({1, 2, 3, 4}));
 }
 

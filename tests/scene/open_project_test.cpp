@@ -340,8 +340,8 @@ TEST_F(OpenProject, FastenerMapFailureShowsItsTitleAfterAllModels)
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Format error"));
     EXPECT_EQ(host.messages.at(0).text,
-              "Junction map file has a wrong format \"" + file("example_fastmap.dat") + "\" (line 1 of " +
-                  file("example_fastmap.dat") + ", field PivotSubAreaId: 99 is not within 0 to 0)");
+              "Junction map file has a wrong format \"" + file("example_fastmap.dat") + "\" (line 1 of \"" +
+                  file("example_fastmap.dat") + "\", field PivotSubAreaId: 99 is not within 0 to 0)");
     EXPECT_NE(scene->partModels[0], nullptr);
     EXPECT_NE(scene->partModels[1], nullptr);
 }
@@ -436,9 +436,9 @@ TEST_F(OpenProject, StageFileBrokenAfterItsCurrentStageIsReportedAndRelinked)
     EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Warning"));
     // With the reader's words: the second stage's record is cut.
     const QString text = host.messages.at(0).text;
-    EXPECT_TRUE(text.startsWith("The stage file " + file("example_stages.bin") + " is not used (byte "))
+    EXPECT_TRUE(text.startsWith("The stage file \"" + file("example_stages.bin") + "\" is not used (byte "))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(" of " + file("example_stages.bin") + " in stage 2 of 2, field "))
+    EXPECT_TRUE(text.contains(" of \"" + file("example_stages.bin") + "\" in stage 2 of 2, field "))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith("); the installed fixtures are read instead.")) << text.toStdString();
 }
@@ -603,7 +603,7 @@ TEST_F(OpenProject, LineFileGivesTubesAndGrowsTheModelBox)
         ASSERT_EQ(open(path), 0);
         EXPECT_TRUE(scene->partLines.empty());
         EXPECT_EQ(scene->unreadAtOpen, QStringList({file("plate0.lef")}));
-        EXPECT_TRUE(logCount(QString(d.words).replace('@', file("plate0.lef"))) > 0);
+        EXPECT_TRUE(logCount(QString(d.words).replace('@', "\"" + file("plate0.lef") + "\"")) > 0);
     }
     writeAll(file("plate0.lef"), whole);
     ASSERT_EQ(open(path), 0);

@@ -216,7 +216,7 @@ TEST_F(OpenWords, AStageOrStencilFileThatCannotBeOpenedIsToldWithItsReason)
         const char* input;
         zlOddInput kind;
         const char* title;
-        const char* before; // the box: before + name + " (" + reason + ")" + after
+        const char* before; // the box: before + the name quoted + " (" + reason + ")" + after
         const char* after;
     } cases[] = {
         {"OperationStages", "example_stages.bin", zlODD_PIPE, "Warning", "The stage file ",
@@ -235,7 +235,7 @@ TEST_F(OpenWords, AStageOrStencilFileThatCannotBeOpenedIsToldWithItsReason)
         ASSERT_TRUE(zlMakeOddInput(c.kind, name));
         ASSERT_EQ(open(), 0);
         const QString words = QString::fromLatin1(c.after).arg(zlOddInputReason(c.kind, name));
-        EXPECT_EQ(host.messageTexts(c.title), QStringList({c.before + name + words}));
+        EXPECT_EQ(host.messageTexts(c.title), QStringList({c.before + ("\"" + name + "\"") + words}));
         EXPECT_EQ(host.messages.size(), 1);
         zlRemoveOddInput(name);
     }

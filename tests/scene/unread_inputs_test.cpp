@@ -298,9 +298,9 @@ TEST_F(UnreadInputs, ASideFileWhoseReaderRefusedItsContentIsNamedWithTheReadersW
         const QByteArray whole = zlReadFileBytes(file(c.input));
         const QByteArray spoilt = c.spoil(whole);
         zlWriteFileBytes(file(c.input), spoilt);
-        QString words = QString(c.words).replace('@', file(c.input));
+        QString words = QString(c.words).replace('@', "\"" + file(c.input) + "\"");
         if (words.isEmpty()) // the line of the first "nan"
-            words = QStringLiteral("line %1 of %2, field coefficient: \"nan\" is not a finite number")
+            words = QStringLiteral("line %1 of \"%2\", field coefficient: \"nan\" is not a finite number")
                         .arg(spoilt.left(spoilt.indexOf("nan")).count('\n') + 1)
                         .arg(file(c.input));
         host.messages.clear();
@@ -339,7 +339,7 @@ TEST_F(UnreadInputs, ARefusedPartModelSaysWhyAndWhere)
     EXPECT_EQ(open(), zlLoadCannotOpenFile);
     EXPECT_EQ(zlErrorFileName(), file("plate1.stl"));
     EXPECT_EQ(zlErrorReason(),
-              "byte 96 of " + file("plate1.stl") + ", field corner: nan is not a finite number");
+              "byte 96 of \"" + file("plate1.stl") + "\", field corner: nan is not a finite number");
 }
 
 // The monitor matrix of a further net is read when a computation first finds that net active: one
@@ -361,7 +361,7 @@ TEST_F(UnreadInputs, AFurtherNetsRefusedMonitorMatrixIsToldByTheComputationThatR
     scene->netSet->nets[0]->active = true;
     EXPECT_TRUE(scene->netSet->computeAndSave());
     EXPECT_EQ(host.messageTexts("Calculation"),
-              QStringList({"The monitor matrices of net 1 cannot be read: " + matrix + ": line 39 of " +
-                           matrix + ": it has no line end: the file ends inside it"}));
+              QStringList({"The monitor matrices of net 1 cannot be read: \"" + matrix + "\": line 39 of \"" +
+                           matrix + "\": it has no line end: the file ends inside it"}));
     EXPECT_EQ(scene->monitorPoints.size(), 0);
 }

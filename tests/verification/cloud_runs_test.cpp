@@ -211,9 +211,9 @@ TEST(ForcesForCloud, HistoryHoleFilesAndTable)
     EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
     EXPECT_EQ(progress, (QList<QPair<int, int>>{{0, 0}, {2, 85}, {2, 170}, {2, 256}, {1, 0}}));
     // The box says what was written where.
-    const QString written = "\r\nMean and maximum forces per hole: " + results +
-                            ".txt\r\nForces per sample: " + t.out("_forces_INFO.txt") +
-                            "\r\nForces per hole and sample: " + t.out("Forces_histograms");
+    const QString written = "\r\nMean and maximum forces per hole: \"" + results +
+                            ".txt\"\r\nForces per sample: \"" + t.out("_forces_INFO.txt") +
+                            "\"\r\nForces per hole and sample: \"" + t.out("Forces_histograms") + "\"";
     EXPECT_EQ(t.titles(),
               (QStringList{"Calculate forces for cloud of gaps: Forces are calculated" + written,
                            "Calculate forces for cloud of gaps: Forces are calculated" + written}));
@@ -272,11 +272,12 @@ TEST(ForcesForCloud, FailedSamplesAreSkippedEverywhere)
                                "1       10       0       0       0       0\r\n"
                                "2       20       0       0       1.5       2\r\n"
                                "3       30       0       0       0       0\r\n");
-    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Forces are calculated\r\n"
-                                      "Samples computed: 2, failed: 2\r\ns1.bin: no result was computed\r\n"
-                                      "s3.bin: no result was computed\r\nMean and maximum forces per hole: " +
-                                      results + "\r\nForces per sample: " + t.out("_forces_INFO.txt") +
-                                      "\r\nForces per hole and sample: " + t.out("Forces_histograms")});
+    EXPECT_EQ(t.titles(),
+              QStringList{"Calculate forces for cloud of gaps: Forces are calculated\r\n"
+                          "Samples computed: 2, failed: 2\r\n\"s1.bin\": no result was computed\r\n"
+                          "\"s3.bin\": no result was computed\r\nMean and maximum forces per hole: \"" +
+                          results + "\"\r\nForces per sample: \"" + t.out("_forces_INFO.txt") +
+                          "\"\r\nForces per hole and sample: \"" + t.out("Forces_histograms") + "\""});
     EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
 }
 
@@ -297,12 +298,13 @@ TEST(ForcesForCloud, EverySampleFailedIsAFailedRunThatWritesNothing)
     zlWriteFileBytes(t.out("Forces_histograms/forces_in_hole_0.txt"), "7 ");
     const QString results = t.dir.filePath("res.txt");
     EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
-    EXPECT_EQ(t.titles(),
-              QStringList{"Calculate forces for cloud of gaps: Forces are not calculated: all 3 "
-                          "samples failed.\r\ns1.bin: Fastener forces were not computed. The solver did not "
-                          "converge.\r\ns2.bin: Fastener forces were not computed. The solver did not "
-                          "converge.\r\ns3.bin: Fastener forces were not computed. The solver did not "
-                          "converge."});
+    EXPECT_EQ(
+        t.titles(),
+        QStringList{"Calculate forces for cloud of gaps: Forces are not calculated: all 3 "
+                    "samples failed.\r\n\"s1.bin\": Fastener forces were not computed. The solver did not "
+                    "converge.\r\n\"s2.bin\": Fastener forces were not computed. The solver did not "
+                    "converge.\r\n\"s3.bin\": Fastener forces were not computed. The solver did not "
+                    "converge."});
     EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
     EXPECT_FALSE(QFileInfo::exists(results));
     EXPECT_FALSE(QFileInfo::exists(t.out("_forces_INFO.txt")));
@@ -331,8 +333,8 @@ TEST(ForcesForCloud, ResultsNameAndUnwritableTable)
     const QString lost = t.dir.filePath("no/such/folder/r.txt");
     EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, lost, 0.5f));
     EXPECT_EQ(t.titles(),
-              QStringList{"Calculate forces for cloud of gaps: Cannot write " + lost +
-                          "\n\nThese files could not be written:\n" + lost + ": " + systemText(ENOENT)});
+              QStringList{"Calculate forces for cloud of gaps: Cannot write \"" + lost +
+                          "\"\n\nThese files could not be written:\n" + lost + ": " + systemText(ENOENT)});
 }
 
 // A disk that fills during a second run: the final message names every file not written, the
@@ -355,9 +357,9 @@ TEST(ForcesForCloud, FilesNotWrittenAreNamedAndTheTableStaysWhole)
         EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
     }
     const QString tooLarge = ": " + systemText(EFBIG);
-    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Cannot write " + results +
-                                      "\n\nThese files could not be written:\n" + t.out("_forces_INFO.txt") +
-                                      tooLarge + "\n" + results + tooLarge});
+    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Cannot write \"" + results +
+                                      "\"\n\nThese files could not be written:\n" +
+                                      t.out("_forces_INFO.txt") + tooLarge + "\n" + results + tooLarge});
     EXPECT_EQ(zlReadFileBytes(results), table);
     EXPECT_EQ(zlReadFileBytes(t.out("_forces_INFO.txt")), info);
     EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_0.txt")),
@@ -381,7 +383,7 @@ TEST(ForcesForCloud, AnInformationFileNotWrittenIsNamedOnceAsSuch)
     EXPECT_EQ(text.count(info), 1) << qPrintable(text);
     EXPECT_FALSE(text.contains("Forces per sample:")) << qPrintable(text);
     EXPECT_TRUE(text.contains("\n\nThese files could not be written:\n" + info + ": ")) << qPrintable(text);
-    EXPECT_TRUE(text.contains("\r\nForces per hole and sample: " + t.out("Forces_histograms")))
+    EXPECT_TRUE(text.contains("\r\nForces per hole and sample: \"" + t.out("Forces_histograms") + "\""))
         << qPrintable(text);
 }
 
@@ -454,19 +456,20 @@ TEST(ForcesForCloud, ACutSampleEndsTheRunAndTheBoxSaysWhatWasWritten)
         EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
         EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
         EXPECT_EQ(zlReadFileBytes(results), table) << "no table of the cut run";
-        QString expected = QString("Forces are not calculated for the whole cloud: sample %1 cannot be read, "
-                                   "after %2 of 3 samples: %R\r\nNo table of mean and maximum forces is "
-                                   "written.")
-                               .arg(c.cut)
-                               .arg(c.computed);
+        QString expected =
+            QString("Forces are not calculated for the whole cloud: sample \"%1\" cannot be read, "
+                    "after %2 of 3 samples: %R\r\nNo table of mean and maximum forces is "
+                    "written.")
+                .arg(c.cut)
+                .arg(c.computed);
         if (c.computed == 0) {
             expected += "\r\nNothing else is written: the files of the run before stay as they were.";
             EXPECT_EQ(t.text(info), infoBefore);
             EXPECT_EQ(t.text(hole0), "2 3 3 ");
         } else {
-            expected += "\r\nThe forces of the sample computed are appended to " + info +
-                        "\r\nThe hole force files in " + t.out("Forces_histograms") +
-                        " are replaced by those of the sample computed";
+            expected += "\r\nThe forces of the sample computed are appended to \"" + info +
+                        "\"\r\nThe hole force files in \"" + t.out("Forces_histograms") +
+                        "\" are replaced by those of the sample computed";
             EXPECT_TRUE(t.text(info).endsWith("d 3.2  \r\ns1.bin  2.000\r\n"));
             EXPECT_EQ(t.text(hole0), "2 ");
         }
@@ -494,17 +497,17 @@ TEST(ForcesForCloud, FailedSamplesBeyondTheFirstFewAreInTheLog)
     const QString results = t.dir.filePath("r.txt");
     ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
     const QString text = t.calcHost.messages.value(0).text;
-    EXPECT_TRUE(
-        text.startsWith("Forces are calculated\r\nSamples computed: 1, failed: 5\r\n"
-                        "s1.bin: The solve ran out of steps.\r\ns2.bin: The solve ran out of steps.\r\n"
-                        "s3.bin: The solve ran out of steps.\r\nThe other 2 failed samples and why are "
-                        "in the program log " +
-                        log + "\r\nMean and maximum forces per hole: "))
+    EXPECT_TRUE(text.startsWith(
+        "Forces are calculated\r\nSamples computed: 1, failed: 5\r\n"
+        "\"s1.bin\": The solve ran out of steps.\r\n\"s2.bin\": The solve ran out of steps.\r\n"
+        "\"s3.bin\": The solve ran out of steps.\r\nThe other 2 failed samples and why are "
+        "in the program log \"" +
+        log + "\"\r\nMean and maximum forces per hole: "))
         << qPrintable(text);
     const QString logged = QString::fromLatin1(zlReadFileBytes(log));
     for (int k : {1, 2, 3, 5, 6})
         EXPECT_TRUE(logged.contains(
-            QString("Forces for cloud of gaps: s%1.bin gave no result: The solve ran out of steps.\r\n")
+            QString("Forces for cloud of gaps: \"s%1.bin\" gave no result: The solve ran out of steps.\r\n")
                 .arg(k)))
             << k;
     EXPECT_FALSE(logged.contains("s4.bin gave no result"));
@@ -636,13 +639,13 @@ TEST(VerifyArrangementFolder, StructureGroupsOnlyWithAllFourKinds)
 void expectEndedAtTheSecondSample(const CloudScene& t, bool unreadable)
 {
     const QString written =
-        "\r\nWritten before it: the run's header and the line of the sample computed in " +
-        t.out("__verify_INFO.txt") + "; the run's header in " + t.out("__verify_TABLE.txt") + ".";
+        "\r\nWritten before it: the run's header and the line of the sample computed in \"" +
+        t.out("__verify_INFO.txt") + "\"; the run's header in \"" + t.out("__verify_TABLE.txt") + "\".";
     EXPECT_TRUE(
         zlTextWithReason(t.titles().value(t.titles().size() - 1),
                          "Verification: The verification failed: " +
-                             QString(unreadable ? "sample s2.bin cannot be read, after 1 of 2 samples: %R"
-                                                : "the computation of sample s2.bin failed, after 1 of 2 "
+                             QString(unreadable ? "sample \"s2.bin\" cannot be read, after 1 of 2 samples: %R"
+                                                : "the computation of sample \"s2.bin\" failed, after 1 of 2 "
                                                   "samples: it computed nothing") +
                              written))
         << qPrintable(t.titles().join("\n"));

@@ -180,8 +180,8 @@ TEST(VerifyGapBounds, FilesRefusedAreToldAndNothingOfThemIsTaken)
         EXPECT_FALSE(t.scene.verifyGapBounds());
         const QString folder = t.dir.filePath(QStringLiteral("gaps_TEST/"));
         QStringList words = c.words;
-        words.replaceInStrings(QRegularExpression("\\bB\\b"), folder + "boundsVerifyGap.txt");
-        words.replaceInStrings(QRegularExpression("\\bT\\b"), folder + "trialPointsVerifyGap.txt");
+        words.replaceInStrings(QRegularExpression("\\bB\\b"), "\"" + folder + "boundsVerifyGap.txt\"");
+        words.replaceInStrings(QRegularExpression("\\bT\\b"), "\"" + folder + "trialPointsVerifyGap.txt\"");
         const QString text =
             "The run does not start: these files of the verification are refused:\n" + words.join('\n');
         EXPECT_EQ(t.host.messageTexts("Gap bounds and trial points"), QStringList({text}));

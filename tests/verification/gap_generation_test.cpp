@@ -435,10 +435,10 @@ TEST_F(GapGeneration, SeriesWithoutRunsSaySoAndDoNothing)
         QString file;
         QString said;
     } rows[] = {
-        {empty, "No run read from " + empty},
-        {pipe, "Cannot read " + pipe + ": it is a pipe, not a regular file"},
-        {nan, "Cannot read " + nan + ": \"nan\" is not a finite number. Nothing is generated."},
-        {nul, "Cannot read " + nul + ": line 2 of " + nul + " holds a zero byte: it is no text"},
+        {empty, "No run read from \"" + empty + "\""},
+        {pipe, "Cannot read \"" + pipe + "\": it is a pipe, not a regular file"},
+        {nan, "Cannot read \"" + nan + "\": \"nan\" is not a finite number. Nothing is generated."},
+        {nul, "Cannot read \"" + nul + "\": line 2 of \"" + nul + "\" holds a zero byte: it is no text"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file.toStdString());

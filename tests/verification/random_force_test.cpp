@@ -458,10 +458,11 @@ TEST(RandomForceTest, EarlyEnds)
         const QString stop = zlTakeCloudStop();
         if (c.badSample) {
             EXPECT_TRUE(t.host.messages.isEmpty()) << c.name;
-            EXPECT_TRUE(zlTextWithReason(stop, "the cloud of the set forces stopped: sample b.bin cannot be "
-                                               "read, after 1 of 2 samples: %R\r\nNo row of the test is "
-                                               "appended to " +
-                                                   results + ", and no trial is tried."))
+            EXPECT_TRUE(
+                zlTextWithReason(stop, "the cloud of the set forces stopped: sample \"b.bin\" cannot be "
+                                       "read, after 1 of 2 samples: %R\r\nNo row of the test is "
+                                       "appended to \"" +
+                                           results + "\", and no trial is tried."))
                 << qPrintable(stop);
         } else {
             EXPECT_TRUE(stop.isEmpty()) << c.name;
@@ -486,12 +487,12 @@ TEST(RandomForceTest, ASampleCutDuringATrialEndsTheTestWithWhatWasWritten)
     EXPECT_FALSE(t.scene.randomForceTest(failed, 0.2f, 2, 25.0f, false, true));
     const QString stop = zlTakeCloudStop();
     EXPECT_TRUE(
-        zlTextWithReason(stop, "the cloud of trial 1 of 2 stopped: sample b.bin cannot be read, after "
-                               "1 of 2 samples: %R\r\nAppended to " +
+        zlTextWithReason(stop, "the cloud of trial 1 of 2 stopped: sample \"b.bin\" cannot be read, after "
+                               "1 of 2 samples: %R\r\nAppended to \"" +
                                    t.results +
-                                   ": the row of the set forces.\r\nThe fixtures of the "
-                                   "trial tried are in " +
-                                   t.folder() + "."))
+                                   "\": the row of the set forces.\r\nThe fixtures of the "
+                                   "trial tried are in \"" +
+                                   t.folder() + "\"."))
         << qPrintable(stop);
     EXPECT_EQ(t.trialFiles(), QStringList{"random_fixinst_0.dat"});
     EXPECT_EQ(
