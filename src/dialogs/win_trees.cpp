@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDataStream>
+#include <QDialogButtonBox>
 #include <QDrag>
 #include <QDropEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QVBoxLayout>
 
 const char* const zlInitGapMimeType = "application/x-initgap";
 
@@ -296,9 +299,8 @@ void zlWinTreeOperation::onActionRenameStage()
 {
     if (!m_work)
         return;
-    zlRenameStage dialog(m_work->parentWidget(), m_work, m_stageRow);
     // Return renames; a focus loss (another window) does not.
-    connect(dialog.m_name, &QLineEdit::returnPressed, &dialog, &zlRenameStage::onNewName);
+    zlRenameStage dialog(m_work->parentWidget(), m_work, m_stageRow);
     dialog.exec();
     m_work->buildStageTree();
 }
@@ -308,21 +310,33 @@ void zlWinTreeOperation::onActionRenameStage()
 void Ui_Stage_Rename::setupUi(QDialog* dialog)
 {
     dialog->setObjectName(QStringLiteral("Stage_Rename"));
-    dialog->resize(317, 63);
     dialog->setWindowTitle(QStringLiteral("Rename stage"));
+    // Laid out, so that the label shows its whole text in any font and the buttons have room.
+    auto* rows = new QVBoxLayout(dialog);
+    auto* row = new QHBoxLayout;
     label_5 = new QLabel(dialog);
     label_5->setObjectName(QStringLiteral("label_5"));
-    label_5->setGeometry(QRect(10, 20, 101, 21));
     label_5->setText(QStringLiteral("New stage name"));
     m_name = new QLineEdit(dialog);
     m_name->setObjectName(QStringLiteral("m_name"));
-    m_name->setGeometry(QRect(120, 20, 181, 21));
+    m_name->setMinimumWidth(181);
+    label_5->setBuddy(m_name);
+    row->addWidget(label_5);
+    row->addWidget(m_name, 1);
+    rows->addLayout(row);
+    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    rows->addWidget(buttonBox);
+    rows->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
 zlRenameStage::zlRenameStage(QWidget* parent, zlWinWork* work, int stageIndex)
     : QDialog(parent), m_stageIndex(stageIndex), m_work(work)
 {
     setupUi(this);
+    // OK (and Return in the line edit, which presses it) renames; Cancel and Escape do not.
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &zlRenameStage::onNewName);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 void zlRenameStage::onNewName()

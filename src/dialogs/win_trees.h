@@ -9,6 +9,7 @@
 #include <QPersistentModelIndex>
 #include <QTreeWidget>
 
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -155,7 +156,7 @@ class zlWinTreeOperation : public zlWinTree
     void mousePressEvent(QMouseEvent* event) override;
 };
 
-// The rename dialog's form: a label and the new name's line edit on one row.
+// The rename dialog's form: a label and the new name's line edit on one row, OK and Cancel below.
 class Ui_Stage_Rename
 {
   public:
@@ -163,6 +164,7 @@ class Ui_Stage_Rename
 
     QLabel* label_5 = nullptr;
     QLineEdit* m_name = nullptr;
+    QDialogButtonBox* buttonBox = nullptr;
 };
 
 class zlRenameStage : public QDialog, public Ui_Stage_Rename
@@ -175,8 +177,8 @@ class zlRenameStage : public QDialog, public Ui_Stage_Rename
     int m_stageIndex = -1;
 
   public slots:
-    // Return in the line edit: the stage takes the text as its name; an empty text closes the
-    // dialog and leaves the name.
+    // OK, or Return in the line edit: the stage takes the text as its name; an empty text closes
+    // the dialog and leaves the name.
     void onNewName();
 
   private:

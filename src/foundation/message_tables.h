@@ -37,6 +37,9 @@ enum zlLoadStatus {
     // An open or a save waited for another process that held the project (its folder's lock, a
     // journal) and the wait was given up: nothing was opened or saved; the reason names the holder.
     zlLoadWaitGivenUp = 27,
+    // A save found the project file saved by another since its scene read or wrote it (or, for a
+    // Save As, since the save began): nothing was written; the reason says who saved it and when.
+    zlLoadChangedSince = 26,
     zlLoadJournalFailed = 28, // the action journal of a project could not be replayed
     // Codes that readers of the nets give under the numbers above, with a meaning of their own:
     // a gap folder with fewer initial-gap files than there are nets, or without the file of a

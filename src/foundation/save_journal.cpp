@@ -7,6 +7,7 @@
 #include "foundation/journal_checks.h"
 #include "foundation/journal_settle.h"
 #include "foundation/lock_table.h"
+#include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
 #include "foundation/save_journal_format.h"
 #include "foundation/writer_files.h"
@@ -76,6 +77,29 @@ bool keepOlderFile(const zlProjectFolder* held, const QString& target, bool inPl
 }
 
 } // namespace
+
+bool zlProjectFileState::same(const zlFileIdentity& other) const
+{
+    if (identity.none() || other.none())
+        return identity.none() && other.none();
+    return identity.sameFile(other) && identity.size == other.size && identity.modified == other.modified;
+}
+
+zlProjectFileState zlProjectFileOnDisk(const zlProjectFolder* folder, const QString& projectFile)
+{
+    zlProjectFileState state;
+    // The file a link inside the folder names, as the journal's place names it.
+    const QFileInfo file(projectFile);
+    QString within;
+    if (!zlProjectFileWithin(folder, projectFile, within))
+        within = file.fileName();
+    struct stat status = {};
+    if (zlStatInFolder(folder, QDir::cleanPath(file.absolutePath()) + '/' + within, status)) {
+        state.identity = zlFileIdentity::ofStatus(status);
+        state.owner = status.st_uid;
+    }
+    return state;
+}
 
 zlSaveJournal::zlSaveJournal(const QString& projectFile, std::shared_ptr<zlProjectFolder> folder,
                              bool inStateFolder)
@@ -319,6 +343,17 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
         failure->waitGivenUp = waitGivenUp;
     if (waitGivenUp)
         return fail(zlCOMMIT_CLAIM, -1, m_place.fileName, renames.whyNot());
+    // What it replaces is still what its scene knows: no save of another came in between.
+    const QString project = m_place.folder + '/' + m_place.project;
+    m_changedSince = false;
+    if (m_expected) {
+        m_found = zlProjectFileOnDisk(m_folder.get(), project);
+        if (!m_found.same(*m_expected)) {
+            m_changedSince = true;
+            return fail(zlCOMMIT_CLAIM, -1, project,
+                        QStringLiteral("the project file was saved by another since it was read"));
+        }
+    }
     // 1. Claim: the journal is this save's alone from here on; another save of the project waits.
     QString why;
     const bool claimed = claim(&why, &waitGivenUp);
@@ -366,8 +401,11 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
     // 4. Install, and 5. clean: the journal goes, then the files it named.
     QString failed;
     const zlJournalOutcome outcome = settle(&failed, &why);
-    if (outcome == zlJOURNAL_COMPLETED)
+    if (outcome == zlJOURNAL_COMPLETED) {
+        // The project file as this commit left it, while the folder is still held.
+        m_found = zlProjectFileOnDisk(m_folder.get(), project);
         return true;
+    }
     if (failure)
         failure->outcome = outcome;
     int entry = -1;

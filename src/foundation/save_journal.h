@@ -3,6 +3,7 @@
 // next open or save of its project, and by nothing else.
 #pragma once
 
+#include "foundation/file_identity.h"
 #include "foundation/journal_place.h"
 #include "foundation/journal_settle.h"
 
@@ -12,8 +13,26 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include <sys/types.h>
 
 class zlProjectFolder;
+
+// The project file as a save finds it at the name its journal gives it: what identifies one state
+// of it (the file, its length, its modification time) and its owner, who made it (a save puts a
+// file of its own in place). Its status change time is left out: the second name another save's
+// keep step gives the file, and takes back when it is undone, changes nothing of its bytes.
+struct zlProjectFileState {
+    zlFileIdentity identity; // none(): no file stands at the name
+    uid_t owner = 0;
+
+    // The same state of the project file: both none, or one file of one length and time.
+    bool same(const zlFileIdentity& other) const;
+};
+// The project file of that name, reached through the folder held (null: by its name) as the
+// journal of a save of it names it: the file a link inside the folder names.
+zlProjectFileState zlProjectFileOnDisk(const zlProjectFolder* folder, const QString& projectFile);
 
 // One file of a set replaced through the journal.
 struct zlJournalEntry {
@@ -99,6 +118,17 @@ class zlSaveJournal
     // nothing is replaced and the kept copies and the journal are gone again (the staged files stay
     // the caller's); at the install the set is undone or stuck.
     bool commit(QVector<zlJournalEntry> entries, zlCommitFailure* failure);
+    // What the commit replaces: the project file as its scene last read or wrote it, or as it stood
+    // when a Save As chose it (none(): no file). Once the commit holds the project's folder, before
+    // it claims the journal, it compares what stands there now; another state (a save of someone
+    // else since) fails it (changedSince()), nothing touched. Without it a commit replaces whatever
+    // stands.
+    void expectProjectFile(const zlFileIdentity& expected) { m_expected = expected; }
+    // The project file as the last commit found it (one refused with changedSince), or left it
+    // (one done): what the next save of the scene expects.
+    const zlProjectFileState& projectFileFound() const { return m_found; }
+    // The last commit was refused so: another save's project file stood there.
+    bool changedSince() const { return m_changedSince; }
 
   private:
     // The steps of the commit.
@@ -128,4 +158,7 @@ class zlSaveJournal
     zlJournalPlace m_place;
     int m_fd = -1;
     QByteArray m_text;
+    std::optional<zlFileIdentity> m_expected;
+    zlProjectFileState m_found;
+    bool m_changedSince = false;
 };

@@ -168,6 +168,11 @@ class zlWinMain : public QMainWindow, public zlHost
     // Whether the open project's fasteners, stages, gaps or settings may differ from what its
     // files hold: a change since the open or the last save, through the undo stack or not.
     bool projectDiffersFromFiles() const;
+    // What to do with a save refused because another saved the project since (why: who and when):
+    // Save As..., Replace their save, or Cancel, the default (also Escape), which keeps the work in
+    // the window.
+    enum ReplaceAnswer { REPLACE_SAVE_AS = 0, REPLACE_THEIRS = 1, REPLACE_CANCEL = 2 };
+    ReplaceAnswer askToReplaceTheirSave(const QString& why);
     // Ends the process once the window's close was accepted; tests replace it.
     std::function<void(int)> endProcess;
 
@@ -515,7 +520,9 @@ class zlWinMain : public QMainWindow, public zlHost
     // reached are current again, and the Calculate button says so.
     void followUndoState();
     // The one path of Save and Save As: the scene saved in the mode (zlNetScene::SaveMode) under
-    // the wait cursor, a failure in a box, and the undo stack cleared after a success.
+    // the wait cursor, a failure in a box, and the undo stack cleared after a save of the project
+    // (a Save As writes a copy: the project still differs from its own files). A project file that
+    // another saved since is replaced only on the user's word (askToReplaceTheirSave).
     bool saveProjectTo(zlNetScene& s, const QString& path, int mode);
     // The window without a project: its own title, the range fields as at start and the Calculate
     // button idle.

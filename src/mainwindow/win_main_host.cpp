@@ -97,8 +97,11 @@ bool zlWinMain::waitForHolder(const QString& holder, int waitedMs)
 {
     if (!interactive())
         return zlHost::waitForHolder(holder, waitedMs);
-    // A wait that ends at once shows nothing.
-    if (waitedMs < 500)
+    // A wait that ends at once shows nothing; one that goes on has its box up within half a second
+    // of its start: it is made at the step of the wait (every 50 ms) that comes 0.1 s before, so
+    // that showing and painting it fit in.
+    constexpr int kBoxAfterMs = 400;
+    if (waitedMs < kBoxAfterMs)
         return true;
     if (!m_holderWait) {
         zlProgramLog().writeLine(QStringLiteral("Waiting: ") + holder);

@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -488,37 +489,79 @@ bool zlWinMain::onActionSaveProject()
     return saveProjectTo(*s, path, zlNetScene::SAVE_IN_PLACE);
 }
 
+zlWinMain::ReplaceAnswer zlWinMain::askToReplaceTheirSave(const QString& why)
+{
+    const int answer = zlCurrentHost()->choice(
+        QStringLiteral("Save project"),
+        why + QStringLiteral(".\nReplace their save with yours, save yours as another project, or cancel and "
+                             "keep your work in the window?"),
+        {QStringLiteral("Save As\u2026"), QStringLiteral("Replace their save"), QStringLiteral("Cancel")},
+        REPLACE_CANCEL, zlCHOICE_WARNING);
+    return answer == REPLACE_SAVE_AS || answer == REPLACE_THEIRS ? static_cast<ReplaceAnswer>(answer)
+                                                                 : REPLACE_CANCEL;
+}
+
 bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
 {
-    bool saved = false;
-    {
-        const zlWaitCursorScope wait;
-        forceRepaint(this);
-        const int status = s.saveProject(path, mode);
-        saved = status == 0;
-        if (status == zlLoadWaitGivenUp) {
-            // Nothing failed to be written: the wait for another process was given up.
-            zlCurrentHost()->message(
-                zlMESSAGE_WARNING, QStringLiteral("Cannot save project"),
-                QStringLiteral("The project %1 was not saved: %2").arg(zlQuotedName(path), zlErrorReason()));
-        } else if (!saved) {
-            // The file at fault and, when known, why.
-            QString text =
-                QStringLiteral("Cannot write one of the project files ") + zlQuotedName(zlErrorFileName());
-            if (!zlErrorReason().isEmpty())
-                text += QStringLiteral(" (") + zlErrorReason() + QLatin1Char(')');
-            critical(QStringLiteral("Cannot save project"), text);
+    // A Save As onto the project's own file saves the project; any other writes a copy.
+    const bool copy = mode == zlNetScene::SAVE_AS &&
+                      QFileInfo(path).absoluteFilePath() != QFileInfo(s.projectFilePath).absoluteFilePath();
+    std::optional<zlFileIdentity> replacing;
+    int status = 0;
+    for (;;) {
+        {
+            const zlWaitCursorScope wait;
+            forceRepaint(this);
+            status = s.saveProject(path, mode, replacing);
         }
+        if (status != zlLoadChangedSince)
+            break;
+        // Another's save since: replaced only on the user's word; without a user it is refused.
+        const QString why = zlErrorReason();
+        switch (askToReplaceTheirSave(why)) {
+        case REPLACE_THEIRS:
+            replacing = s.projectFileFound;
+            continue;
+        case REPLACE_SAVE_AS:
+            return onActionSaveProjectAs();
+        case REPLACE_CANCEL:
+            break;
+        }
+        if (!interactive())
+            zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Cannot save project"),
+                                     QStringLiteral("Not saved: ") + why +
+                                         QStringLiteral("; nothing was written over it"));
+        return false;
     }
-    // The edits stay offered for saving until a save succeeded.
-    if (saved) {
-        clearUndoStack();
-        m_changedOutsideStack = false;
-        const QFileInfo file(path);
-        showStatusLine(QStringLiteral("Saved %1 in %2")
+    const bool saved = status == 0;
+    if (status == zlLoadWaitGivenUp) {
+        // Nothing failed to be written: the wait for another process was given up.
+        zlCurrentHost()->message(
+            zlMESSAGE_WARNING, QStringLiteral("Cannot save project"),
+            QStringLiteral("The project %1 was not saved: %2").arg(zlQuotedName(path), zlErrorReason()));
+    } else if (!saved) {
+        // The file at fault and, when known, why.
+        QString text =
+            QStringLiteral("Cannot write one of the project files ") + zlQuotedName(zlErrorFileName());
+        if (!zlErrorReason().isEmpty())
+            text += QStringLiteral(" (") + zlErrorReason() + QLatin1Char(')');
+        critical(QStringLiteral("Cannot save project"), text);
+    }
+    if (!saved)
+        return false;
+    const QFileInfo file(path);
+    // A copy leaves the project as it was, as different from its own files as before.
+    if (copy) {
+        showStatusLine(QStringLiteral("Saved a copy as %1 in %2")
                            .arg(zlQuotedName(file.fileName()), zlQuotedName(file.absolutePath())));
+        return true;
     }
-    return saved;
+    // The edits stay offered for saving until a save of the project succeeded.
+    clearUndoStack();
+    m_changedOutsideStack = false;
+    showStatusLine(QStringLiteral("Saved %1 in %2")
+                       .arg(zlQuotedName(file.fileName()), zlQuotedName(file.absolutePath())));
+    return true;
 }
 
 bool zlWinMain::onActionSaveProjectAs()

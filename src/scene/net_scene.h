@@ -7,6 +7,7 @@
 #include "calc/complex_node_list.h"
 #include "calc/net_node_list.h"
 #include "calc/search_form.h"
+#include "foundation/file_identity.h"
 #include "foundation/outside_path.h"
 #include "initgap/stg_point_set.h"
 #include "scene/gl_scene.h"
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -375,7 +377,21 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // and renamed into place when all are complete, the project file last. 0, or 12 with the failing file
     // registered (nothing of the previous save changed; a save as also stops when a file of an input's name
     // that is not that input is in the way, and before it would write over an input).
-    int saveProject(const QString& path, int mode);
+    // A save never writes over another's save untold: it replaces only the project file it
+    // expects, replacing when given (a file found by a save refused before, which the user chose
+    // to replace); else, for a save in place of this scene's project file, the one this scene last
+    // read or wrote (projectFileSeen); else the one that stood at the path when the save began.
+    // Another found there once the save holds the folder is zlLoadChangedSince: nothing written,
+    // the reason registered says who saved it and when, and projectFileFound keeps it.
+    int saveProject(const QString& path, int mode,
+                    const std::optional<zlFileIdentity>& replacing = std::nullopt);
+    // The project file as this scene last read it (the open) or wrote it (a save in place, with
+    // projectFileSeenBySave): what a save in place expects to replace. Unknown for a scene not
+    // opened from a project file.
+    std::optional<zlFileIdentity> projectFileSeen;
+    bool projectFileSeenBySave = false;
+    // The project file a save refused with zlLoadChangedSince found at its path.
+    zlFileIdentity projectFileFound;
     // Whether a name in the folder of the project file at path (as a save journal names its
     // targets) is one of the files a save of that project writes: the project file, the side files
     // its file on disk names or a save would name, "fixlib.dat", the gap files and the stencil; with
@@ -444,6 +460,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     zlStage* addStage(const QString& name);
     // False, and nothing changed, for an index outside the list.
     bool deleteStage(int i);
+    // Appends a copy of stage i, not current, named "<name> (copy)" (or "(copy 2)", ... where that
+    // name is taken); false for an index outside the list.
     bool copyStage(int i);
     // Gives stage i the name; false when there is no stage i.
     bool renameStage(int i, const QString& name);

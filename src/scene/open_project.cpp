@@ -15,6 +15,7 @@
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/save_journal.h"
 #include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "foundation/write_failure_text.h"
@@ -297,6 +298,9 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
     // Side files read from now on name holes by their current index.
     holeIndexMap.clear();
     readProjectLibrary(path);
+    // The project file these files came with: a save in place replaces that one only.
+    projectFileSeen = zlProjectFileOnDisk(m_folderHeld.get(), path).identity;
+    projectFileSeenBySave = false;
     // Every file of the project is read: a save may replace them now, and the boxes are shown.
     reading.reset();
     boxes.reset();

@@ -12,14 +12,18 @@
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
+#include "foundation/shown_text.h"
 #include "foundation/staged_files.h"
 #include "foundation/write_failure_text.h"
 #include "foundation/write_failures.h"
+#include "foundation/writer_files.h"
 #include "scene/net_scene.h"
 #include "scene/outside_inputs.h"
 #include "scene/project_save_as.h"
 #include "scene/saved_names.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -80,6 +84,22 @@ bool folderCanHoldSave(const QString& path)
     return false;
 }
 
+// Who put the project file found at the path in place and when, as its owner and time tell it:
+// ""<path>" was saved by alice at 10:41 <since>", the path quoted (zlQuotedName).
+QString savedSinceText(const QString& path, const zlProjectFileState& found, const QString& since)
+{
+    if (found.identity.none())
+        return zlQuotedName(path) + QStringLiteral(" was removed ") + since;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(found.identity.modified / 1000000);
+    const QString time = at.toString(QStringLiteral("HH:mm"));
+    const QString when =
+        at.date() == QDate::currentDate()
+            ? QStringLiteral("at ") + time
+            : QStringLiteral("on %1 at %2").arg(at.toString(QStringLiteral("yyyy-MM-dd")), time);
+    return QStringLiteral("%1 was saved by %2 %3 %4")
+        .arg(zlQuotedName(path), zlUserName(found.owner), when, since);
+}
+
 // What a save has changed on its way, and how a failed one takes it back.
 class SaveUndo
 {
@@ -138,6 +158,12 @@ class ProjectSave
     void tellAndTakeNames();
     // A wait for another process that held the project was given up: nothing was saved.
     bool waitGivenUp() const { return m_waitGivenUp; }
+    // The project file was another save's, not the one this save was to replace: nothing was saved.
+    bool changedSince() const { return m_changedSince; }
+    // The project file as it stood when this save began.
+    const zlFileIdentity& projectFileAtStart() const { return m_atStart; }
+    // What the words of a refusal say the expected file was: "since you opened it".
+    void expectingSince(const QString& since) { m_since = since; }
 
   private:
     // fail, for a wait given up (gaveUp: whom it waited for and how it ended): the project file
@@ -168,6 +194,9 @@ class ProjectSave
     QStringList m_notRead;
     QString m_libraryFile;
     bool m_waitGivenUp = false;
+    bool m_changedSince = false;
+    zlFileIdentity m_atStart;
+    QString m_since;
 };
 
 ProjectSave::ProjectSave(zlNetScene& scene, const QString& path, int mode, const zlWriteFailures& failures,
@@ -205,10 +234,22 @@ bool ProjectSave::recoverStoppedSave()
     QString interrupted;
     QString notice;
     QString title;
-    const bool recovered = zlRecoverInterruptedSave(
-        m_journal.heldFolder().get(), m_journal.place(), path, &interrupted, &notice,
-        zlNetScene::savedFileNames(*m_journal.heldFolder(), path, m_journal.projectName()), &title,
-        &m_waitGivenUp);
+    bool recovered = false;
+    // What stands at the path as the save begins, before it waits for anyone: what a Save As
+    // replaces, the one the user chose.
+    m_atStart = zlProjectFileOnDisk(m_journal.heldFolder().get(), path).identity;
+    {
+        // A save of the project under way holds its folder: it is waited for, as an open waits, and
+        // only a journal nobody holds the folder for is a save that was stopped. The folder is let
+        // go before anything is told.
+        const zlFolderLockHold reading(zlHostHolderWait(), m_journal.heldFolder(), false);
+        if (!reading.taken())
+            return failWaiting(reading.whyNot());
+        recovered = zlRecoverInterruptedSave(
+            m_journal.heldFolder().get(), m_journal.place(), path, &interrupted, &notice,
+            zlNetScene::savedFileNames(*m_journal.heldFolder(), path, m_journal.projectName()), &title,
+            &m_waitGivenUp);
+    }
     if (!notice.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_WARNING, title, notice);
     if (!recovered && m_waitGivenUp)
@@ -318,6 +359,13 @@ bool ProjectSave::commit()
 {
     if (m_staged.commit(m_path))
         return true;
+    if (m_journal.changedSince()) {
+        // Another save came in between: what it wrote stays, and the user hears whose it is.
+        m_changedSince = true;
+        m_scene.projectFileFound = m_journal.projectFileFound().identity;
+        const QString why = savedSinceText(m_path, m_journal.projectFileFound(), m_since);
+        return fail(m_path, QStringLiteral("The project is not saved: ") + why, why);
+    }
     if (m_staged.waitGivenUp())
         return failWaiting(m_failures.reason(m_staged.failedTarget()));
     // The user learns from the box too whether the older project is whole.
@@ -406,7 +454,7 @@ zlOwnFiles zlNetScene::savedFileNames(const zlProjectFolder& folder, const QStri
         folders);
 }
 
-int zlNetScene::saveProject(const QString& path, int mode)
+int zlNetScene::saveProject(const QString& path, int mode, const std::optional<zlFileIdentity>& replacing)
 {
     if (!folderCanHoldSave(path))
         return zlLoadCannotCreateFile;
@@ -444,10 +492,34 @@ int zlNetScene::saveProject(const QString& path, int mode)
     ProjectSave save(*this, path, mode, failures, journal, staged);
     if (!save.recoverStoppedSave())
         return save.waitGivenUp() ? zlLoadWaitGivenUp : zlLoadCannotCreateFile;
+    // What the save replaces: the file the user chose to replace, this scene's project file as it
+    // last read or wrote it, or what stood at the path as the save began.
+    const bool ownFile =
+        !projectFilePath.isEmpty() && zlCleanPath(QFileInfo(path).absoluteFilePath()) ==
+                                          zlCleanPath(QFileInfo(projectFilePath).absoluteFilePath());
+    if (replacing) {
+        journal.expectProjectFile(*replacing);
+        save.expectingSince(QStringLiteral("since you chose to replace it"));
+    } else if (mode == SAVE_IN_PLACE && ownFile && projectFileSeen) {
+        journal.expectProjectFile(*projectFileSeen);
+        save.expectingSince(projectFileSeenBySave ? QStringLiteral("since you saved it")
+                                                  : QStringLiteral("since you opened it"));
+    } else {
+        journal.expectProjectFile(save.projectFileAtStart());
+        save.expectingSince(mode == SAVE_AS ? QStringLiteral("since you chose it")
+                                            : QStringLiteral("since this save began"));
+    }
     save.chooseNames();
     if (!save.copyForSaveAs() || !save.writesOverNoInput() || !save.journalHasPlace() || !save.stageFiles() ||
         !save.commit())
-        return save.waitGivenUp() ? zlLoadWaitGivenUp : zlLoadCannotCreateFile;
+        return save.waitGivenUp()    ? zlLoadWaitGivenUp
+               : save.changedSince() ? zlLoadChangedSince
+                                     : zlLoadCannotCreateFile;
     save.tellAndTakeNames();
+    // The next save of this scene's project file expects what this one wrote.
+    if (ownFile) {
+        projectFileSeen = journal.projectFileFound().identity;
+        projectFileSeenBySave = true;
+    }
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "foundation/host.h"
 #include "scene/net_scene.h"
 
+#include <QSet>
+
 void zlNetScene::setCurrentStage(int i)
 {
     for (int k = 0; k < stages.size(); ++k)
@@ -47,7 +49,13 @@ bool zlNetScene::copyStage(int i)
         return false;
     const zlStage* source = stages.at(i);
     auto* stage = new zlStage;
-    stage->name = source->name;
+    // The copy is told from its source by its name: "<name> (copy)", else the next free number.
+    QSet<QString> taken;
+    for (const zlStage* st : qAsConst(stages))
+        taken.insert(st->name);
+    stage->name = source->name + QStringLiteral(" (copy)");
+    for (int n = 2; taken.contains(stage->name); ++n)
+        stage->name = source->name + QStringLiteral(" (copy %1)").arg(n);
     stage->current = false;
     // Every kind is copied, black-fix fasteners included.
     stage->copyTermsFrom(source->terms());

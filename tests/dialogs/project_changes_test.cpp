@@ -104,7 +104,7 @@ TEST_F(ProjectChanges, StageEditsAreAskedForAtCloseAndSaved)
         {"Copy",
          nullptr,
          [this] { rightPress(tree, tree->topLevelItem(0), "Copy"); },
-         {"Initial stage", "Initial stage"},
+         {"Initial stage", "Initial stage (copy)"},
          0},
         {"Rename", nullptr, [this] { renameStage(0, "Clamping"); }, {"Clamping"}, 0},
         {"Rename of a copy",
@@ -131,7 +131,7 @@ TEST_F(ProjectChanges, StageEditsAreAskedForAtCloseAndSaved)
         {"another stage chosen",
          [this] { rightPress(tree, tree->topLevelItem(0), "Copy"); },
          [this] { click(tree, tree->topLevelItem(1)); },
-         {"Initial stage", "Initial stage"},
+         {"Initial stage", "Initial stage (copy)"},
          1},
     };
     for (const Row& row : rows) {

@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTimer>
 
 // Reaches the tree's drag handlers.
@@ -203,7 +206,7 @@ TEST_F(StageMenu, CopyRenameAndDeleteThroughTheMenu)
 
     EXPECT_EQ(rightPress(tree, tree->topLevelItem(0), "Copy"), QStringList({"Copy", "Rename", "Delete"}));
     ASSERT_EQ(s->stages.size(), 2);
-    EXPECT_EQ(s->stages.at(1)->name, s->stages.at(0)->name);
+    EXPECT_EQ(s->stages.at(1)->name, s->stages.at(0)->name + " (copy)");
     EXPECT_EQ(s->stages.at(1)->termCount(), 5);
     EXPECT_EQ(s->currentStage, 0);
     ASSERT_EQ(tree->topLevelItemCount(), 2);
@@ -212,6 +215,22 @@ TEST_F(StageMenu, CopyRenameAndDeleteThroughTheMenu)
         zlModalDriver driver;
         driver.then([](QWidget* w) {
             EXPECT_EQ(w->windowTitle(), QString("Rename stage"));
+            // The whole label and both buttons are shown.
+            auto* label = w->findChild<QLabel*>("label_5");
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text(), QString("New stage name"));
+            EXPECT_GE(label->width(), label->sizeHint().width());
+            auto* buttons = w->findChild<QDialogButtonBox*>();
+            EXPECT_TRUE(buttons);
+            for (QDialogButtonBox::StandardButton b : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+                QPushButton* button = buttons ? buttons->button(b) : nullptr;
+                EXPECT_TRUE(button);
+                if (!button)
+                    continue;
+                EXPECT_TRUE(button->isVisible());
+                EXPECT_GE(button->width(), button->minimumSizeHint().width());
+                EXPECT_TRUE(w->rect().contains(button->geometry().translated(buttons->pos())));
+            }
             auto* edit = w->findChild<QLineEdit*>("m_name");
             ASSERT_TRUE(edit);
             EXPECT_TRUE(edit->text().isEmpty());
@@ -241,11 +260,11 @@ TEST_F(StageMenu, CopyRenameAndDeleteThroughTheMenu)
     EXPECT_EQ(work->m_treeFFE->topLevelItemCount(), 3); // the copy's five fasteners in one group
 }
 
-// The rename dialog renames on Return with a name only: a focus loss, Escape or an empty name
-// leave the stage's name; a focus loss keeps the dialog open.
-TEST_F(StageMenu, RenameOnReturnOnly)
+// The rename dialog renames on Return or OK with a name only: a focus loss, Escape, Cancel or an
+// empty name leave the stage's name; a focus loss keeps the dialog open.
+TEST_F(StageMenu, RenameOnReturnOrOkOnly)
 {
-    enum End { FOCUS_LOSS_THEN_ESCAPE, ESCAPE, RETURN };
+    enum End { FOCUS_LOSS_THEN_ESCAPE, ESCAPE, RETURN, OK, CANCEL };
     struct Case {
         const char* what;
         QString typed;
@@ -257,6 +276,8 @@ TEST_F(StageMenu, RenameOnReturnOnly)
         {"empty name", "", RETURN, "Kept"},
         {"blank name", "  ", RETURN, "Kept"},
         {"a name", "Second", RETURN, "Second"},
+        {"a name, then OK", "Third", OK, "Third"},
+        {"a name, then Cancel", "Fourth", CANCEL, "Kept"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,7 +294,16 @@ TEST_F(StageMenu, RenameOnReturnOnly)
                 QApplication::sendEvent(edit, &out);
                 stillOpen = w->isVisible();
             }
-            QTest::keyClick(edit, c.end == RETURN ? Qt::Key_Return : Qt::Key_Escape);
+            if (c.end == OK || c.end == CANCEL) {
+                auto* buttons = w->findChild<QDialogButtonBox*>();
+                EXPECT_TRUE(buttons);
+                if (buttons)
+                    QTest::mouseClick(
+                        buttons->button(c.end == OK ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                        Qt::LeftButton);
+            } else {
+                QTest::keyClick(edit, c.end == RETURN ? Qt::Key_Return : Qt::Key_Escape);
+            }
             // Whatever the end, the dialog is closed.
             if (w->isVisible())
                 QTest::keyClick(w, Qt::Key_Escape);

@@ -168,7 +168,7 @@ TEST_F(FirstSessionRealInputGl, CalculateIsEnabledExactlyWhileNeededAndTheStatus
              chooseFromMenu(bar()->actSaveProjectAs);
              ASSERT_TRUE(host->fileAnswers.isEmpty()) << "the file dialog was not asked";
          },
-         2, false, "Saved \"copy.zlt\" in \"" + copyDir + "\""},
+         2, false, "Saved a copy as \"copy.zlt\" in \"" + copyDir + "\""},
     };
     QLabel* line = window->statusLine();
     ASSERT_NE(line, nullptr);

@@ -12,11 +12,52 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 
 namespace
 {
+
+// What a question box showed, and the way out taken: the button of that text clicked, or Escape
+// pressed (null).
+struct zlAnsweredBox {
+    QString text;
+    QStringList buttons; // sorted
+    QString defaultButton;
+    bool whole = true;  // every button shown, at its least size or more
+    QStringList titles; // of the boxes shown
+
+    void answer(QWidget* w, const char* button)
+    {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        for (QAbstractButton* b : box->buttons()) {
+            buttons << b->text();
+            whole = whole && b->isVisible() && b->width() >= b->minimumSizeHint().width();
+        }
+        buttons.sort();
+        if (box->defaultButton())
+            defaultButton = box->defaultButton()->text();
+        if (button) {
+            EXPECT_TRUE(zlClickButtonByText(box, button));
+        } else {
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    }
+};
+
+// What the one box the call shows showed, answered by the button of that text (null: Escape).
+template <class Call> zlAnsweredBox answeredBy(const char* button, Call call)
+{
+    zlAnsweredBox seen;
+    zlModalDriver driver;
+    driver.then([&](QWidget* w) { seen.answer(w, button); });
+    call();
+    seen.titles = driver.seenTitles;
+    return seen;
+}
 
 class SaveQuestionGl : public zlWindowTest
 {
@@ -50,32 +91,68 @@ TEST_F(SaveQuestionGl, EachWayOutOfTheBoxGivesItsAnswer)
     ASSERT_FALSE(zlIsBatchRun());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        QString text;
-        QStringList buttons;
-        QString defaultButton;
-        zlModalDriver driver;
-        driver.then([&](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            ASSERT_NE(box, nullptr);
-            text = box->text();
-            for (QAbstractButton* b : box->buttons())
-                buttons << b->text();
-            if (box->defaultButton())
-                defaultButton = box->defaultButton()->text();
-            if (row.button) {
-                EXPECT_TRUE(zlClickButtonByText(box, row.button));
-            } else {
-                QTest::keyClick(box, Qt::Key_Escape);
-            }
+        const zlAnsweredBox seen = answeredBy(row.button, [&] {
+            EXPECT_EQ(window->askToSave("Save project", "Save changes to example.zlt in /data/wing?"),
+                      row.answer);
         });
-        EXPECT_EQ(window->askToSave("Save project", "Save changes to example.zlt in /data/wing?"),
-                  row.answer);
-        EXPECT_EQ(driver.seenTitles, QStringList{"Save project"});
-        EXPECT_EQ(text, "Save changes to example.zlt in /data/wing?");
-        buttons.sort();
-        EXPECT_EQ(buttons, QStringList({"Cancel", "Don't save", "Save"}));
-        EXPECT_EQ(defaultButton, "Save");
+        EXPECT_EQ(seen.titles, QStringList{"Save project"});
+        EXPECT_EQ(seen.text, "Save changes to example.zlt in /data/wing?");
+        EXPECT_EQ(seen.buttons, QStringList({"Cancel", "Don't save", "Save"}));
+        EXPECT_EQ(seen.defaultButton, "Save");
     }
 }
 
 } // namespace
+
+// The question of a save that found the project saved by another since: its whole text, its three
+// buttons, Cancel the default, and the answer each way out of it gives.
+TEST_F(SaveQuestionGl, ReplaceTheirSaveAsksWithCancelTheDefault)
+{
+    const struct {
+        const char* name;
+        const char* button; // clicked; null: Escape pressed
+        zlWinMain::ReplaceAnswer answer;
+    } rows[] = {
+        {"Save As", "Save As\u2026", zlWinMain::REPLACE_SAVE_AS},
+        {"Replace", "Replace their save", zlWinMain::REPLACE_THEIRS},
+        {"Cancel", "Cancel", zlWinMain::REPLACE_CANCEL},
+        {"Escape", nullptr, zlWinMain::REPLACE_CANCEL},
+    };
+    const QString why = "\"/data/wing/example.zlt\" was saved by alice at 10:41 since you opened it";
+    // The window asks as the host, as it does in a run.
+    host.reset();
+    zlSetHost(window.get());
+    qunsetenv("ZELT_BATCH");
+    ASSERT_FALSE(zlIsBatchRun());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const zlAnsweredBox seen =
+            answeredBy(row.button, [&] { EXPECT_EQ(window->askToReplaceTheirSave(why), row.answer); });
+        EXPECT_EQ(seen.titles, QStringList{"Save project"});
+        EXPECT_EQ(seen.text, why +
+                                 ".\nReplace their save with yours, save yours as another project, or cancel "
+                                 "and keep your work in the window?");
+        EXPECT_EQ(seen.buttons, QStringList({"Cancel", "Replace their save", "Save As\u2026"}));
+        EXPECT_TRUE(seen.whole);
+        EXPECT_EQ(seen.defaultButton, "Cancel");
+    }
+}
+
+// The box of a wait for another process that holds the project is up before the wait has lasted
+// half a second (the wait asks every 50 ms); a wait that ends at once shows none.
+TEST_F(SaveQuestionGl, TheWaitBoxIsUpWithinHalfASecond)
+{
+    qunsetenv("ZELT_BATCH");
+    ASSERT_FALSE(zlIsBatchRun());
+    const QString holder = "the project folder is locked exclusively, as a save locks it, by process 1 "
+                           "(\"zelt\") of alice";
+    EXPECT_TRUE(window->waitForHolder(holder, 0));
+    EXPECT_EQ(window->holderWaitBox(), nullptr);
+    for (int waited = 50; waited < 500; waited += 50)
+        ASSERT_TRUE(window->waitForHolder(holder, waited));
+    ASSERT_NE(window->holderWaitBox(), nullptr);
+    EXPECT_TRUE(window->holderWaitBox()->isVisible());
+    EXPECT_EQ(window->holderWaitBox()->windowTitle(), "Waiting for the project");
+    window->waitForHolderOver();
+    EXPECT_EQ(window->holderWaitBox(), nullptr);
+}

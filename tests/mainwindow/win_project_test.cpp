@@ -131,13 +131,7 @@ class WinProjectTest : public zlWindowTest
     zlToolBar* tb() const { return window->getHorToolBar(); }
     zlLeftToolBar* vb() const { return window->getVertToolBar(); }
     QString calcStyle() const { return tb()->calcButton()->styleSheet(); }
-    QStringList messageLines() const
-    {
-        QStringList out;
-        for (const auto& m : host->messages)
-            out << m.title + " / " + m.text;
-        return out;
-    }
+    QStringList messageLines() const { return host->messageLines(); }
     // The actions that need a project and its fastening library.
     QList<QAction*> libraryActions() const
     {
@@ -719,12 +713,12 @@ TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
 {
     quiet();
     const QString path = writeExample();
-    ASSERT_EQ(window->loadProject(path), 0);
-    zlNetScene* s = window->scene();
-    // The fixture file of the save, changed by the scene's next save.
+    // The project file with a line of its own, which the scene's next save does not write.
     const QString projectFile = path;
     zlWriteFileBytes(projectFile, zlReadFileBytes(projectFile) + "\r\n");
     const QByteArray edited = zlReadFileBytes(projectFile);
+    ASSERT_EQ(window->loadProject(path), 0);
+    zlNetScene* s = window->scene();
 
     // No: nothing written, the edits stay.
     window->undoStack()->push(new Touch);
@@ -1135,12 +1129,12 @@ TEST_F(WinProjectTest, NoClosePromptRightAfterAnOpenOrASave)
     EXPECT_FALSE(prompts());
     static_cast<zlHost*>(window.get())->projectChanged(); // a change outside the undo stack
     EXPECT_TRUE(prompts());
-    // Save as counts as well; another project opened starts unchanged.
+    // A Save As writes a copy: the project still differs from its own files. Another project
+    // opened starts unchanged.
     ASSERT_TRUE(QDir().mkpath(temp.path() + "/copy"));
     host->fileAnswers.enqueue(temp.path() + "/copy/copy.zlt");
     ASSERT_TRUE(window->onActionSaveProjectAs());
-    EXPECT_FALSE(prompts());
-    static_cast<zlHost*>(window.get())->projectChanged();
+    EXPECT_TRUE(prompts());
     ASSERT_TRUE(window->onActionOpenProject(path));
     EXPECT_FALSE(prompts());
 }
@@ -1195,7 +1189,7 @@ TEST_F(WinProjectTest, SaveAsWritesACopyAndGoesOnWithTheProject)
     host->fileAnswers.enqueue(copyDir + "/copy.zlt");
     ASSERT_TRUE(window->onActionSaveProjectAs());
     EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");
-    EXPECT_EQ(window->statusLine()->text(), "Saved \"copy.zlt\" in \"" + copyDir + "\"");
+    EXPECT_EQ(window->statusLine()->text(), "Saved a copy as \"copy.zlt\" in \"" + copyDir + "\"");
     const QByteArray copied = zlReadFileBytes(copyDir + "/copy_fixinst.dat");
     ASSERT_FALSE(copied.isEmpty());
     window->undoStack()->push(new zlCommandAddFFEToSet({1}));
@@ -1207,6 +1201,65 @@ TEST_F(WinProjectTest, SaveAsWritesACopyAndGoesOnWithTheProject)
     EXPECT_EQ(window->scene()->fixtureCount(), 1);
     ASSERT_EQ(window->loadProject(copyDir + "/copy.zlt"), 0);
     EXPECT_EQ(window->scene()->fixtureCount(), 0);
+}
+
+// Open, place a fastener, Save As, Close: the project the window holds differs from its own files,
+// so Close asks; Don't save leaves the project on the disk as it was, and the copy holds the work.
+// Open and Exit ask alike.
+TEST_F(WinProjectTest, CloseAsksAfterASaveAsAndDontSaveLeavesTheProjectAsItWas)
+{
+    zlExampleOptions empty;
+    empty.installFasteners = false;
+    const QString path = writeExample(empty);
+    const QByteArray fixtures = zlReadFileBytes(projectDir + "/example_fixinst.dat");
+    const QString copyDir = temp.path() + "/copy";
+    ASSERT_TRUE(QDir().mkpath(copyDir));
+    const QString question = "Save changes to example.zlt in " + projectDir + "?";
+    struct Road {
+        const char* what;
+        std::function<void()> leave;
+        bool closed; // the project is closed afterwards (Open and Exit go on with another or none)
+    } const roads[] = {
+        {"Close", [&] { window->onActionCloseProject(); }, true},
+        {"Open",
+         [&] {
+             host->fileAnswers.enqueue(path);
+             window->onActionOpenProject();
+         },
+         false},
+        {"Exit",
+         [&] {
+             QCloseEvent close;
+             QCoreApplication::sendEvent(window.get(), &close);
+             EXPECT_TRUE(close.isAccepted());
+         },
+         false},
+    };
+    int ends = 0;
+    window->endProcess = [&ends](int) { ++ends; };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        ASSERT_TRUE(window->onActionOpenProject(path));
+        window->undoStack()->push(new zlCommandAddFFEToSet({1}));
+        host->fileAnswers.enqueue(copyDir + "/sa.zlt");
+        ASSERT_TRUE(window->onActionSaveProjectAs());
+        EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");
+        EXPECT_EQ(window->statusLine()->text(), "Saved a copy as \"sa.zlt\" in \"" + copyDir + "\"");
+        host->saveQuestions.clear();
+        host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE);
+        road.leave();
+        EXPECT_EQ(host->saveQuestions.size(), 1);
+        EXPECT_EQ(host->saveQuestions.value(0).text, question);
+        if (road.closed) {
+            EXPECT_EQ(window->scene(), nullptr);
+        }
+        EXPECT_EQ(zlReadFileBytes(projectDir + "/example_fixinst.dat"), fixtures);
+        ASSERT_EQ(window->loadProject(path), 0);
+        EXPECT_EQ(window->scene()->fixtureCount(), 0);
+        ASSERT_EQ(window->loadProject(copyDir + "/sa.zlt"), 0);
+        EXPECT_EQ(window->scene()->fixtureCount(), 1);
+    }
+    EXPECT_EQ(ends, 1);
 }
 
 // Save As through the window under names with blanks, then Open of the saved file: it opens

@@ -187,7 +187,11 @@ pid_t startMember(CrowdRole role, const QString& project, const QString& folder,
     }
     int status = 0;
     if (role == CROWD_SAVE) {
-        status = scene->saveProject(project, 0) == 0 ? 0 : 3;
+        // The other save of the round came first: this one replaces it, as its user would answer.
+        int saved = scene->saveProject(project, 0);
+        for (int tries = 0; saved == zlLoadChangedSince && tries < 3; ++tries)
+            saved = scene->saveProject(project, 0, scene->projectFileFound);
+        status = saved == 0 ? 0 : 3;
     } else {
         zlClearGapFolder(*scene->heldFolder());
         if (role == CROWD_RUN) {

@@ -848,9 +848,10 @@ TEST_F(InterruptedSave, ASharedFolderLetsAColleagueFinishOrSaysWhoseSaveWaits)
     }
 }
 
-// Two saves of one project started together: both end whole, one after the other, or the second
-// says that another is under way; never a bare "File exists".
-TEST_F(InterruptedSave, TwoSavesAtOnceWaitOrSayAnotherIsUnderWay)
+// Two saves of one state of a project started together: the first to commit puts its files in
+// place whole; the other writes nothing over them and says why (the save that came between, or
+// another under way); never a bare "File exists".
+TEST_F(InterruptedSave, TwoSavesAtOnceKeepOneWholeAndTheOtherSaysWhy)
 {
     const QString folder = dir.filePath("together");
     copyFolder(dir.filePath("older"), folder);
@@ -874,10 +875,13 @@ TEST_F(InterruptedSave, TwoSavesAtOnceWaitOrSayAnotherIsUnderWay)
     second.join();
     const QString reasonA = QString::fromUtf8(zlReadFileBytes(a.rowFolder + "/reason"));
     const QString reasonB = QString::fromUtf8(zlReadFileBytes(b.rowFolder + "/reason"));
-    EXPECT_TRUE(statusA == 0 || statusB == 0) << qPrintable(reasonA) << " / " << qPrintable(reasonB);
+    EXPECT_TRUE((statusA == 0) != (statusB == 0)) << qPrintable(reasonA) << " / " << qPrintable(reasonB);
     for (const auto& r : {qMakePair(statusA, reasonA), qMakePair(statusB, reasonB)}) {
         if (r.first != 0) {
-            EXPECT_TRUE(r.second.contains("Another save of " + project + " is under way"))
+            EXPECT_TRUE(r.second.contains("Another save of " + project + " is under way") ||
+                        (r.first == zlLoadChangedSince &&
+                         r.second.startsWith("\"" + project + "\" was saved by ") &&
+                         r.second.endsWith(" since you opened it")))
                 << qPrintable(r.second);
         }
     }

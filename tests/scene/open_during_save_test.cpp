@@ -48,20 +48,6 @@ void closeFd(int& fd)
     fd = -1;
 }
 
-char readByte(int fd)
-{
-    char c = 0;
-    while (::read(fd, &c, 1) < 0 && errno == EINTR) {
-    }
-    return c;
-}
-
-void writeByte(int fd, char c)
-{
-    while (::write(fd, &c, 1) < 0 && errno == EINTR) {
-    }
-}
-
 // The saver's lock call: the first time an exclusive lock of a folder is refused (a reader holds
 // it), the opener hears that the saver waits, and the saver goes on waiting only once the open
 // returned; the refusal then stands, and the save's own wait tries again.
@@ -72,8 +58,8 @@ int lockTellingTheOpener(int fd, int operation)
     if (locked != 0 && errno == EWOULDBLOCK && (operation & LOCK_EX) && !g_told &&
         ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
         g_told = true;
-        writeByte(g_pipes.waiting[1], 'w');
-        readByte(g_pipes.done[0]);
+        zlWriteByte(g_pipes.waiting[1], 'w');
+        zlReadByte(g_pipes.done[0]);
         errno = EWOULDBLOCK;
     }
     return locked;
@@ -83,8 +69,8 @@ int lockTellingTheOpener(int fd, int operation)
 // waits for the folder or has saved.
 void saveBetweenTheReads()
 {
-    writeByte(g_pipes.go[1], 'g');
-    readByte(g_pipes.waiting[0]);
+    zlWriteByte(g_pipes.go[1], 'g');
+    zlReadByte(g_pipes.waiting[0]);
 }
 
 struct zlOpenSaveRow {
@@ -124,7 +110,7 @@ class OpenAndSave : public InterruptedSave
         scene->netSet->computeActive();
         if (scene->calculationNeeded)
             return 91;
-        if (g_pipes.go[0] >= 0 && readByte(g_pipes.go[0]) != 'g')
+        if (g_pipes.go[0] >= 0 && zlReadByte(g_pipes.go[0]) != 'g')
             return 92;
         return scene->saveProject(target, saveAs ? zlNetScene::SAVE_AS : zlNetScene::SAVE_IN_PLACE);
     }
@@ -184,7 +170,7 @@ TEST_P(OpenDuringSave, TheOpenGetsOneWholeState)
         zlSetOpenReadHook(nullptr);
         zlWriteFileBytes(stateFile, opened == 0 ? projectState(*scene).toUtf8()
                                                 : QByteArray("open failed ") + QByteArray::number(opened));
-        writeByte(g_pipes.done[1], 'd');
+        zlWriteByte(g_pipes.done[1], 'd');
         return 0;
     });
     closeFd(g_pipes.go[1]);
@@ -303,7 +289,7 @@ int lockWhenTheOpenLetsGo(int fd, int operation)
     if (locked != 0 && errno == EWOULDBLOCK && (operation & LOCK_EX) && !g_told &&
         ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
         g_told = true;
-        writeByte(g_pipes.waiting[1], 'w');
+        zlWriteByte(g_pipes.waiting[1], 'w');
         while ((locked = ::flock(fd, operation & ~LOCK_NB)) != 0 && errno == EINTR) {
         }
     }
@@ -328,7 +314,7 @@ class WaitingForTheCommit : public zlScriptedHost
     {
         if (g_readHookRan && !m_waited) {
             m_waited = true;
-            readByte(g_pipes.done[0]);
+            zlReadByte(g_pipes.done[0]);
         }
         zlScriptedHost::rebuildTree(kind);
     }
@@ -382,7 +368,7 @@ TEST_F(OpenAndSave, TheLibraryIsOfTheSameSaveAsTheProjectFile)
         zlSetLockCall(lockWhenTheOpenLetsGo);
         const int status = saveNewer(project, project, false, true);
         zlWriteFileBytes(dir.filePath("saver.reason"), zlErrorReason().toUtf8());
-        writeByte(g_pipes.done[1], 's');
+        zlWriteByte(g_pipes.done[1], 's');
         ::_exit(status);
     }
     closeFd(g_pipes.go[0]);
@@ -533,8 +519,8 @@ int lockOnceTheOpenReturned(int fd, int operation)
     if (!g_told && std::this_thread::get_id() == g_saverThread && operation == (LOCK_SH | LOCK_NB) &&
         ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         g_told = true;
-        writeByte(g_pipes.waiting[1], 'w');
-        readByte(g_pipes.done[0]);
+        zlWriteByte(g_pipes.waiting[1], 'w');
+        zlReadByte(g_pipes.done[0]);
     }
     return ::flock(fd, operation);
 }
@@ -567,14 +553,14 @@ TEST_F(OpenAndSave, AnOpenWhileASaveMakesItsFilesTellsOfNoInterruptedSave)
         zlWriteFileBytes(reasonFile, zlErrorReason().toUtf8());
         // The test goes on whether the saver reached its writer or not.
         if (!g_told)
-            writeByte(g_pipes.waiting[1], 'w');
+            zlWriteByte(g_pipes.waiting[1], 'w');
         ::_exit(status == 0 ? 0 : 1);
     }
     closeFd(g_pipes.waiting[1]);
     closeFd(g_pipes.done[0]);
-    readByte(g_pipes.waiting[0]);
+    zlReadByte(g_pipes.waiting[0]);
     const QString state = openedState(project, dir.filePath("during.state"));
-    writeByte(g_pipes.done[1], 'd');
+    zlWriteByte(g_pipes.done[1], 'd');
     closeFd(g_pipes.waiting[0]);
     closeFd(g_pipes.done[1]);
     int status = 0;

@@ -81,7 +81,9 @@ TEST_F(SceneStages, DeletingTheLastStageLeavesNone)
     EXPECT_FALSE(scene.deleteStage(0));
 }
 
-TEST_F(SceneStages, CopyKeepsNameTermsPartsAndGravity)
+// A copy keeps terms, parts and gravity, and takes a name of its own: a stage of the same name as
+// another could not be told from it in the stage tree.
+TEST_F(SceneStages, CopyKeepsTermsPartsAndGravityUnderANameOfItsOwn)
 {
     scene.setCurrentStage(1);
     zlStage* source = scene.stages.at(1);
@@ -102,7 +104,7 @@ TEST_F(SceneStages, CopyKeepsNameTermsPartsAndGravity)
     ASSERT_TRUE(scene.copyStage(1));
     ASSERT_EQ(scene.stages.size(), 4);
     const zlStage* copy = scene.stages.at(3);
-    EXPECT_EQ(copy->name, "S1");
+    EXPECT_EQ(copy->name, "S1 (copy)");
     EXPECT_FALSE(copy->current);
     EXPECT_EQ(scene.currentStage, 1);
     EXPECT_EQ(copy->partIndices, QVector<int32_t>({2, 0}));
@@ -119,7 +121,14 @@ TEST_F(SceneStages, CopyKeepsNameTermsPartsAndGravity)
     EXPECT_EQ(bf->diameter, 6.5f);
     EXPECT_FALSE(scene.calculationNeeded);
     EXPECT_TRUE(host.calculateStates.isEmpty());
-    EXPECT_FALSE(scene.copyStage(4));
+    // Each further copy takes the next free name; a copy of a copy names that one.
+    ASSERT_TRUE(scene.copyStage(1));
+    ASSERT_TRUE(scene.copyStage(3));
+    ASSERT_TRUE(scene.copyStage(1));
+    EXPECT_EQ(scene.stages.at(4)->name, "S1 (copy 2)");
+    EXPECT_EQ(scene.stages.at(5)->name, "S1 (copy) (copy)");
+    EXPECT_EQ(scene.stages.at(6)->name, "S1 (copy 3)");
+    EXPECT_FALSE(scene.copyStage(7));
 }
 
 } // namespace

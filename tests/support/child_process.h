@@ -7,3 +7,8 @@
 // Runs the body in a forked child; its return value (or the status it ended with), 128 plus the
 // signal when a signal ended it, -1 when no child could be made.
 int zlRunInChild(const std::function<int()>& body);
+
+// One byte through a pipe between a test and its children, retried when interrupted: the byte
+// read, 0 once every writing end is closed.
+char zlReadByte(int fd);
+void zlWriteByte(int fd, char c);

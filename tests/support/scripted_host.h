@@ -66,6 +66,14 @@ class zlScriptedHost : public zlHost
     // A wait given up after cancelWaitAfterMs is the user's Cancel, said as the window says it.
     QString waitGivenUp(int waitedMs) override;
     int solverThreads() const override { return solverThreadSetting; }
+    // Every message as "title / text", in order.
+    QStringList messageLines() const
+    {
+        QStringList out;
+        for (const Entry& m : messages)
+            out << m.title + QStringLiteral(" / ") + m.text;
+        return out;
+    }
     // The texts of the messages of that title, in order.
     QStringList messageTexts(const QString& title) const
     {
