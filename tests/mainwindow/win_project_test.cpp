@@ -1214,7 +1214,7 @@ TEST_F(WinProjectTest, CloseAsksAfterASaveAsAndDontSaveLeavesTheProjectAsItWas)
     const QByteArray fixtures = zlReadFileBytes(projectDir + "/example_fixinst.dat");
     const QString copyDir = temp.path() + "/copy";
     ASSERT_TRUE(QDir().mkpath(copyDir));
-    const QString question = "Save changes to example.zlt in " + projectDir + "?";
+    const QString question = "Save changes to \"example.zlt\" in \"" + projectDir + "\"?";
     struct Road {
         const char* what;
         std::function<void()> leave;
