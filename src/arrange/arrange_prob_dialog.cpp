@@ -11,7 +11,6 @@
 #include "script/command_support.h"
 #include "verification/sample_cloud.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QProgressDialog>
 
@@ -40,7 +39,7 @@ QString fullResults(const zlArrangeByProbability& run, const zlWriteFailures& fa
     QStringList files;
     for (const QString& file : {run.logPath(), run.verificationFileName})
         if (failures.reason(file).isEmpty())
-            files << QStringLiteral("\"") + QDir::toNativeSeparators(file) + QStringLiteral("\"");
+            files << zlShownPath(file);
     return files.isEmpty() ? QString()
                            : QStringLiteral("\r\nFull results are in ") + files.join(QStringLiteral(" and "));
 }
@@ -258,7 +257,7 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
             text += QStringLiteral(" A computation failed: ") + why;
         if (!failures.failedAtOrBelow(log))
             text += (stoppedBy.isEmpty() ? QStringLiteral(" ") : QStringLiteral("\r\n")) +
-                    QStringLiteral("See details in ") + zlQuotedName(QDir::toNativeSeparators(log));
+                    QStringLiteral("See details in ") + zlShownPath(log);
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"), failures.appendedTo(text));
         return true;
     }

@@ -13,6 +13,7 @@
 #include "script/command_stack.h"
 #include "script/edit_commands.h"
 #include "script/script_manager.h"
+#include "verification/sample_cloud.h"
 
 #include <QUndoStack>
 
@@ -108,6 +109,8 @@ zlArrangeOptions startNumberRun(zlNetScene& scene, bool rearrange, bool selected
                                 float radius, int algorithm, int iterations, float criterion, bool useCloud,
                                 const QString& folder)
 {
+    // How a cloud ended an earlier run is none of this one's.
+    zlTakeCloudStop();
     const int installed = scene.fixtureCount();
     arrangeLog(numberDump(rearrange, selectedOnly, installed, number, radius, algorithm, iterations,
                           criterion, useCloud, folder));
@@ -121,6 +124,7 @@ zlArrangeOptions startNumberRun(zlNetScene& scene, bool rearrange, bool selected
 zlArrangeOptions startGapRun(zlNetScene& scene, bool rearrange, bool selectedOnly, float gap, float radius,
                              int algorithm, int iterations, bool useCloud, const QString& folder)
 {
+    zlTakeCloudStop();
     const int installed = scene.fixtureCount();
     arrangeLog(
         gapDump(rearrange, selectedOnly, installed, gap, radius, algorithm, iterations, useCloud, folder));
@@ -175,6 +179,9 @@ bool holdsDefaultFastener(const zlNetScene& scene, int h)
 int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes, const QVector<int>& cleared)
 {
     zlHost* host = zlCurrentHost();
+    // How the cloud ended the run, when it did; taken whatever the code, so that no later run
+    // says it.
+    const QString cloudStop = zlTakeCloudStop();
     switch (code) {
     case zlARRANGE_GAP_ALREADY_MET:
     case zlARRANGE_ADD_GAP_ALREADY_MET:
@@ -204,7 +211,13 @@ int reportArrangeResult(int code, zlNetScene& scene, const QVector<int>& holes, 
         host->errorLog(zlCalcErrorText(zlCalcErrorTooFewDefaultFasteners));
         break;
     case zlARRANGE_CLOUD_ERROR:
-        host->errorLog(zlCalcErrorText(zlCalcErrorGapCloud));
+        // Which sample (or folder) ended the trials and why; the run takes its trial fasteners
+        // out again and writes nothing.
+        host->errorLog(zlCalcErrorText(zlCalcErrorGapCloud) +
+                       (cloudStop.isEmpty() ? QString()
+                                            : QStringLiteral("\r\nThe arrangement stopped: ") + cloudStop +
+                                                  QStringLiteral("\r\nThe fasteners it tried are taken out "
+                                                                 "again, and no file is written.")));
         break;
     case zlARRANGE_CANCELLED:
     case zlARRANGE_WRITE_FAILED:

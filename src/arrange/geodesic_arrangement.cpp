@@ -166,9 +166,10 @@ bool zlNetScene::cloudNodalForces(const QStringList& samples, const QString& fol
         // Stop between two samples: the caller fails as on an unreadable cloud.
         if (!zlRunGoOn())
             return false;
-        if (!readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(i)), false)) {
-            zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
-                                     QStringLiteral("Cannot  read gaps from this folder"));
+        // The sample that cannot be read is named in the run's box.
+        QString why;
+        if (!zlReadCloudSample(*this, folder, samples.at(i), why)) {
+            zlNoteCloudStop(zlCloudStopText(samples.at(i), i, samples.size(), false, why));
             return false;
         }
         QVector<QPair<float, float>> forces;
@@ -203,8 +204,10 @@ int zlComputeGeodesicForces(zlNetScene& scene, const zlArrangeOptions& options, 
     }
     const QStringList samples =
         zlGapSampleFiles(scene.ownFileTarget(options.cloudFolder), zlSAMPLES_ARRANGEMENT_FILES);
-    if (samples.isEmpty())
+    if (samples.isEmpty()) {
+        zlNoteCloudStop(zlEmptyCloudText(options.cloudFolder));
         return zlARRANGE_CLOUD_ERROR;
+    }
     steps = samples.size() + extraSteps;
     const int count = net->computationNodeIndices(false).size();
     std::vector<double> values(static_cast<size_t>(count), 0.0);

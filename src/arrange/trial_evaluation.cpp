@@ -50,15 +50,23 @@ namespace
 
 // Reads each sample of the folder in turn, evaluates it and hands it to visit; false when the
 // folder holds no sample, one cannot be read or Stop was pressed before a sample (a trial over
-// a cloud may take long: Stop is looked at between its samples).
+// a cloud may take long: Stop is looked at between its samples). The folder that holds no
+// sample and the sample that cannot be read are noted (zlNoteCloudStop) for the run's box.
 template <class Visit> bool forEachCloudSample(zlNetScene& scene, const QString& folder, Visit visit)
 {
     const QStringList names = zlGapSampleFiles(scene.ownFileTarget(folder), zlSAMPLES_ARRANGEMENT_FILES);
-    if (names.isEmpty())
+    if (names.isEmpty()) {
+        zlNoteCloudStop(zlEmptyCloudText(folder));
         return false;
-    for (const QString& name : names) {
-        if (!zlRunGoOn() || !scene.readGapFile(scene.ownFileTarget(folder + QLatin1Char('/') + name), true))
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        if (!zlRunGoOn())
             return false;
+        QString why;
+        if (!zlReadCloudSample(scene, folder, names.at(i), why)) {
+            zlNoteCloudStop(zlCloudStopText(names.at(i), i, names.size(), false, why));
+            return false;
+        }
         scene.evaluateArrangement();
         if (!visit())
             return true;

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <utility>
+
 bool arrangeStopRequested = false;
 
 namespace
@@ -21,8 +23,12 @@ struct RunInterruption {
     int done = 0;
     int total = 0;
     QString counted;
+    // What the stopped run wrote: its words while the run's record of them lives, then the words.
+    const zlRunWritten* written = nullptr;
+    QString words;
 } interruption;
-bool lastRunInterrupted = false;
+// The outermost runs that ended by Stop so far.
+int stoppedRuns = 0;
 
 } // namespace
 
@@ -32,7 +38,6 @@ zlRunGuard::zlRunGuard(bool stopDisplay)
         return;
     arrangeStopRequested = false;
     interruption = RunInterruption();
-    lastRunInterrupted = false;
     zlCurrentHost()->runStateChanged(true, stopDisplay);
 }
 
@@ -42,13 +47,19 @@ zlRunGuard::~zlRunGuard()
         return;
     zlHost* host = zlCurrentHost();
     host->runStateChanged(false, false);
+    if (interruption.noted) {
+        if (interruption.written)
+            interruption.words = interruption.written->words();
+        QString text = QStringLiteral("Interrupted by user: %1 of %2 %3 done")
+                           .arg(interruption.done)
+                           .arg(interruption.total)
+                           .arg(interruption.counted);
+        if (!interruption.words.isEmpty())
+            text += QStringLiteral("\r\n") + interruption.words;
+        host->message(zlMESSAGE_INFO, interruption.title, text);
+    }
     if (interruption.noted)
-        host->message(zlMESSAGE_INFO, interruption.title,
-                      QStringLiteral("Interrupted by user: %1 of %2 %3 done")
-                          .arg(interruption.done)
-                          .arg(interruption.total)
-                          .arg(interruption.counted));
-    lastRunInterrupted = interruption.noted;
+        ++stoppedRuns;
     interruption = RunInterruption();
 }
 
@@ -97,20 +108,35 @@ bool zlRunGoOn()
     return !arrangeStopRequested;
 }
 
-bool zlRunNextSample(const QString& title, int done, int total, const char* counted)
+zlRunWritten::zlRunWritten(std::function<QString()> words) : m_words(std::move(words))
+{
+}
+
+zlRunWritten::~zlRunWritten()
+{
+    if (interruption.written != this)
+        return;
+    interruption.words = m_words();
+    interruption.written = nullptr;
+}
+
+bool zlRunNextSample(const QString& title, int done, int total, const zlRunWritten& written,
+                     const char* counted)
 {
     if (zlRunGoOn())
         return true;
     if (!interruption.noted)
-        interruption = {true, title, done, total, QLatin1String(counted)};
+        interruption = {true, title, done, total, QLatin1String(counted), &written, QString()};
     return false;
 }
 
-bool zlTakeRunInterrupted()
+zlRunStopWatch::zlRunStopWatch() : m_stoppedBefore(stoppedRuns)
 {
-    const bool interrupted = lastRunInterrupted;
-    lastRunInterrupted = false;
-    return interrupted;
+}
+
+bool zlRunStopWatch::stopped() const
+{
+    return stoppedRuns != m_stoppedBefore;
 }
 
 // Input that a pass without user input (the progress calls, the forced repaint) set aside is held

@@ -2,6 +2,8 @@
 // the words for what stands at a name.
 #include "foundation/shown_text.h"
 
+#include <QDir>
+
 #include <pwd.h>
 
 namespace
@@ -82,6 +84,11 @@ QString zlQuotedNames(const QStringList& names)
     for (const QString& name : names)
         quoted << zlQuotedName(name);
     return quoted.join(QStringLiteral(", "));
+}
+
+QString zlShownPath(const QString& path)
+{
+    return zlQuotedName(QDir::toNativeSeparators(path));
 }
 
 QString zlUserName(uid_t uid)

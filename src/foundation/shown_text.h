@@ -33,6 +33,8 @@ QString zlEscapedControls(const QString& text, zlLineEnds ends);
 QString zlQuotedName(const QString& name);
 // The names each quoted (zlQuotedName), joined by ", ".
 QString zlQuotedNames(const QStringList& names);
+// A path shown in a line of text: in the platform's separators, quoted as zlQuotedName quotes it.
+QString zlShownPath(const QString& path);
 
 // The user of the number as the system names him ("alice"), not quoted, with what
 // zlEscapedControls escapes in a word escaped; "user 1002" where no account names him.

@@ -284,7 +284,7 @@ void zlLeftToolBar::onActionVerifyGapArrange()
     zlNetScene* s = m_window ? m_window->scene() : nullptr;
     if (!s || zlRefuseDuringRun())
         return;
-    gapsTestFolder(*m_window, *s, QStringLiteral("Verification"));
+    const QString testFolder = gapsTestFolder(*m_window, *s, QStringLiteral("Verification"));
     if (!s->verifyGapBounds())
         return;
     const QString chosen = zlChooseInitialGapFolder();
@@ -300,11 +300,29 @@ void zlLeftToolBar::onActionVerifyGapArrange()
         const QStringList folders =
             chosenDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
         {
-            // One run over all folders: Stop ends it, not only the folder under way.
+            // One run over all folders: Stop ends it, not only the folder under way; between two
+            // folders it says how many were verified and where.
             const zlRunGuard inProgress(true);
-            for (const QString& folder : folders)
-                if (zlRunGoOn())
-                    s->verifyArrangementFolder(chosen + QStringLiteral("/") + folder, 0, true);
+            int verified = 0;
+            const zlRunWritten written([&] {
+                if (verified == 0)
+                    return QStringLiteral("No folder is verified.");
+                const QString files = zlShownPath(QDir(testFolder).filePath("__verify_INFO.txt")) +
+                                      QStringLiteral(" and ") +
+                                      zlShownPath(QDir(testFolder).filePath("__verify_TABLE.txt"));
+                return (verified == 1
+                            ? QStringLiteral("The verification of the folder done is appended to ")
+                            : QStringLiteral("The verifications of the %1 folders done are appended to ")
+                                  .arg(verified)) +
+                       files + QLatin1Char('.');
+            });
+            for (int k = 0; k < folders.size(); ++k) {
+                if (!zlRunNextSample(QStringLiteral("Verify arrangement"), k, folders.size(), written,
+                                     "folders"))
+                    break;
+                if (s->verifyArrangementFolder(chosen + QStringLiteral("/") + folders.at(k), 0, true))
+                    ++verified;
+            }
         }
         rebuildTrees();
     } else if (s->ffeOrderMode) {

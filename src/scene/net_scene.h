@@ -47,6 +47,7 @@ class zlNetQuad;
 class zlOpenHold;
 class zlOwnFiles;
 class zlProjectFolder;
+class zlRunWritten;
 class zlStagedFiles;
 class zlSavedNames;
 struct zlArrangeOptions;
@@ -1227,8 +1228,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Appends one row to resultsFile (header first when it holds nothing): the cumulative share
     // of the active net's gaps at or below each class bound over every sample of the folder.
     // False, nothing appended, when the folder holds no sample; false when one cannot be read or
-    // computed.
-    bool verifyForcesOverCloud(const QString& folder, const QString& resultsFile, int excludedPart);
+    // computed, or Stop ends the pass, whose box then says what written says: the pass is one
+    // step of the run whose files it tells.
+    bool verifyForcesOverCloud(const QString& folder, const QString& resultsFile, int excludedPart,
+                               const zlRunWritten& written);
 
   private:
     // The folder the open holds (heldFolder), and the host's folder ownFilesFolder opened for a

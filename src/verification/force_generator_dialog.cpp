@@ -53,6 +53,7 @@ void zlWinDialogTestFastenersForce::onButtonAccepted()
     zlHost* host = zlCurrentHost();
     zlTakeSolveFailure();
     zlTakeCloudStop();
+    const zlRunStopWatch stopWatch;
     if (!m_scene->randomForceTest(failedCount, criticalGap, testCount, deviation, uniform, cloud)) {
         // A test ended by Stop has said so; one a sample of its cloud ended says which, why and what
         // was written; one a computation ended says why.
@@ -63,7 +64,7 @@ void zlWinDialogTestFastenersForce::onButtonAccepted()
             text += QStringLiteral(": ") + stop;
         else if (!why.isEmpty())
             text += QStringLiteral(": a computation failed: ") + why;
-        if (!zlTakeRunInterrupted())
+        if (!stopWatch.stopped())
             host->message(zlMESSAGE_CRITICAL, QStringLiteral("Generator results"), text);
         return;
     }

@@ -16,7 +16,6 @@
 #include "verification/sample_cloud.h"
 #include "view3d/gl_widget.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSet>
 
@@ -154,8 +153,34 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     // The samples without forces (a failed solve), each logged with why.
     zlFailedSamples failed(QStringLiteral("Forces for cloud of gaps"));
     HoleForceFiles holeFiles(held, QLatin1String(kHistograms), holeCount);
+    // What a run that a sample or Stop ends before its table wrote, once its hole files are
+    // written: the samples that failed, the lines of those computed and the hole force files they
+    // replace, and what of it could not be written.
+    const auto writtenBeforeTheEnd = [&]() {
+        QString text;
+        if (!failed.isEmpty())
+            text += failed.summary(computed) + QStringLiteral("\r\n");
+        text += QStringLiteral("No table of mean and maximum forces is written.");
+        if (computed == 0) {
+            text +=
+                QStringLiteral("\r\nNothing else is written: the files of the run before stay as they were.");
+        } else {
+            const QString of = computed == 1 ? QStringLiteral("the sample computed")
+                                             : QStringLiteral("the %1 samples computed").arg(computed);
+            if (!failures.failedAtOrBelow(info))
+                text += QStringLiteral("\r\nThe forces of ") + of + QStringLiteral(" are appended to ") +
+                        zlShownPath(info);
+            if (!failures.failedAtOrBelow(histograms))
+                text += QStringLiteral("\r\nThe hole force files in ") + zlShownPath(histograms) +
+                        QStringLiteral(" are replaced by those of ") + of;
+        }
+        if (!movedAside.isEmpty())
+            text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
+        return failures.appendedTo(text);
+    };
+    const zlRunWritten writtenWhenStopped(writtenBeforeTheEnd);
     for (int i = 0; i < n; ++i) {
-        if (!zlRunNextSample(title, i, n)) {
+        if (!zlRunNextSample(title, i, n, writtenWhenStopped)) {
             interrupted = true;
             break;
         }
@@ -196,33 +221,16 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
         stepDone();
     }
     run.stop();
+    // A run that a sample or Stop ended writes no table; what it wrote before is said, by its own
+    // box or by the box of the Stop.
+    if (interrupted || !stopped.isEmpty())
+        holeFiles.write(false);
     if (interrupted)
         return false;
-    // A run a sample stopped writes no table; what it wrote before the sample is said, and what
-    // of it could not be written is named.
     if (!stopped.isEmpty()) {
-        holeFiles.write(false);
-        QString text = QStringLiteral("Forces are not calculated for the whole cloud: ") + stopped;
-        if (!failed.isEmpty())
-            text += QStringLiteral("\r\n") + failed.summary(computed);
-        text += QStringLiteral("\r\nNo table of mean and maximum forces is written.");
-        if (computed == 0) {
-            text +=
-                QStringLiteral("\r\nNothing else is written: the files of the run before stay as they were.");
-        } else {
-            const QString of = computed == 1 ? QStringLiteral("the sample computed")
-                                             : QStringLiteral("the %1 samples computed").arg(computed);
-            if (!failures.failedAtOrBelow(info))
-                text += QStringLiteral("\r\nThe forces of ") + of + QStringLiteral(" are appended to ") +
-                        zlQuotedName(QDir::toNativeSeparators(info));
-            if (!failures.failedAtOrBelow(histograms))
-                text += QStringLiteral("\r\nThe hole force files in ") +
-                        zlQuotedName(QDir::toNativeSeparators(histograms)) +
-                        QStringLiteral(" are replaced by those of ") + of;
-        }
-        if (!movedAside.isEmpty())
-            text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
-        host->message(zlMESSAGE_WARNING, title, failures.appendedTo(text));
+        host->message(zlMESSAGE_WARNING, title,
+                      QStringLiteral("Forces are not calculated for the whole cloud: ") + stopped +
+                          QStringLiteral("\r\n") + writtenBeforeTheEnd());
         return false;
     }
     // A run of which no sample gave forces has nothing to tell of: it writes no table, and the hole
@@ -260,8 +268,7 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     holeFiles.write(true);
     // The table is the file the user chose: a file of the project, reached through its folder,
     // where it lies in it (the save dialog opens in the project's gaps_TEST); by its name elsewhere.
-    const bool written = zlWriteTextFile(table, ownFileTarget(name), true);
-    if (!written) {
+    if (!zlWriteTextFile(table, ownFileTarget(name), true)) {
         host->message(zlMESSAGE_WARNING, title,
                       failures.appendedTo(QStringLiteral("Cannot write ") + zlQuotedName(name)));
         return false;
@@ -270,13 +277,11 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     if (!failed.isEmpty())
         text += QStringLiteral("\r\n") + failed.summary(computed);
     // What was written where; a file that was not written is named once, among those.
-    text += QStringLiteral("\r\nMean and maximum forces per hole: ") +
-            zlQuotedName(QDir::toNativeSeparators(name));
+    text += QStringLiteral("\r\nMean and maximum forces per hole: ") + zlShownPath(name);
     if (!failures.failedAtOrBelow(info))
-        text += QStringLiteral("\r\nForces per sample: ") + zlQuotedName(QDir::toNativeSeparators(info));
+        text += QStringLiteral("\r\nForces per sample: ") + zlShownPath(info);
     if (!failures.failedAtOrBelow(histograms))
-        text += QStringLiteral("\r\nForces per hole and sample: ") +
-                zlQuotedName(QDir::toNativeSeparators(histograms));
+        text += QStringLiteral("\r\nForces per hole and sample: ") + zlShownPath(histograms);
     if (!movedAside.isEmpty())
         text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
     host->message(computed == n && failures.isEmpty() && movedAside.isEmpty() ? zlMESSAGE_INFO
@@ -297,7 +302,8 @@ void zlNetScene::saveScreenshotsForCloud(const QString& folder)
     QStringList lines;
     int passes = 1;
     zlReadSlavesList(outputFolder(), lines, passes, *this);
-    if (passes >= 2 && !zlEnsureDefaultFasteners(*this))
+    if (passes >= 2 && !zlEnsureDefaultFasteners(*this, QStringLiteral("Save list of screenshots"),
+                                                 QStringLiteral("The pictures are not saved")))
         return;
     // Until a set's fasteners go in (they stay), the run changes nothing the project's files hold.
     std::optional<zlReportOnlyAction> reportsOnly;
@@ -306,6 +312,7 @@ void zlNetScene::saveScreenshotsForCloud(const QString& folder)
 
     const int n = samples.size();
     bool complete = true;
+    int pictures = 0;
     for (int p = 0; p < passes && complete; ++p) {
         if (p > 0) {
             reportsOnly.reset();
@@ -316,12 +323,27 @@ void zlNetScene::saveScreenshotsForCloud(const QString& folder)
         }
         zlProgressScope bar;
         for (int j = 0; j < n; ++j) {
-            if (!readGapFile(ownFileTarget(folder + QStringLiteral("/") + samples.at(j)), true)) {
+            // A sample that cannot be read ends the run, with a box that says which, why and what
+            // the run saved before it.
+            QString why;
+            if (!zlReadCloudSample(*this, folder, samples.at(j), why)) {
+                const QString in = zlShownPath(folder + QStringLiteral("/screenshots"));
+                host->message(zlMESSAGE_WARNING, QStringLiteral("Save list of screenshots"),
+                              QStringLiteral("The pictures are not saved for the whole cloud: ") +
+                                  zlCloudStopText(samples.at(j), p * n + j, passes * n, false, why) +
+                                  QStringLiteral("\r\n") +
+                                  (pictures == 0 ? QStringLiteral("No picture is saved in %1.").arg(in)
+                                   : pictures == 1
+                                       ? QStringLiteral("The picture saved before it is in %1.").arg(in)
+                                       : QStringLiteral("The %1 pictures saved before it are in %2.")
+                                             .arg(pictures)
+                                             .arg(in)));
                 complete = false;
                 break;
             }
             host->calculate();
-            saveScreenshot(folder, samples.at(j));
+            if (saveScreenshot(folder, samples.at(j)))
+                ++pictures;
             bar.set(static_cast<int>((256u * static_cast<unsigned>(j) + 256u) / static_cast<unsigned>(n)));
         }
     }

@@ -119,6 +119,32 @@ std::shared_ptr<zlProjectFolder> holdChosenCloud(const zlNetScene& scene, const 
     return cloud;
 }
 
+// What a generation wrote into a cloud folder before Stop or a sample ended it: the samples
+// written (those that could not be written are named in a box of their own).
+QString samplesWritten(int count, const QString& folder)
+{
+    const QString in = zlShownPath(folder);
+    if (count == 0)
+        return QStringLiteral("No gap sample is written in %1.").arg(in);
+    if (count == 1)
+        return QStringLiteral("The gap sample written before it is in %1.").arg(in);
+    return QStringLiteral("The %1 gap samples written before it are in %2.").arg(count).arg(in);
+}
+
+// How a modulation ends: the samples it could not write are named, and a sample that ended it
+// (stop, the words of zlCloudStopText) is said with what the modulation wrote before it. True for
+// a modulation that went over every sample.
+bool endModulation(int unwritten, const zlWriteFailures& failures, const QString& stop, bool interrupted,
+                   const zlRunWritten& written)
+{
+    zlReportUnwrittenSamples(unwritten, failures);
+    if (!stop.isEmpty())
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Modulate gaps"),
+                                 QStringLiteral("The cloud is not modulated whole: ") + stop +
+                                     QStringLiteral("\r\n") + written.words());
+    return stop.isEmpty() && !interrupted;
+}
+
 } // namespace
 
 int zlGapProgressValue(int i, int n)
@@ -396,9 +422,11 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params, QStri
     int unwritten = 0;
     bool stopped = false;
     QVector<float> f;
+    int done = 0;
+    const zlRunWritten written([&] { return samplesWritten(done, folder.path()); });
     for (int i = 0; i < n; ++i) {
         // A cloud is a run over samples that Stop ends between two of them.
-        if (params.cloud && !zlRunNextSample(QStringLiteral("Generate gaps"), i, n)) {
+        if (params.cloud && !zlRunNextSample(QStringLiteral("Generate gaps"), i, n, written)) {
             stopped = true;
             break;
         }
@@ -410,6 +438,8 @@ bool zlGenerateGaps(zlNetScene& scene, const zlGapGeneratorParams& params, QStri
                                     QStringLiteral("testGap_") + QString::number(i) + QStringLiteral(".bin"),
                                     QStringLiteral("txtgap") + QString::number(i)))
             ++unwritten;
+        else if (params.cloud)
+            ++done;
     }
     if (params.cloud)
         applyField(scene, field.nodes, field.gaps, nullptr);
@@ -512,11 +542,21 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     zlWriteFailures failures;
     int unwritten = 0;
     QVector<float> f;
+    int done = 0;
+    const zlRunWritten written([&] { return samplesWritten(done, out.path()); });
+    QString stop;
+    bool interrupted = false;
     for (int i = 0; i < n; ++i) {
         progress.set(zlGapProgressValue(i, n));
-        if (!zlRunNextSample(QStringLiteral("Modulate gaps"), i, n) ||
-            !scene.readGapFile(scene.ownFileTarget(source + QLatin1Char('/') + samples.at(i)), true))
-            return false;
+        if (!zlRunNextSample(QStringLiteral("Modulate gaps"), i, n, written)) {
+            interrupted = true;
+            break;
+        }
+        QString why;
+        if (!zlReadCloudSample(scene, source, samples.at(i), why)) {
+            stop = zlCloudStopText(samples.at(i), i, n, false, why);
+            break;
+        }
         zlRandomGapField(field.points, alpha, beta, amplitude, f);
         QVector<float> read(field.nodes.size());
         for (int j = 0; j < field.nodes.size(); ++j)
@@ -528,10 +568,11 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
         stem.remove(QStringLiteral(".bin"));
         if (!zlWriteGeneratedSample(scene, out, samples.at(i), QStringLiteral("txt") + stem))
             ++unwritten;
+        else
+            ++done;
     }
     progress.stop();
-    zlReportUnwrittenSamples(unwritten, failures);
-    return true;
+    return endModulation(unwritten, failures, stop, interrupted, written);
 }
 
 bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& params)
@@ -591,21 +632,48 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
     zlWriteFailures failures;
     int unwritten = 0;
     QVector<float> f;
-    for (int r = 0; r < alphas.size(); ++r) {
+    // The folders of the passes done, and the samples of the pass under way in its folder.
+    QStringList passesDone;
+    QString current;
+    int done = 0;
+    const zlRunWritten written([&] {
+        QStringList lines;
+        for (const QString& folder : qAsConst(passesDone))
+            lines.append(
+                QStringLiteral("The gap samples of a pass done are in %1.").arg(zlShownPath(folder)));
+        if (!current.isEmpty())
+            lines.append(samplesWritten(done, current));
+        return lines.join(QStringLiteral("\r\n"));
+    });
+    QString stop;
+    bool interrupted = false;
+    bool folderMade = true;
+    for (int r = 0; r < alphas.size() && stop.isEmpty() && !interrupted; ++r) {
         const zlCloudFolder out = zlMakeNewCloudFolder(
             cloud,
             QStringLiteral("Mod G=") + zlShortNumber(amplitude) + QStringLiteral(",a from ") +
                 zlShortNumber(alphas.at(0)) + QStringLiteral(" to ") + zlShortNumber(alphas.at(r)),
             -1, QStringLiteral("Modulate gaps"));
-        if (!out.made())
-            return false;
+        if (!out.made()) {
+            folderMade = false;
+            break;
+        }
+        current = out.path();
+        done = 0;
         zlProgressScope progress;
         int alphaIndex = 0;
         for (int i = 0; i < n; ++i) {
             progress.set(zlGapProgressValue(i, n));
-            if (!zlRunNextSample(QStringLiteral("Modulate gaps"), r * n + i, int(alphas.size()) * n) ||
-                !scene.readGapFile(scene.ownFileTarget(source + QLatin1Char('/') + samples.at(i)), true))
-                return false;
+            const int total = int(alphas.size()) * n;
+            if (!zlRunNextSample(QStringLiteral("Modulate gaps"), r * n + i, total, written)) {
+                interrupted = true;
+                break;
+            }
+            QString why;
+            if (!zlReadCloudSample(scene, source, samples.at(i), why)) {
+                stop = zlCloudStopText(samples.at(i), r * n + i, total, false, why);
+                break;
+            }
             const float alpha = alphas.at(alphaIndex);
             alphaIndex = alphaIndex == r ? 0 : alphaIndex + 1;
             zlRandomGapField(points, alpha, alpha, amplitude, f);
@@ -615,8 +683,13 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
             applyField(scene, nodes, f, &first);
             if (!zlWriteGeneratedSample(scene, out, samples.at(i), QStringLiteral("tmp_") + samples.at(i)))
                 ++unwritten;
+            else
+                ++done;
+        }
+        if (stop.isEmpty() && !interrupted) {
+            passesDone.append(current);
+            current.clear();
         }
     }
-    zlReportUnwrittenSamples(unwritten, failures);
-    return true;
+    return endModulation(unwritten, failures, stop, interrupted, written) && folderMade;
 }

@@ -207,33 +207,49 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     // scene's own gaps, and they are what the test leaves.
     std::unique_ptr<zlInitialGapsKeeper> gapsBack;
     int excluded = -1;
+    // What the test has written: the rows appended to the results (the set forces' and one per
+    // trial, over a cloud) and a fixture file per trial tried. Said when a sample of a cloud or
+    // Stop ends it.
+    bool setRow = false;
+    int trialRows = 0;
+    int tried = 0;
+    const auto writtenSoFar = [&]() {
+        const QString results = zlShownPath(resultsFile);
+        QString text;
+        if (cloud && !setRow)
+            return QStringLiteral("No row of the test is appended to ") + results +
+                   QStringLiteral(", and no trial is tried.");
+        if (cloud)
+            text = QStringLiteral("Appended to %1: the row of the set forces").arg(results) +
+                   (trialRows == 1  ? QStringLiteral(" and that of the first trial")
+                    : trialRows > 1 ? QStringLiteral(" and those of the first %1 trials").arg(trialRows)
+                                    : QString()) +
+                   QStringLiteral(".\r\n");
+        if (tried == 0)
+            return text + QStringLiteral("No trial is tried.");
+        return text + QStringLiteral("The fixtures of ") +
+               (tried == 1 ? QStringLiteral("the trial tried")
+                           : QStringLiteral("the %1 trials tried").arg(tried)) +
+               QStringLiteral(" are in ") + zlShownPath(folder) + QLatin1Char('.');
+    };
+    const zlRunWritten written(writtenSoFar);
     // A sample that ended a cloud's pass: when, why, and what the test wrote before it.
     const auto stoppedInCloud = [&](int trial) {
         const QString stop = zlTakeCloudStop();
         if (stop.isEmpty())
             return false;
-        const QString results = zlQuotedName(QDir::toNativeSeparators(resultsFile));
-        if (trial < 0) {
-            zlNoteCloudStop(QStringLiteral("the cloud of the set forces stopped: ") + stop +
-                            QStringLiteral("\r\nNo row of the test is appended to ") + results +
-                            QStringLiteral(", and no trial is tried."));
-            return false;
-        }
         zlNoteCloudStop(
-            QStringLiteral("the cloud of trial %1 of %2 stopped: ").arg(trial + 1).arg(trials) + stop +
-            QStringLiteral("\r\nAppended to %1: the row of the set forces").arg(results) +
-            (trial > 0 ? QStringLiteral(" and those of the %1 trials before it").arg(trial) : QString()) +
-            QStringLiteral(".\r\nThe fixtures of ") +
-            (trial == 0 ? QStringLiteral("the trial tried")
-                        : QStringLiteral("the %1 trials tried").arg(trial + 1)) +
-            QStringLiteral(" are in ") + zlQuotedName(QDir::toNativeSeparators(folder)) + QLatin1Char('.'));
+            (trial < 0 ? QStringLiteral("the cloud of the set forces stopped: ")
+                       : QStringLiteral("the cloud of trial %1 of %2 stopped: ").arg(trial + 1).arg(trials)) +
+            stop + QStringLiteral("\r\n") + writtenSoFar());
         return false;
     };
     if (cloud) {
         gapsBack = std::make_unique<zlInitialGapsKeeper>(*this);
         excluded = zlChooseExcludedPart(*this);
-        if (!verifyForcesOverCloud(gapFolder, resultsFile, excluded))
+        if (!verifyForcesOverCloud(gapFolder, resultsFile, excluded, written))
             return stoppedInCloud(-1);
+        setRow = true;
         zlWriteFailures failures;
         if (!zlWriteTextFile(QStringLiteral("For test forces:"), ownFileTarget(resultsFile), false))
             return tableNotWritten(resultsFile, failures);
@@ -242,7 +258,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
 
     int count = 0;
     for (int i = 0; i < trials; ++i) {
-        if (!zlRunNextSample(QStringLiteral("Random force test"), i, trials, "tests"))
+        if (!zlRunNextSample(QStringLiteral("Random force test"), i, trials, written, "tests"))
             return false;
         if (!cloud)
             bar.set(256 * i / trials);
@@ -260,14 +276,18 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         writeFixtures(held->file(relative + QStringLiteral("/random_fixinst_") + QString::number(i) +
                                  (trialFailed ? QStringLiteral("_failed") : QString()) +
                                  QStringLiteral(".dat")));
-        if (cloud && !verifyForcesOverCloud(gapFolder, resultsFile, excluded))
+        ++tried;
+        if (cloud && !verifyForcesOverCloud(gapFolder, resultsFile, excluded, written))
             return stoppedInCloud(i);
+        if (cloud)
+            ++trialRows;
     }
     failed = count;
     return true;
 }
 
-bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& resultsFile, int excludedPart)
+bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& resultsFile, int excludedPart,
+                                       const zlRunWritten& written)
 {
     zlCalcNet* net = netSet ? netSet->activeNet() : nullptr;
     if (!net)
@@ -294,7 +314,7 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
     zlProgressScope bar;
     const int m = samples.size();
     for (int j = 0; j < m; ++j) {
-        if (!zlRunNextSample(QStringLiteral("Random force test"), j, m))
+        if (!zlRunNextSample(QStringLiteral("Random force test"), j, m, written))
             return false;
         QString why;
         if (!zlReadCloudSample(*this, folder, samples.at(j), why)) {

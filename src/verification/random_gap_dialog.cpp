@@ -101,9 +101,10 @@ void zlWinDialogGenerateGap::onButtonAccepted()
         return;
     const zlGapGeneratorParams p = params();
     QString folder;
+    const zlRunStopWatch stopWatch;
     const bool generated = zlGenerateGaps(*m_scene, p, &folder);
     // A generation ended by Stop has said so.
-    if (!generated && !zlTakeRunInterrupted())
+    if (!generated && !stopWatch.stopped())
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Generate"),
                                  QStringLiteral("Cannot  start Generation"));
     else if (generated && p.cloud)

@@ -14,7 +14,6 @@
 #include "script/command_stack.h"
 #include "script/script_manager.h"
 
-#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 #include <QVector>
@@ -71,11 +70,16 @@ bool zlReadCloudSample(zlNetScene& scene, const QString& folder, const QString& 
 
 QString zlCloudStopText(const QString& name, int done, int total, bool computed, const QString& why)
 {
-    const QString shown = zlQuotedName(name);
-    const QString what = computed ? QStringLiteral("the computation of sample %1 failed").arg(shown)
-                                  : QStringLiteral("sample %1 cannot be read").arg(shown);
+    const QString what = computed
+                             ? QStringLiteral("the computation of sample %1 failed").arg(zlQuotedName(name))
+                             : QStringLiteral("sample %1 cannot be read").arg(zlQuotedName(name));
     return what + QStringLiteral(", after %1 of %2 samples: ").arg(done).arg(total) +
            (why.isEmpty() ? QStringLiteral("it computed nothing") : why);
+}
+
+QString zlEmptyCloudText(const QString& folder)
+{
+    return QStringLiteral("the folder %1 holds no gap sample").arg(zlShownPath(folder));
 }
 
 namespace
@@ -107,7 +111,7 @@ void zlFailedSamples::add(const QString& name, const QString& why)
                                            QStringLiteral(" gave no result: ") + reason) &&
                   m_allLogged;
     if (m_named.size() < kNamed) {
-        m_named.append(name);
+        m_named.append(zlQuotedName(name));
         m_reasons.append(reason);
     }
 }
@@ -123,7 +127,7 @@ QString zlFailedSamples::named() const
 {
     QStringList lines;
     for (int k = 0; k < m_named.size(); ++k)
-        lines.append(zlQuotedName(m_named.at(k)) + QStringLiteral(": ") + m_reasons.at(k));
+        lines.append(m_named.at(k) + QStringLiteral(": ") + m_reasons.at(k));
     const int others = m_count - m_named.size();
     if (others > 0) {
         const QString log = zlProgramLog().fileName();
@@ -131,7 +135,7 @@ QString zlFailedSamples::named() const
         if (m_allLogged && !log.isEmpty())
             lines.append(QStringLiteral("The other %1 failed %2 and why are in the program log %3")
                              .arg(others)
-                             .arg(samples, zlQuotedName(QDir::toNativeSeparators(log))));
+                             .arg(samples, zlShownPath(log)));
         else
             lines.append(QStringLiteral("The other %1 failed %2 could not all be written to the program log")
                              .arg(others)
@@ -198,11 +202,19 @@ bool zlInstallSlaveSet(QStringList lines, int k, zlNetScene& scene)
     return true;
 }
 
-bool zlEnsureDefaultFasteners(zlNetScene& scene)
+bool zlEnsureDefaultFasteners(zlNetScene& scene, const QString& title, const QString& notDone)
 {
     if (scene.checkDefaultFastenerTable())
         return true;
-    return zlCurrentHost()->assignDefaultFasteners() && scene.checkDefaultFastenerTable();
+    zlHost* host = zlCurrentHost();
+    if (host->assignDefaultFasteners() && scene.checkDefaultFastenerTable())
+        return true;
+    host->message(zlMESSAGE_WARNING, title,
+                  notDone +
+                      QStringLiteral(": not every hole has a default fastener of the fastening library, "
+                                     "and the fastener sets of the slave list need them. Nothing is "
+                                     "written."));
+    return false;
 }
 
 zlInitialGapsKeeper::zlInitialGapsKeeper(zlNetScene& scene) : m_scene(scene)

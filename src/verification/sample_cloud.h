@@ -48,8 +48,12 @@ bool zlReadCloudSample(zlNetScene& scene, const QString& folder, const QString& 
 // computed nothing".
 QString zlCloudStopText(const QString& name, int done, int total, bool computed, const QString& why);
 
-// How one of its samples ended the last run over a cloud that leaves its last box to whoever
-// started it (the random force test), in the words that box shows; taking it forgets it.
+// How a cloud that holds no sample ends a run over it: "the folder <folder> holds no gap sample".
+QString zlEmptyCloudText(const QString& folder);
+
+// How one of its samples (or a cloud of none) ended the last run over a cloud that leaves its last
+// box to whoever started it (the random force test, the arrangement's trials), in the words that
+// box shows; taking it forgets it.
 void zlNoteCloudStop(const QString& words);
 QString zlTakeCloudStop();
 
@@ -101,9 +105,11 @@ void zlRemoveFixturesOutsideStack(zlNetScene& scene);
 // order; false at the first hole that already holds a fixture, the later ones left empty.
 bool zlInstallSlaveSet(QStringList lines, int k, zlNetScene& scene);
 
-// What the verification runs do when a fastener set needs default fasteners: true when the
+// What the runs over a slave list do when its fastener sets need default fasteners: true when the
 // scene's table is complete, else after the default-fastener dialog finished and completed it.
-bool zlEnsureDefaultFasteners(zlNetScene& scene);
+// False otherwise, with a box of the title: "<notDone>: not every hole has a default fastener of
+// the fastening library, ...".
+bool zlEnsureDefaultFasteners(zlNetScene& scene, const QString& title, const QString& notDone);
 
 // Keeps the scene's initial gaps when made and puts them back when it goes, leaving the scene
 // in need of a calculation: every way out of a run over gap samples leaves the gaps it found.

@@ -24,6 +24,7 @@
 #include <QFile>
 
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,21 +68,30 @@ void tellStopped(const QString& stop, const QString& written)
                                  written);
 }
 
-// What a verification wrote before a sample ended it: its header and a line per sample computed
-// into the information file, its header and the tables of the sets done into the table.
-QString writtenBefore(const zlFileTarget& info, const zlFileTarget& table, int computed, int setsDone)
+// What a verification wrote before a sample or Stop ended it: its header and a line per sample
+// computed into the information file, its header and the tables of the sets done into the table,
+// the results record that the last set done replaced and the node records of the sets done, in
+// their folder nodeRecords.
+QString writtenBefore(const zlFileTarget& info, const zlFileTarget& table, int computed, int setsDone,
+                      const QString& nodeRecords)
 {
     QString text = QStringLiteral("Written before it: the run's header");
     if (computed > 0)
         text += computed == 1 ? QStringLiteral(" and the line of the sample computed")
                               : QStringLiteral(" and the lines of the %1 samples computed").arg(computed);
-    text += QStringLiteral(" in ") + zlQuotedName(QDir::toNativeSeparators(info.path())) +
-            QStringLiteral("; the run's header");
+    text += QStringLiteral(" in ") + zlShownPath(info.path()) + QStringLiteral("; the run's header");
     if (setsDone > 0)
         text += setsDone == 1 ? QStringLiteral(" and the tables of the fastener set done")
                               : QStringLiteral(" and the tables of the %1 fastener sets done").arg(setsDone);
-    return text + QStringLiteral(" in ") + zlQuotedName(QDir::toNativeSeparators(table.path())) +
-           QLatin1Char('.');
+    text += QStringLiteral(" in ") + zlShownPath(table.path()) + QLatin1Char('.');
+    if (setsDone > 0)
+        text +=
+            QStringLiteral(" The results record %1 is that of the last fastener set done; the node records "
+                           "of %2 are in %3.")
+                .arg(zlShownPath(zlVerifyResults(QString()).resultsFile),
+                     setsDone == 1 ? QStringLiteral("the set done") : QStringLiteral("the sets done"),
+                     zlShownPath(nodeRecords));
+    return text;
 }
 
 QString numFastLine(int fixtures)
@@ -158,18 +168,23 @@ struct RunReports {
     // Reads the slave list (sets and runs), makes sure of the default fasteners when there are
     // sets, and appends the run's header to the table and the info file: the sample folder, the
     // number of sets when there are any, the class bounds. False, with nothing written, when the
-    // default fasteners stay incomplete. A removal line of the list removes the fixtures through
+    // default fasteners stay incomplete or the run is not ready (ready, when given, says so once
+    // the default fasteners are settled). A removal line of the list removes the fixtures through
     // the undo stack when undoable is set.
-    bool start(zlNetScene& scene, const QString& sampleFolder, bool undoable = true)
+    bool start(zlNetScene& scene, const QString& sampleFolder, bool undoable = true,
+               const std::function<bool()>& ready = nullptr)
     {
         QString header = kEol + sampleFolder + kEol;
         zlReadSlavesList(out, sets, runs, scene, undoable);
         if (runs > 1) {
-            if (!zlEnsureDefaultFasteners(scene))
+            if (!zlEnsureDefaultFasteners(scene, kVerificationTitle,
+                                          QStringLiteral("The verification is not run")))
                 return false;
             header +=
                 QStringLiteral("Number of fasteners sets to install is ") + QString::number(runs - 1) + kEol;
         }
+        if (ready && !ready())
+            return false;
         header += boundsLine(scene.gapClassBounds);
         zlWriteTextFile(header, table, false);
         zlWriteTextFile(header, info, false);
@@ -222,6 +237,12 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
         return false;
 
     const int n = samples.size();
+    // The samples computed and the sets done so far, for the words of a Stop.
+    int computedSamples = 0;
+    int setsDone = 0;
+    QString nodeRecords;
+    const zlRunWritten written(
+        [&] { return writtenBefore(reports.info, reports.table, computedSamples, setsDone, nodeRecords); });
     for (int r = 0; r < reports.runs; ++r) {
         if (r > 0) {
             reportsOnly.reset();
@@ -237,12 +258,12 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
         bar->set(0);
         for (int j = 0; j < n; ++j) {
             const int done = r * n + j;
-            if (!zlRunNextSample(QStringLiteral("Verify arrangement"), done, reports.runs * n))
+            if (!zlRunNextSample(QStringLiteral("Verify arrangement"), done, reports.runs * n, written))
                 return false;
             QString why;
             if (!zlReadCloudSample(*this, folder, samples.at(j), why)) {
                 tellStopped(zlCloudStopText(samples.at(j), done, reports.runs * n, false, why),
-                            writtenBefore(reports.info, reports.table, done, r));
+                            written.words());
                 return false;
             }
             // A sample whose computation failed would count the previous one's gaps.
@@ -252,7 +273,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
             if (!computed) {
                 tellStopped(
                     zlCloudStopText(samples.at(j), done, reports.runs * n, true, zlTakeSolveFailure()),
-                    writtenBefore(reports.info, reports.table, done, r));
+                    written.words());
                 return false;
             }
             records.all.addSample();
@@ -261,6 +282,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
             records.results.addSample(records.all.gaps);
             records.nodes.addSample();
             records.all.writeSampleLine(reports.info, samples.at(j));
+            ++computedSamples;
             bar->set(256 * (j + 1) / n);
         }
         bar->stop();
@@ -270,6 +292,8 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
             group.writeTableLines(reports.table);
         records.nodes.writeFiles();
         records.results.write(*this);
+        ++setsDone;
+        nodeRecords = QDir::cleanPath(records.nodes.folder);
     }
     return true;
 }
@@ -327,38 +351,57 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     // stay true to it.
     const zlStageKeeper stageBack(*this);
     RunReports reports(*this, out);
-    if (!reports.start(*this, folder, false))
+    // Every hole of the order takes its default fastener from the library: one it cannot take
+    // refuses the run before anything is written, saying why.
+    QVector<const zlFixtureTerm*> entries(order.size(), nullptr);
+    const auto fastenersFound = [&] {
+        for (int m = 0; m < order.size(); ++m) {
+            const QString& name = hole(order.at(m))->defaultFastenerName();
+            entries[m] = fastenerLibrary.findByName(name);
+            if (entries.at(m))
+                continue;
+            const QString why =
+                name.isEmpty()
+                    ? QStringLiteral("hole %1 has no default fastener").arg(order.at(m))
+                    : QStringLiteral("the default fastener %1 of hole %2 is not in the fastening library")
+                          .arg(zlQuotedName(name), QString::number(order.at(m)));
+            host->message(zlMESSAGE_WARNING, kVerificationTitle,
+                          QStringLiteral("The verification is not run: ") + why +
+                              QStringLiteral(". Nothing is written."));
+            return false;
+        }
+        return true;
+    };
+    if (!reports.start(*this, folder, false, fastenersFound))
         return false;
 
     const int n = samples.size();
     QVector<float> gaps;
     QVector<float> slips;
     QVector<int> counts;
+    int computed = 0;
+    const zlRunWritten written(
+        [&] { return writtenBefore(reports.info, reports.table, computed, 0, QString()); });
     for (int i = 0; i < n; ++i) {
-        if (!zlRunNextSample(QStringLiteral("Verify arrangement in FFE order"), i, n))
+        if (!zlRunNextSample(QStringLiteral("Verify arrangement in FFE order"), i, n, written))
             return false;
         zlRemoveFixturesOutsideStack(*this);
         QString why;
         if (!zlReadCloudSample(*this, folder, samples.at(i), why)) {
-            tellStopped(zlCloudStopText(samples.at(i), i, n, false, why),
-                        writtenBefore(reports.info, reports.table, i, 0));
+            tellStopped(zlCloudStopText(samples.at(i), i, n, false, why), written.words());
             return false;
         }
         zlTakeSolveFailure();
         for (int m = 0; m < order.size(); ++m) {
             const int h = order.at(m);
-            const zlFixtureTerm* entry = fastenerLibrary.findByName(hole(h)->defaultFastenerName());
-            if (!entry)
-                return false;
-            installFixtureInHole(*entry, h);
+            installFixtureInHole(*entries.at(m), h);
             if (m + 1 < order.size()) {
                 host->calculate();
                 setCalculationNeeded(true, false);
             }
         }
         if (!netSet || !netSet->computeAndSave()) {
-            tellStopped(zlCloudStopText(samples.at(i), i, n, true, zlTakeSolveFailure()),
-                        writtenBefore(reports.info, reports.table, i, 0));
+            tellStopped(zlCloudStopText(samples.at(i), i, n, true, zlTakeSolveFailure()), written.words());
             return false;
         }
         host->calculate();
@@ -380,6 +423,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
                 slipCounters[k] += slipCounts.at(k);
         }
         zlAppendHistogramLine(counts, samples.at(i), reports.info, QStringLiteral("0"));
+        ++computed;
         bar.set(256 * (i + 1) / n);
     }
     bar.stop();

@@ -17,7 +17,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHash>
@@ -665,7 +664,7 @@ void zlWinDialogPlot::onButtonUpload()
                 zlCurrentHost()->message(
                     zlMESSAGE_INFO, QStringLiteral("Verify results"),
                     QStringLiteral("There are no verification results to plot in\r\n") +
-                        zlQuotedName(QDir::toNativeSeparators(expected.resultsFile)) +
+                        zlShownPath(expected.resultsFile) +
                         QStringLiteral("\r\nRun \"Verify arrangement for gap cloud\" first."));
             m_plot->replot();
         }

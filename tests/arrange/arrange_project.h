@@ -6,6 +6,7 @@
 
 #include "../calc/driver_project.h"
 #include "fake_compute_seam.h"
+#include "reader_words.h"
 
 #include "arrange/arrange_options.h"
 #include "calc/fixture_terms.h"
@@ -130,6 +131,20 @@ inline zlArrangeProject::GapField zlMiddleRowGaps(QVector<float> rowGaps, float 
         const int c = static_cast<int>(x / 10.0f + 0.5f) - 1;
         return rowGaps.value(c, elsewhere);
     };
+}
+
+// The one box of a run that its cloud ended, its words of the stop given ("%R" standing for a
+// reader's words, "%F" for the folder), and no other box before it.
+inline void zlExpectCloudErrorBox(const zlArrangeProject& p, const QString& stop, const QString& folder)
+{
+    EXPECT_TRUE(p.host.messages.isEmpty());
+    ASSERT_EQ(p.host.errorLogs.size(), 1);
+    EXPECT_TRUE(
+        zlTextWithReason(p.host.errorLogs.first(),
+                         "Error with cloud of gaps: check folder and files\r\nThe arrangement stopped: " +
+                             QString(stop).replace("%F", folder) +
+                             "\r\nThe fasteners it tried are taken out again, and no file is written."))
+        << qPrintable(p.host.errorLogs.first());
 }
 
 inline bool zlArrangeProject::openRow(const QVector<float>& rowGaps)

@@ -379,14 +379,29 @@ TEST(ArrangeRuns, InvalidHoleIsNotChecked)
 TEST(ArrangeRuns, FailedCloudLeavesTheStageAsBefore)
 {
     // Two samples; just before the fourth solve (the second sample of the first ballot) the
-    // folder is emptied, or a refused "a.BIN" comes first in it. The second ballot fails after
-    // the first fastener was placed.
+    // folder is emptied, a refused "a.BIN" comes first in it or the second sample is cut short.
+    // The second ballot fails after the first fastener was placed: the run's one box says which
+    // sample (or that the folder holds none), why and after how many, and no reader's box comes
+    // before it.
     struct Case {
         const char* name;
-        bool refusedFile;
-        int boxes;
+        std::function<void(const QString&)> spoil;
+        const char* stop; // "%F": the cloud folder; "%R": the reader's words
+        int solves;       // the second ballot's first sample is solved before the cut one
     };
-    const Case cases[] = {{"folder emptied", false, 0}, {"a.BIN listed first", true, 1}};
+    const Case cases[] = {
+        {"folder emptied", [](const QString& folder) { QDir(folder).removeRecursively(); },
+         "the folder \"%F\" holds no gap sample", 4},
+        {"a.BIN listed first",
+         [](const QString& folder) { QFile::copy(folder + "/s1.bin", folder + "/a.BIN"); },
+         "sample \"a.BIN\" cannot be read, after 0 of 3 samples: %R", 4},
+        {"second sample cut",
+         [](const QString& folder) {
+             QFile file(folder + "/s2.bin");
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         },
+         "sample \"s2.bin\" cannot be read, after 1 of 2 samples: %R", 5},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RowProject p;
@@ -396,18 +411,12 @@ TEST(ArrangeRuns, FailedCloudLeavesTheStageAsBefore)
         ASSERT_TRUE(p.writeSample(folder, "s1.bin", zlMiddleRowGaps({0.3f, 0.5f, 0.2f, 0.5f}, 0.05f)));
         ASSERT_TRUE(p.writeSample(folder, "s2.bin", zlMiddleRowGaps({0.3f, 0.2f, 0.2f, 0.5f}, 0.05f)));
         p.seam.hookAt = 4;
-        p.seam.hook = [&] {
-            if (c.refusedFile)
-                QFile::copy(folder + "/s1.bin", folder + "/a.BIN");
-            else
-                QDir(folder).removeRecursively();
-        };
+        p.seam.hook = [&] { c.spoil(folder); };
         EXPECT_EQ(p.scene->arrangeByNumber(false, 2, 0.0f, 0, 0, -1.0f, true, folder), zlARRANGE_CLOUD_ERROR);
-        EXPECT_EQ(p.seam.solves, 4);
+        EXPECT_EQ(p.seam.solves, c.solves);
         EXPECT_EQ(p.scene->fixtureCount(), 1);
         EXPECT_EQ(p.filledHoles(), (QVector<int>{4}));
-        EXPECT_EQ(p.host.errorLogs, (QList<QString>{"Error with cloud of gaps: check folder and files"}));
-        EXPECT_EQ(p.host.messages.size(), c.boxes);
+        zlExpectCloudErrorBox(p, c.stop, folder);
         EXPECT_EQ(p.stack.count(), 0);
     }
 }

@@ -119,31 +119,48 @@ TEST(ArrangeGeodesic, MissingDefaultFastenerInstallsNothing)
     EXPECT_EQ(p.scene->fixtureCount(), 0);
 }
 
+// A cloud of no sample, or one whose sample cannot be read, ends the positioning: the run's one
+// box says which sample (or that the folder holds none), why and after how many; no reader's box
+// comes before it and nothing is installed.
 TEST(ArrangeGeodesic, CloudFailures)
 {
-    zlArrangeProject p;
-    ASSERT_TRUE(p.openRow({0.5f, 0.1f, 0.6f, 0.1f, 0.1f}));
-    const QString folder = p.dir.path() + "/cloud";
-    QDir().mkpath(folder);
-    zlArrangeOptions o = emptyHoles(p, 1);
-    o.useCloud = true;
-    o.cloudFolder = folder;
-    p.host.doubleAnswers.enqueue(1.0);
-    p.host.intAnswers.enqueue(3);
-    EXPECT_EQ(p.scene->arrangeGeodesic(o), zlARRANGE_CLOUD_ERROR);
-    EXPECT_TRUE(p.host.messages.isEmpty());
-
-    QFile bad(folder + "/a.bin");
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("not a sample");
-    bad.close();
-    p.host.doubleAnswers.enqueue(1.0);
-    p.host.intAnswers.enqueue(3);
-    EXPECT_EQ(p.scene->arrangeGeodesic(o), zlARRANGE_CLOUD_ERROR);
-    ASSERT_EQ(p.host.messages.size(), 1);
-    EXPECT_EQ(p.host.messages[0].title, QString("Error"));
-    EXPECT_EQ(p.host.messages[0].text, QString("Cannot  read gaps from this folder"));
-    EXPECT_EQ(p.scene->fixtureCount(), 0);
+    struct Case {
+        const char* name;
+        QStringList good; // samples of the row's gaps
+        QStringList bad;  // files that hold no sample
+        const char* stop; // "%F": the cloud folder; "%R": the reader's words
+    };
+    const Case cases[] = {
+        {"no sample", {}, {}, "the folder \"%F\" holds no gap sample"},
+        {"the only sample refused",
+         {},
+         {"a.bin"},
+         "sample \"a.bin\" cannot be read, after 0 of 1 samples: %R"},
+        {"the second sample refused",
+         {"a.bin"},
+         {"b.bin"},
+         "sample \"b.bin\" cannot be read, after 1 of 2 samples: %R"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlArrangeProject p;
+        ASSERT_TRUE(p.openRow({0.5f, 0.1f, 0.6f, 0.1f, 0.1f}));
+        const QString folder = p.dir.path() + "/cloud";
+        QDir().mkpath(folder);
+        for (const QString& name : c.good)
+            ASSERT_TRUE(p.writeSample(folder, name, [](float, float) { return 0.2f; }));
+        for (const QString& name : c.bad) {
+            QFile bad(folder + "/" + name);
+            ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+            bad.write("not a sample");
+        }
+        p.host.doubleAnswers.enqueue(1.0);
+        p.host.intAnswers.enqueue(3);
+        EXPECT_EQ(p.scene->arrangeByNumber(false, 1, 0.0f, 1, 0, 0.1f, true, folder), zlARRANGE_CLOUD_ERROR);
+        zlExpectCloudErrorBox(p, c.stop, folder);
+        EXPECT_EQ(p.scene->fixtureCount(), 0);
+        EXPECT_EQ(p.stack.count(), 0);
+    }
 }
 
 TEST(ArrangeGeodesic, CloudAggregateIsAnLpNorm)

@@ -2,6 +2,8 @@
 // with the fake compute model on generated projects, the placement conversions and the removal
 // and counting of stage fixtures.
 #include "arrange_project.h"
+#include "reader_words.h"
+#include "test_files.h"
 
 #include "arrange/arrange_greedy.h"
 #include "calc/fixture_terms.h"
@@ -81,6 +83,9 @@ TEST(ArrangementThreads, TrialsSolveWithTheSettingsThreadCount)
     }
 }
 
+// An evaluation over a cloud of no sample, or over one whose sample cannot be read, fails without
+// a box of its own: it notes for the run's box which sample (or that the folder holds none), why
+// and after how many.
 TEST(CloudEvaluation, EmptyFolderOrRefusedSampleFails)
 {
     zlArrangeProject p;
@@ -89,30 +94,36 @@ TEST(CloudEvaluation, EmptyFolderOrRefusedSampleFails)
     ASSERT_TRUE(p.writeSample(folder, "good.bin", [](float, float) { return 0.5f; }));
     ASSERT_TRUE(QFile::rename(folder + "/good.bin", folder + "/a.BIN"));
     ASSERT_TRUE(QDir().mkpath(p.path("empty")));
+    // A name that would colour a terminal is shown with its control character escaped.
+    const QString odd = "\x1b[31m.bin";
+    ASSERT_TRUE(QDir().mkpath(p.path("odd")));
+    zlWriteFileBytes(p.path("odd") + "/" + odd, "not a sample");
 
     struct Case {
         QString folder;
         QStringList listed;
-        int boxes;
+        QString stop; // "%R": the reader's words
     };
-    const Case cases[] = {{p.path("empty"), {}, 0}, {folder, {"a.BIN"}, 1}};
+    const Case cases[] = {
+        {p.path("empty"), {}, "the folder \"" + p.path("empty") + "\" holds no gap sample"},
+        {p.path("odd"), {odd}, "sample \"\\x1b[31m.bin\" cannot be read, after 0 of 1 samples: %R"},
+        {folder,
+         {"a.BIN"},
+         "sample \"a.BIN\" cannot be read, after 0 of 1 samples: its name does not end in \"bin\": it is no "
+         "gap "
+         "sample"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
-        p.host.messages.clear();
         EXPECT_EQ(zlGapSampleFiles(p.scene->ownFileTarget(c.folder), zlSAMPLES_ARRANGEMENT_FILES), c.listed);
         float out = -7.0f;
         EXPECT_FALSE(p.scene->cloudMaxGap(c.folder, out));
+        EXPECT_TRUE(zlTextWithReason(zlTakeCloudStop(), c.stop));
         EXPECT_FALSE(p.scene->cloudMeanPercent(c.folder, 0.1f, out));
+        EXPECT_TRUE(zlTextWithReason(zlTakeCloudStop(), c.stop));
         EXPECT_EQ(out, -7.0f);
         EXPECT_EQ(p.seam.solves, 0);
-        ASSERT_EQ(p.host.messages.size(), 2 * c.boxes);
-        if (c.boxes) {
-            EXPECT_EQ(p.host.messages.first().title, "Error");
-            EXPECT_EQ(p.host.messages.first().text,
-                      "Cannot read gap from file:\r\n\"" + folder +
-                          "/a.BIN\"\r\nits name does not end in \"bin\": it is no "
-                          "gap sample");
-        }
+        EXPECT_TRUE(p.host.messages.isEmpty());
     }
 }
 

@@ -206,7 +206,14 @@ TEST_F(RunLockGl, RunOverSamplesShowsAStopDisplayThatEndsItAtTheNextSample)
     EXPECT_EQ(seam.solves, 2);
     ASSERT_EQ(host->messages.size(), 1);
     EXPECT_EQ(host->messages.first().title, "Calculate forces for cloud of gaps");
-    EXPECT_EQ(host->messages.first().text, "Interrupted by user: 2 of 3 samples done");
+    // The project holds no fastener: neither sample stopped gave forces, and nothing is written.
+    EXPECT_EQ(host->messages.first().text,
+              "Interrupted by user: 2 of 3 samples done\r\n"
+              "Samples computed: 0, failed: 2\r\n"
+              "\"s1.bin\": no result was computed\r\n"
+              "\"s2.bin\": no result was computed\r\n"
+              "No table of mean and maximum forces is written.\r\n"
+              "Nothing else is written: the files of the run before stay as they were.");
     EXPECT_FALSE(QFileInfo::exists(projectDir + "/forces.txt"));
     zlGapSample after;
     scene->initialGaps(after);
@@ -301,7 +308,9 @@ TEST_P(RunStopInputGl, EndsTheRunAtTheNextSample)
     EXPECT_EQ(seam.solves, 20);
     ASSERT_EQ(host->messages.size(), 1);
     EXPECT_EQ(host->messages.first().title, c.title);
-    EXPECT_EQ(host->messages.first().text, "Interrupted by user: 20 of 100 samples done");
+    // What the run wrote follows on the next lines.
+    EXPECT_TRUE(host->messages.first().text.startsWith("Interrupted by user: 20 of 100 samples done\r\n"))
+        << qPrintable(host->messages.first().text);
     EXPECT_EQ(window->runStopDisplay(), nullptr);
     EXPECT_FALSE(zlRunInProgress());
 }

@@ -15,6 +15,7 @@
 #include "mainwindow/win_main.h"
 #include "modal_driver.h"
 #include "net_text_builder.h"
+#include "qt_print.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -633,6 +634,47 @@ TEST_F(WinToolBars, VerifyArrangementRoads)
             EXPECT_EQ(host->treeRebuilds, QList<int>({zlTREE_STAGE, zlTREE_FASTENER}));
         }
     }
+}
+
+// Stop pressed while the first of two folders to verify computes its only sample: that folder is
+// verified whole, the second is not begun, and the box says how far the run came and where the
+// verification it did is.
+TEST_F(WinToolBars, StopBetweenTheFoldersToVerifySaysWhereTheirVerificationIs)
+{
+    zlNetScene* s = openWing();
+    ASSERT_NE(s, nullptr);
+    const QString toVerify = projectDir + "/gapsToVerify";
+    for (const QString sub : {"A", "b"}) {
+        ASSERT_TRUE(QDir().mkpath(toVerify + "/" + sub));
+        ASSERT_TRUE(s->saveRandomGapToBinFile(zlOutsidePath(toVerify + "/" + sub + "/sample1.bin"), true));
+    }
+    struct StopAtCalculate : zlScriptedHost {
+        bool calculate() override
+        {
+            arrangeStopRequested = true;
+            return zlScriptedHost::calculate();
+        }
+    };
+    host.reset();
+    host = std::make_unique<StopAtCalculate>();
+    host->temp = temp.path() + "/tmp";
+    host->folder = projectDir;
+    host->folderAnswers.enqueue(toVerify);
+    host->calculateResults.enqueue(true);
+    host->calculateResults.enqueue(true);
+    click(vb()->actVerifyGapArrange);
+    arrangeStopRequested = false;
+    EXPECT_EQ(host->calculateCalls, 1);
+    const QString gapsTest = projectDir + "/gaps_TEST";
+    ASSERT_EQ(host->messages.size(), 1);
+    EXPECT_EQ(host->messages[0].title, "Verify arrangement");
+    EXPECT_EQ(host->messages[0].text,
+              "Interrupted by user: 1 of 2 folders done\r\nThe verification of the folder "
+              "done is appended to \"" +
+                  gapsTest + "/__verify_INFO.txt\" and \"" + gapsTest + "/__verify_TABLE.txt\".");
+    const QString info = QString::fromLatin1(zlReadFileBytes(gapsTest + "/__verify_INFO.txt"));
+    EXPECT_TRUE(info.contains(toVerify + "/A\r\n"));
+    EXPECT_FALSE(info.contains(toVerify + "/b"));
 }
 
 // A verification that succeeds rebuilds the trees and asks to plot; Yes opens the plot dialog

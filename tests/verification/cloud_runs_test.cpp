@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "odd_inputs.h"
+#include "qt_print.h"
 #include "reader_words.h"
 #include "scene/gl_scene.h"
 #include "script/script_manager.h"
@@ -555,6 +556,10 @@ TEST(ScreenshotsForCloud, IncompleteDefaultFastenersComputeNothing)
     EXPECT_EQ(t.seam.solves, 0);
     EXPECT_EQ(t.scene.fixtureCount(), 0);
     EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
+    EXPECT_EQ(t.titles(),
+              QStringList{"Save list of screenshots: The pictures are not saved: not every hole has "
+                          "a default fastener of the fastening library, and the fastener sets of "
+                          "the slave list need them. Nothing is written."});
 }
 
 // The cloud of the verification tests with the bounds 0.1, 0.5 and 1: s1 {0.55, 0.05, 0.3, 2},
@@ -865,6 +870,54 @@ TEST(VerifyGapArrange, FasteningFiles)
                            "ERROR: Cannot open " + t.dir.filePath("pipe.slv")}));
 }
 
+// A hole of the order whose default fastener the library does not hold refuses the run in words
+// before anything is written or computed; so does a slave list whose sets need default fasteners
+// the table does not give, when the verification of fastener sets starts.
+TEST(VerifyGapArrange, AHoleWithoutItsDefaultFastenerIsRefusedInWords)
+{
+    const struct {
+        const char* name;
+        QString fastener; // hole 1's default fastener
+        QString why;
+    } cases[] = {
+        {"not in the library", "Missing",
+         "the default fastener \"Missing\" of hole 1 is not in the fastening library"},
+        {"none", "", "hole 1 has no default fastener"},
+        {"a name of odd characters", "M%2\n",
+         "the default fastener \"M%2\\n\" of hole 1 is not in the fastening library"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudScene t;
+        t.sample("s1.bin", {1, 1, 1, 1});
+        t.setGaps(kBefore);
+        t.scene.holes[1]->setDefaultFastenerName(c.fastener);
+        zlWriteFileBytes(t.dir.filePath("o.slv"), "0 1");
+        t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.slv"));
+        EXPECT_FALSE(t.scene.verifyGapArrange(t.cloud));
+        EXPECT_EQ(t.titles(), QStringList{"Verification: The verification is not run: " + c.why +
+                                          ". Nothing is written."});
+        EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
+        EXPECT_FALSE(QFileInfo::exists(t.out("__verify_INFO.txt")));
+        EXPECT_FALSE(QFileInfo::exists(t.out("__verify_TABLE.txt")));
+        EXPECT_EQ(t.seam.solves, 0);
+        EXPECT_TRUE(t.filledHoles().isEmpty());
+        EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
+    }
+    CloudScene t;
+    t.sample("s1.bin", {1, 1, 1, 1});
+    t.slaves("1\n");
+    t.scene.defaultFasteners[0].fastenerName = QStringLiteral("missing");
+    EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+    EXPECT_EQ(t.calcHost.assignDialogCalls, 1);
+    EXPECT_EQ(t.titles(),
+              QStringList{"Verification: The verification is not run: not every hole has a default "
+                          "fastener of the fastening library, and the fastener sets of the slave list "
+                          "need them. Nothing is written."});
+    EXPECT_FALSE(QFileInfo::exists(t.out("__verify_INFO.txt")));
+    EXPECT_EQ(t.seam.solves, 0);
+}
+
 TEST(VerifyGapArrange, TangentialLineAndEarlyEnds)
 {
     {
@@ -908,8 +961,11 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
     // Stop (the flag the run's progress display sets) is pressed during the first solve of the
     // second of three samples: that sample is finished, the third is not begun. The files hold
     // the finished samples' lines, no summary is written, the gaps are back to the bit and one
-    // box says how far the run came.
+    // box says how far the run came and which files it wrote or replaced.
     enum Run { forces, verifyFolder, verifyOrder };
+    const char* const kVerifiedTwo =
+        "Written before it: the run's header and the lines of the 2 samples computed "
+        "in \"%T/__verify_INFO.txt\"; the run's header in \"%T/__verify_TABLE.txt\".";
     const struct {
         const char* name;
         Run run;
@@ -917,12 +973,18 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
         const char* file;
         const char* sampleLine; // "%1": the sample's name
         const char* title;
+        const char* written; // "%T": the project's gaps_TEST
     } cases[] = {
-        {"forces over a cloud", forces, 2, "_forces_INFO.txt", "\n%1", "Calculate forces for cloud of gaps"},
-        {"verification", verifyFolder, 2, "__verify_INFO.txt", " %1 All_slots", "Verify arrangement"},
+        {"forces over a cloud", forces, 2, "_forces_INFO.txt", "\n%1", "Calculate forces for cloud of gaps",
+         "No table of mean and maximum forces is written.\r\nThe forces of the 2 samples computed are "
+         "appended to \"%T/_forces_INFO.txt\"\r\nThe hole force files in \"%T/Forces_histograms\" are "
+         "replaced by "
+         "those of the 2 samples computed"},
+        {"verification", verifyFolder, 2, "__verify_INFO.txt", " %1 All_slots", "Verify arrangement",
+         kVerifiedTwo},
         // Two holes in order: a Calculate after the first, the solve and a Calculate after the last.
         {"verification in order", verifyOrder, 4, "__verify_INFO.txt", " %1 ",
-         "Verify arrangement in FFE order"},
+         "Verify arrangement in FFE order", kVerifiedTwo},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -957,11 +1019,39 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
         EXPECT_FALSE(QFileInfo::exists(results));
         EXPECT_FALSE(t.text(t.out("__verify_TABLE.txt")).contains("numFast"));
         EXPECT_EQ(t.gaps(), before);
-        EXPECT_EQ(t.titles(), QStringList{QString(c.title) + ": Interrupted by user: 2 of 3 samples done"});
+        EXPECT_EQ(t.titles(),
+                  QStringList{QString(c.title) + ": Interrupted by user: 2 of 3 samples done\r\n" +
+                              QString(c.written).replace("%T", t.dir.filePath("gaps_TEST"))});
         EXPECT_EQ(t.calcHost.runStates, (QList<QPair<bool, bool>>{{true, true}, {false, false}}));
         EXPECT_FALSE(zlRunInProgress());
     }
     arrangeStopRequested = false;
+}
+
+// Stop in the second fastener set of a verification: the box names, besides the lines and the
+// tables written, the results record the first set replaced and where its node records are.
+TEST(RunsOverSamples, StopInTheSecondFastenerSetSaysWhatTheFirstWrote)
+{
+    VerifyScene t;
+    t.sample("s3.bin", {1, 1, 1, 1});
+    t.slaves("0\n");
+    t.seam.hookAt = 5; // the second sample of the second set
+    t.seam.hook = [] { arrangeStopRequested = true; };
+    EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+    arrangeStopRequested = false;
+    EXPECT_EQ(t.titles(),
+              QStringList{"Verify arrangement: Interrupted by user: 5 of 6 samples done\r\nWritten before "
+                          "it: the run's header and the lines of the 5 samples computed in \"" +
+                          t.out("__verify_INFO.txt") +
+                          "\"; the run's header and the tables of the fastener set done in \"" +
+                          t.out("__verify_TABLE.txt") + "\". The results record \"" +
+                          t.out("Verify_results/results_data.txt") +
+                          "\" is that of the last fastener set done; the node records of the set "
+                          "done are in \"" +
+                          t.cloud + "/Verify in nodes\"."});
+    EXPECT_EQ(t.text(t.out("__verify_TABLE.txt")).count("numFast"), 1);
+    EXPECT_TRUE(QFileInfo::exists(t.out("Verify_results/results_data.txt")));
+    EXPECT_EQ(QDir(t.cloud + "/Verify in nodes").entryList({"Ver0 *"}, QDir::Files).size(), 7);
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "file_size_limit.h"
 #include "foundation/outside_path.h"
 #include "foundation/random.h"
+#include "foundation/run_guard.h"
 #include "odd_inputs.h"
+#include "qt_print.h"
+#include "reader_words.h"
 #include "scene/net_scene.h"
 #include "slot_scene.h"
 #include "test_files.h"
@@ -418,6 +421,96 @@ TEST_F(GapGeneration, ModulatingOverAlphasPutsTheGapsBackAndRefusesAStepOfZero)
     for (double v : {0.15, 0.01, 0.05, 0.0})
         s.host.doubleAnswers.enqueue(v);
     EXPECT_FALSE(zlModulateWithDiffAlpha(s.scene, slotParams(1, true)));
+}
+
+// A host that presses Stop when the run sets its bar for the stopAt-th time (1-based).
+struct StopAtBar : zlScriptedHost {
+    int stopAt = -1;
+    int sets = 0;
+    void progress(zlProgressKind kind, int value) override
+    {
+        if (kind == zlPROGRESS_SET && ++sets == stopAt)
+            arrangeStopRequested = true;
+        zlScriptedHost::progress(kind, value);
+    }
+};
+
+// A run over samples that writes a cloud, ended by a source sample that cannot be read or by Stop:
+// one box says which sample and why, or how far the run came, and in either case which samples it
+// wrote and where. The modulations read the two source samples in name order ignoring case,
+// "a_sample.bin" first; the bar is set before each sample is read (after its Stop is looked at
+// when generating).
+TEST_F(GapGeneration, ARunEndedEarlySaysWhichSamplesItWroteWhere)
+{
+    enum Run { modulate, overAlphas, generate };
+    const QString pass1 = "/Mod G=0.15,a from 0.01 to 0.01";
+    const QString pass2 = "/Mod G=0.15,a from 0.01 to 0.02";
+    const struct {
+        const char* name;
+        Run run;
+        const char* cut; // the source sample cut short, or none
+        int stopAt;      // the bar's set at which Stop is pressed, or none
+        const char* title;
+        QString text; // "%C": the source cloud; "%R": the reader's words; "%G": the generated cloud
+    } cases[] = {
+        {"modulation, second sample cut", modulate, "B_sample.bin", -1, "Modulate gaps",
+         "The cloud is not modulated whole: sample \"B_sample.bin\" cannot be read, after 1 of 2 samples: "
+         "%R\r\nThe gap sample written before it is in \"%C/Mod P1_P2, G=5 a=0.0025\"."},
+        {"modulation, first sample cut", modulate, "a_sample.bin", -1, "Modulate gaps",
+         "The cloud is not modulated whole: sample \"a_sample.bin\" cannot be read, after 0 of 2 samples: "
+         "%R\r\nNo gap sample is written in \"%C/Mod P1_P2, G=5 a=0.0025\"."},
+        {"modulation, Stop before the second sample", modulate, nullptr, 2, "Modulate gaps",
+         "Interrupted by user: 1 of 2 samples done\r\nThe gap sample written before it is in \"%C/Mod P1_P2, "
+         "G=5 a=0.0025\"."},
+        {"modulation over alphas, second sample cut", overAlphas, "B_sample.bin", -1, "Modulate gaps",
+         "The cloud is not modulated whole: sample \"B_sample.bin\" cannot be read, after 1 of 4 samples: "
+         "%R\r\nThe gap sample written before it is in \"%C" +
+             pass1 + "\"."},
+        {"modulation over alphas, Stop in the second pass", overAlphas, nullptr, 4, "Modulate gaps",
+         "Interrupted by user: 3 of 4 samples done\r\nThe gap samples of a pass done are in \"%C" + pass1 +
+             "\".\r\nThe gap sample written before it is in \"%C" + pass2 + "\"."},
+        {"cloud generation, Stop during the second sample", generate, nullptr, 2, "Generate gaps",
+         "Interrupted by user: 2 of 3 samples done\r\nThe 2 gap samples written before it are in \"%G\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlotScene s;
+        const QString cloud = s.path("cloud");
+        writeSourceCloud(s, cloud);
+        if (c.cut) {
+            QFile file(cloud + "/" + c.cut);
+            ASSERT_TRUE(file.resize(file.size() / 2));
+        }
+        const zlGapSample before = s.gaps();
+        StopAtBar host;
+        host.folder = s.dir.path();
+        host.stopAt = c.stopAt;
+        host.folderAnswers.enqueue(cloud);
+        host.answers.enqueue(true);
+        for (double v : {0.15, 0.01, 0.025, 0.01})
+            host.doubleAnswers.enqueue(v);
+        QString generated;
+        switch (c.run) {
+        case modulate:
+            EXPECT_FALSE(zlModulateExistingGaps(s.scene, slotParams(1, true)));
+            break;
+        case overAlphas:
+            EXPECT_FALSE(zlModulateWithDiffAlpha(s.scene, slotParams(1, true)));
+            break;
+        case generate:
+            EXPECT_FALSE(zlGenerateGaps(s.scene, slotParams(3, true), &generated));
+            EXPECT_EQ(QDir(generated).entryList({"*.bin"}), (QStringList{"testGap_0.bin", "testGap_1.bin"}));
+            break;
+        }
+        arrangeStopRequested = false;
+        EXPECT_EQ(s.gaps(), before);
+        ASSERT_EQ(host.messages.size(), 1);
+        EXPECT_EQ(host.messages.first().title, c.title);
+        EXPECT_TRUE(zlTextWithReason(host.messages.first().text,
+                                     QString(c.text).replace("%C", cloud).replace("%G", generated)))
+            << qPrintable(host.messages.first().text);
+        EXPECT_FALSE(zlRunInProgress());
+    }
 }
 
 // A list that gives no run, cannot be read or holds a value that is no finite number generates

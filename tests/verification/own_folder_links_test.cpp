@@ -9,6 +9,7 @@
 #include "fake_compute_seam.h"
 #include "foundation/outside_path.h"
 #include "foundation/random.h"
+#include "foundation/run_guard.h"
 #include "foundation/write_failures.h"
 #include "initgap/init_gap_interpolation.h"
 #include "initgap/stg_data_file.h"
@@ -267,7 +268,8 @@ const SampleRun kSampleRuns[] = {
      [](LinkedScene& t, const QString& cloud) { t.scene.verifyArrangementFolder(cloud, 0, false); }},
     {"the forces test over a cloud",
      [](LinkedScene& t, const QString& cloud) {
-         t.scene.verifyForcesOverCloud(cloud, t.dir.filePath("results.txt"), -1);
+         t.scene.verifyForcesOverCloud(cloud, t.dir.filePath("results.txt"), -1,
+                                       zlRunWritten([] { return QString(); }));
      }},
 };
 
@@ -358,7 +360,8 @@ const CloudAction kCloudActions[] = {
     // Its caller says that the test could not run.
     {"the forces test over the cloud",
      [](LinkedScene& t, const QString& cloud) {
-         EXPECT_FALSE(t.scene.verifyForcesOverCloud(cloud, t.dir.filePath("results.txt"), -1));
+         EXPECT_FALSE(t.scene.verifyForcesOverCloud(cloud, t.dir.filePath("results.txt"), -1,
+                                                    zlRunWritten([] { return QString(); })));
          EXPECT_FALSE(QFileInfo::exists(t.dir.filePath("results.txt")));
          return saidBy(t);
      },

@@ -9,6 +9,7 @@
 #include "fake_compute_seam.h"
 #include "foundation/outside_path.h"
 #include "foundation/random.h"
+#include "foundation/run_guard.h"
 #include "qt_print.h"
 #include "reader_words.h"
 #include "test_files.h"
@@ -247,7 +248,8 @@ TEST(RandomForceTest, FailingComputationEndsWithTheForcesBack)
 TEST(RandomForceTest, StopEndsTheTestBetweenTwoTrials)
 {
     // Stop (the flag the progress display sets) during the second trial's solve: that trial is
-    // written, the third is not begun, the forces are back and one box says how far it came.
+    // written, the third is not begun, the forces are back and one box says how far it came and
+    // where the trials' files are.
     ForceScene t;
     const QVector<zlFixtureForceRecord> saved = t.forces();
     t.seam.hookAt = 2;
@@ -262,7 +264,9 @@ TEST(RandomForceTest, StopEndsTheTestBetweenTwoTrials)
     ASSERT_EQ(t.host.messages.size(), 1);
     EXPECT_EQ(t.host.messages.first().title, "Random force test");
     // It counts tests, and says so.
-    EXPECT_EQ(t.host.messages.first().text, "Interrupted by user: 2 of 3 tests done");
+    EXPECT_EQ(t.host.messages.first().text,
+              "Interrupted by user: 2 of 3 tests done\r\nThe fixtures of the 2 trials tried are in \"" +
+                  t.folder() + "\".");
     EXPECT_EQ(t.host.messageKinds.first(), zlMESSAGE_INFO);
 }
 
@@ -503,6 +507,32 @@ TEST(RandomForceTest, ASampleCutDuringATrialEndsTheTestWithWhatWasWritten)
     EXPECT_EQ(t.gaps(), (zlGapSample{{0.01f}, {0.01f}, {0.01f}, {0.01f}}));
 }
 
+// Stop in the cloud of the second trial: the box says how far that cloud came and what the test
+// appended and wrote before it.
+TEST(RandomForceTest, StopInTheCloudOfATrialSaysWhatWasWritten)
+{
+    CloudCase t;
+    // Solves 1 and 2 are the set forces' cloud, 3 to 5 the first trial, 6 the second trial's own
+    // computation and 7 the first sample of its cloud.
+    t.seam.hookAt = 7;
+    t.seam.hook = [] { arrangeStopRequested = true; };
+    zlSetRandomState(7);
+    int failed = -1;
+    EXPECT_FALSE(t.scene.randomForceTest(failed, 0.2f, 3, 25.0f, false, true));
+    arrangeStopRequested = false;
+    EXPECT_EQ(t.seam.solves, 7);
+    EXPECT_EQ(t.trialFiles().size(), 2);
+    ASSERT_EQ(t.host.messages.size(), 1);
+    EXPECT_EQ(t.host.messages.first().title, "Random force test");
+    EXPECT_EQ(t.host.messages.first().text,
+              "Interrupted by user: 1 of 2 samples done\r\nAppended to \"" + t.results +
+                  "\": the row of the set forces and that of the first trial.\r\nThe "
+                  "fixtures of the 2 trials tried are in \"" +
+                  t.folder() + "\".");
+    EXPECT_TRUE(zlTakeCloudStop().isEmpty());
+    EXPECT_EQ(t.gaps(), (zlGapSample{{0.01f}, {0.01f}, {0.01f}, {0.01f}}));
+}
+
 TEST(RandomForceTest, CloudWithoutSamplesAppendsNothing)
 {
     ForceScene t;
@@ -510,7 +540,7 @@ TEST(RandomForceTest, CloudWithoutSamplesAppendsNothing)
     QDir().mkpath(cloud);
     const QString results = t.dir.filePath("r.txt");
     zlWriteFileBytes(results, "old\r\n");
-    EXPECT_FALSE(t.scene.verifyForcesOverCloud(cloud, results, -1));
+    EXPECT_FALSE(t.scene.verifyForcesOverCloud(cloud, results, -1, zlRunWritten([] { return QString(); })));
     EXPECT_EQ(zlReadFileBytes(results), QByteArray("old\r\n"));
     EXPECT_EQ(t.seam.solves, 0);
 }

@@ -1,6 +1,7 @@
 // The random gap generator dialog offscreen: its boxes, the partner lists, Set and Add value, the
 // term count, the generation that cannot start and the slots reached by name.
 #include "foundation/random.h"
+#include "foundation/run_guard.h"
 #include "slot_scene.h"
 #include "verification/random_gap_dialog.h"
 
@@ -98,7 +99,17 @@ TEST_F(RandomGapDialog, PartnerLists)
     EXPECT_EQ(dialog.m_lowPart->count(), 0);
     EXPECT_EQ(dialog.m_upPartIndex, 3);
     EXPECT_EQ(dialog.m_lowPartIndex, 2);
-    // P4 and P3 share no contact point: the generation cannot start.
+    // P4 and P3 share no contact point: the generation cannot start, and says so also after an
+    // earlier run that Stop ended.
+    {
+        const zlRunGuard earlier;
+        arrangeStopRequested = true;
+        const zlRunWritten nothing([] { return QString(); });
+        EXPECT_FALSE(zlRunNextSample("Earlier run", 0, 1, nothing));
+    }
+    arrangeStopRequested = false;
+    s.host.messages.clear();
+    s.host.messageKinds.clear();
     dialog.onButtonAccepted();
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages[0].title, QString("Generate"));

@@ -5,6 +5,8 @@
 #include "computing_host.h"
 #include "examples/example_project.h"
 #include "foundation/outside_path.h"
+#include "qt_print.h"
+#include "reader_words.h"
 #include "scene/net_scene.h"
 #include "test_files.h"
 #include "view3d/gl_widget.h"
@@ -27,15 +29,34 @@
 namespace
 {
 
-TEST(ScreenshotsForCloudGl, OnePicturePerSampleAndPass)
+// The example without fasteners written into the folder; the path of its project file, empty when
+// it is not written.
+QString writeExample(const QString& folder)
 {
-    QTemporaryDir dir;
-    zlComputingHost host;
-    host.folder = dir.path();
     zlExampleOptions options;
     options.installFasteners = false;
-    const QString project = zlExampleProjectPath(options, dir.path());
-    ASSERT_TRUE(zlWriteExampleProject(options, dir.path()));
+    return zlWriteExampleProject(options, folder) ? zlExampleProjectPath(options, folder) : QString();
+}
+
+// The example written into a temporary folder, the host's project folder.
+struct ExampleFolder {
+    QTemporaryDir dir;
+    zlComputingHost host;
+    QString project;
+    ExampleFolder()
+    {
+        host.folder = dir.path();
+        project = writeExample(dir.path());
+    }
+};
+
+TEST(ScreenshotsForCloudGl, OnePicturePerSampleAndPass)
+{
+    ExampleFolder example;
+    ASSERT_FALSE(example.project.isEmpty());
+    const QTemporaryDir& dir = example.dir;
+    zlComputingHost& host = example.host;
+    const QString& project = example.project;
     zlGlWidget view;
     {
         zlNetScene scene(&view);
@@ -110,6 +131,39 @@ const PictureRun kPictureRuns[] = {
     return ::testing::AssertionSuccess();
 }
 
+// A sample that cannot be read ends the run: its one box says which sample, why and after how
+// many, and how many pictures the run saved before it and where.
+TEST(ScreenshotsForCloudGl, ACutSampleEndsTheRunSayingWhatItSaved)
+{
+    ExampleFolder example;
+    zlComputingHost& host = example.host;
+    zlGlWidget view;
+    {
+        zlNetScene scene(&view);
+        ASSERT_TRUE(openAndShow(scene, host, view, example.project));
+
+        const QString cloud = example.dir.filePath("cloud");
+        QDir().mkpath(cloud);
+        for (const char* name : {"a.bin", "b.bin", "c.bin"})
+            ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(cloud + "/" + name), true));
+        const QByteArray whole = zlReadFileBytes(cloud + "/c.bin");
+        zlWriteFileBytes(cloud + "/c.bin", whole.left(whole.size() / 2));
+
+        scene.saveScreenshotsForCloud(cloud);
+        EXPECT_EQ(host.calculateCalls, 2);
+        EXPECT_EQ(QDir(cloud + "/screenshots").entryList({"*.png"}, QDir::Files).size(), 2);
+        ASSERT_EQ(host.messages.size(), 1);
+        EXPECT_EQ(host.messages.first().title, "Save list of screenshots");
+        EXPECT_TRUE(
+            zlTextWithReason(host.messages.first().text,
+                             "The pictures are not saved for the whole cloud: sample \"c.bin\" cannot be "
+                             "read, after 2 of 3 samples: %R\r\nThe 2 pictures saved before it are in \"" +
+                                 cloud + "/screenshots\"."))
+            << qPrintable(host.messages.first().text);
+        view.scene = nullptr;
+    }
+}
+
 // Whether the link is absolute (a colleague's, put after the open) or relative (shipped in the
 // project).
 class ScreenshotsLink : public ::testing::TestWithParam<std::tuple<PictureRun, bool>>
@@ -131,10 +185,8 @@ TEST_P(ScreenshotsLink, TheOtherFolderKeepsEveryByte)
     zlWriteFileBytes(other + "/.hidden", "the user's");
     zlComputingHost host;
     host.folder = project;
-    zlExampleOptions options;
-    options.installFasteners = false;
-    const QString path = zlExampleProjectPath(options, project);
-    ASSERT_TRUE(zlWriteExampleProject(options, project));
+    const QString path = writeExample(project);
+    ASSERT_FALSE(path.isEmpty());
     zlGlWidget view;
     {
         zlNetScene scene(&view);
@@ -183,12 +235,11 @@ TEST_P(ScreenshotsSwapped, TheOtherCopyKeepsEveryByte)
     const QString other = dir.filePath("other");
     zlComputingHost host;
     host.folder = project;
-    zlExampleOptions options;
-    options.installFasteners = false;
-    const QString path = zlExampleProjectPath(options, project);
-    for (const QString& folder : {project, other}) {
+    QString path;
+    for (const QString& folder : {other, project}) {
         ASSERT_TRUE(QDir().mkpath(folder + "/cloud"));
-        ASSERT_TRUE(zlWriteExampleProject(options, folder));
+        path = writeExample(folder);
+        ASSERT_FALSE(path.isEmpty());
     }
     zlGlWidget view;
     {
