@@ -5,12 +5,12 @@
 #include "calc/compute_seam.h"
 #include "foundation/host.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failures.h"
 #include "scene/net_scene.h"
 #include "script/command_support.h"
 #include "verification/sample_cloud.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QProgressDialog>
 
@@ -39,7 +39,7 @@ QString fullResults(const zlArrangeByProbability& run, const zlWriteFailures& fa
     QStringList files;
     for (const QString& file : {run.logPath(), run.verificationFileName})
         if (failures.reason(file).isEmpty())
-            files << QStringLiteral("\"") + QDir::toNativeSeparators(file) + QStringLiteral("\"");
+            files << zlShownPath(file);
     return files.isEmpty() ? QString()
                            : QStringLiteral("\r\nFull results are in ") + files.join(QStringLiteral(" and "));
 }
@@ -257,8 +257,7 @@ bool zlWinDialogArrangeProb::runArrangement(const QString& folder, int mainPart,
             text += QStringLiteral(" A computation failed: ") + why;
         if (!failures.failedAtOrBelow(log))
             text += (stoppedBy.isEmpty() ? QStringLiteral(" ") : QStringLiteral("\r\n")) +
-                    QStringLiteral("See details in \"") + QDir::toNativeSeparators(log) +
-                    QStringLiteral("\"");
+                    QStringLiteral("See details in ") + zlShownPath(log);
         host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"), failures.appendedTo(text));
         return true;
     }

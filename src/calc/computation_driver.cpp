@@ -16,6 +16,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/own_files.h"
 #include "foundation/project_folder.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 #include "solvers/free_part_problem.h"
@@ -354,9 +355,8 @@ bool warnFailure(int net, int status, const QStringList& rebuilt = QStringList()
     if (!rebuilt.isEmpty()) {
         const QString again =
             QStringLiteral(" The computation of net %1 failed on the cache files ").arg(net) +
-            rebuilt.join(QStringLiteral(", ")) +
-            QStringLiteral(", and again on those built afresh from the files ") +
-            sources.join(QStringLiteral(", ")) + QLatin1Char('.');
+            zlQuotedNames(rebuilt) + QStringLiteral(", and again on those built afresh from the files ") +
+            zlQuotedNames(sources) + QLatin1Char('.');
         text += again;
         why += QLatin1Char('.') + again;
     }
@@ -556,7 +556,8 @@ bool zlCalcNetSet::computeAndSave()
         if (s->loadMonitorMatrices(a) != 0) {
             const QString why = zlErrorReason();
             const QString text = QStringLiteral("The monitor matrices of net %1 cannot be read: ").arg(a) +
-                                 zlErrorFileName() + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+                                 zlQuotedName(zlErrorFileName()) +
+                                 (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
             zlProgramLog().writeLine(QStringLiteral("Calculation: ") + text);
             zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Calculation"), text);
         }
@@ -594,9 +595,9 @@ bool zlCalcNetSet::computeAndSave()
             QStringLiteral("Calculation: the gap file of net %1 of run %2 cannot be written: ")
                 .arg(net.index)
                 .arg(run) +
-            name + why);
-        showWarning(QStringLiteral("The gap file ") + name + QStringLiteral(" cannot be written") + why +
-                    QLatin1Char('.'));
+            zlQuotedName(name) + why);
+        showWarning(QStringLiteral("The gap file ") + zlQuotedName(name) +
+                    QStringLiteral(" cannot be written") + why + QLatin1Char('.'));
     };
 
     zlComputeSeam& seam = s->computeSeam();

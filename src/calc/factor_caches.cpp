@@ -16,6 +16,7 @@
 #include "foundation/project_folder.h"
 #include "foundation/reading/cache_files.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
 #include "solvers/block_cholesky.h"
@@ -242,9 +243,10 @@ bool sourcesUnchanged(const zlFileTarget& recordFile, const std::vector<zlFileTa
     rewrite = false;
     // The line of a source that no longer holds the recorded bytes.
     auto changed = [&](int k) {
-        zlProgramLog().writeLine(QStringLiteral("The caches recorded in ") + recordFile.path() +
+        zlProgramLog().writeLine(QStringLiteral("The caches recorded in ") + zlQuotedName(recordFile.path()) +
                                  QStringLiteral(" were made from other bytes of ") +
-                                 files[std::size_t(k)].path() + QStringLiteral(": they are built again"));
+                                 zlQuotedName(files[std::size_t(k)].path()) +
+                                 QStringLiteral(": they are built again"));
         return false;
     };
     for (std::size_t k = 0; k < current.size(); ++k) {
@@ -508,8 +510,9 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Open project"), movedAside);
     }
     if (!made) {
-        zlProgramLog().writeLine("Error: cannot create the cache folder " + folder +
-                                 (folder.isEmpty() ? "calc_tmp (no project folder)" : ""));
+        zlProgramLog().writeLine(
+            "Error: cannot create the cache folder " +
+            (folder.isEmpty() ? QStringLiteral("calc_tmp (no project folder)") : zlQuotedName(folder)));
         return zlMatrixFileCannotOpen;
     }
     const QString tail = suffix(netIndex, is3D);

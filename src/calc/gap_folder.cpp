@@ -3,10 +3,10 @@
 #include "calc/gap_folder.h"
 
 #include "foundation/host.h"
+#include "foundation/lock_table.h"
 #include "foundation/log.h"
 #include "foundation/project_folder.h"
 #include "foundation/shown_text.h"
-#include "foundation/writer_files_holders.h"
 
 #include <QStringList>
 #include <QThread>
@@ -16,6 +16,7 @@
 #include <set>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,26 +39,36 @@ bool clearedByAnOpen(const QString& file)
 }
 
 // How long a run waits for the gap folder's exclusive lock: an open of the project clears the
-// folder under it in a moment. A holder that keeps it longer is told once, and no run of this
-// process waits for him again.
+// folder under it in a moment. A hold that lasts longer is told once for the folder, whoever holds
+// it (a colleague's program that takes the lock anew, a new process each time, is one hold), and
+// no run of this process waits for the folder again.
 constexpr int kOpenClearsMs = 500;
 
-// The holders of a gap folder (its device, its inode, the process) that a run of this process was
-// told of.
-std::mutex g_toldMutex;
-std::set<std::tuple<dev_t, ino_t, qint64>> g_told;
+// A gap folder as a run was told of its hold: its device and inode, and its birth where the file
+// system keeps one, since a folder made after one was removed may get the removed one's inode.
+using ToldFolder = std::tuple<dev_t, ino_t, qint64, quint32>;
 
-// Whether a run was told of one of the holders of that folder; with note, notes them all as told.
-bool toldOf(const zlProjectFolder& folder, const QVector<zlLockHolder>& holders, bool note)
+// The gap folders whose hold a run of this process was told of.
+std::mutex g_toldMutex;
+std::set<ToldFolder> g_told;
+
+ToldFolder toldFolder(const zlProjectFolder& folder)
 {
+    struct statx status = {};
+    const bool born = ::statx(folder.descriptor(), "", AT_EMPTY_PATH, STATX_BTIME, &status) == 0 &&
+                      (status.stx_mask & STATX_BTIME) != 0;
+    return ToldFolder(folder.device(), folder.inode(), born ? qint64(status.stx_btime.tv_sec) : 0,
+                      born ? status.stx_btime.tv_nsec : 0u);
+}
+
+// Whether a run was told of a hold of that folder; with note, notes it as told.
+bool toldOf(const zlProjectFolder& folder, bool note)
+{
+    const ToldFolder key = toldFolder(folder);
     const std::lock_guard<std::mutex> guard(g_toldMutex);
-    bool told = false;
-    for (const zlLockHolder& h : holders) {
-        const auto key = std::make_tuple(folder.device(), folder.inode(), h.named ? h.pid : qint64(0));
-        told = told || g_told.count(key) > 0;
-        if (note)
-            g_told.insert(key);
-    }
+    const bool told = g_told.count(key) > 0;
+    if (note)
+        g_told.insert(key);
     return told;
 }
 
@@ -104,8 +115,8 @@ zlGapFolderHold::zlGapFolderHold(const std::shared_ptr<zlProjectFolder>& project
         return;
     const QString name = zlGapFolderName();
     // An open clears the folder in a moment: a run waits for it that long, then goes on without the
-    // lock rather than stopping (its writes make the folder again where it went). Whoever holds it
-    // longer is told, once; no run waits for him again.
+    // lock rather than stopping (its writes make the folder again where it went). A hold that lasts
+    // longer is told, once for the folder; no run waits for it again.
     int waited = 0;
     for (int attempt = 0; attempt < 2000; ++attempt) {
         std::shared_ptr<zlProjectFolder> folder = project->folderAt(name);
@@ -119,20 +130,19 @@ zlGapFolderHold::zlGapFolderHold(const std::shared_ptr<zlProjectFolder>& project
         case zlFOLDER_UNCARRIED:
             return;
         case zlFOLDER_BUSY: {
-            if (waited == 0 || waited >= kOpenClearsMs) {
-                const QVector<zlLockHolder> holders = zlLockHoldersOf(folder->descriptor(), false);
-                if (toldOf(*folder, holders, false))
-                    return;
-                if (waited >= kOpenClearsMs) {
-                    toldOf(*folder, holders, true);
+            if (waited == 0 && toldOf(*folder, false))
+                return;
+            if (waited >= kOpenClearsMs) {
+                if (!toldOf(*folder, true)) {
+                    const QVector<zlLockHolder> holders = zlLockHoldersOf(folder->descriptor(), false);
                     zlCurrentHost()->message(
                         zlMESSAGE_WARNING, QStringLiteral("Gap folder"),
                         QStringLiteral(
                             "The gap folder %1 is %2: the computations write their gap files there "
                             "without waiting for it")
                             .arg(zlQuotedName(folder->path()), lockedBy(holders)));
-                    return;
                 }
+                return;
             }
             QThread::msleep(1);
             ++waited;
@@ -177,8 +187,7 @@ void zlClearGapFolder(const zlProjectFolder& project)
         const QString words =
             QStringLiteral("The gap folder %1 is not cleared: it is %2; the %3 gap files in it "
                            "stay")
-                .arg(zlQuotedName(folder->path()), lockedBy(holders))
-                .arg(left);
+                .arg(zlQuotedName(folder->path()), lockedBy(holders), QString::number(left));
         if (anothersHold(holders))
             zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Gap folder"), words);
         else

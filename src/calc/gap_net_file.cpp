@@ -10,6 +10,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 
@@ -195,10 +196,8 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
     auto logDropped = [&](const char* line, int id, int part, const char* why) {
         zlProgramLog().writeLine(QStringLiteral("Gap file %1, line %2: the row is dropped; its second node "
                                                 "%3 of part %4 %5")
-                                     .arg(path)
-                                     .arg(text.fields().lineAt(line))
-                                     .arg(id)
-                                     .arg(part)
+                                     .arg(zlQuotedName(path), QString::number(text.fields().lineAt(line)),
+                                          QString::number(id), QString::number(part))
                                      .arg(QLatin1String(why)));
     };
     bool lastHadDisplacements = false;
@@ -412,7 +411,7 @@ bool zlCalcNet::writeGapNetFile(const zlFileTarget& base, bool initial, bool asT
                           durability)) {
         // A folder the user may only read is no error of the write: its caller says what stands.
         if (zlReadOnlyFolderText(name, reason).isEmpty())
-            zlProgramLog().writeLine("Error: the gap file " + name +
+            zlProgramLog().writeLine("Error: the gap file " + zlQuotedName(name) +
                                      " was not written completely: " + reason);
         return false;
     }

@@ -8,6 +8,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/reading/cache_files.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_fields.h"
 #include "solvers/dense_matrix.h"
 #include "solvers/solve_checks.h"
@@ -357,7 +358,7 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
         failure(input.path(), 0,
                 QStringLiteral("byte %1 of %2: %3 is not a finite number")
                     .arg(8 + 8 * bad)
-                    .arg(input.path())
+                    .arg(zlQuotedName(input.path()))
                     .arg(values.data()[bad]));
         return false;
     }

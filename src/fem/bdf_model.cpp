@@ -6,6 +6,7 @@
 #include "fem/bdf_load_sink.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -133,13 +134,13 @@ bool zlBdfModel::readFiles(const zlFileTarget& deck)
             corrupt = !read && why.isEmpty();
         }
         if (corrupt) {
-            reader->setErrorMessage(QStringLiteral("Corrupt compressed file: ") + name);
+            reader->setErrorMessage(QStringLiteral("Corrupt compressed file: ") + zlQuotedName(name));
             return false;
         }
         if (!read) {
             unreadFile = name;
             unreadReason = why;
-            reader->setErrorMessage(QStringLiteral("Cannot open file: ") + name);
+            reader->setErrorMessage(QStringLiteral("Cannot open file: ") + zlQuotedName(name));
             return false;
         }
         if (!reader->read(text))

@@ -6,6 +6,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
+#include "foundation/shown_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -484,7 +485,8 @@ bool zlBdfReader::readInclude(const Line& line, LineSource& source)
             if (!m_repeatedIncludes.contains(key)) {
                 m_repeatedIncludes.insert(key);
                 zlProgramLog().writeLine(
-                    QStringLiteral("INCLUDE of a file already listed, not read again: ") + file);
+                    QStringLiteral("INCLUDE of a file already listed, not read again: ") +
+                    zlQuotedName(file));
             }
             return true;
         }

@@ -3,6 +3,7 @@
 
 #include "foundation/memory_info.h"
 #include "foundation/message_tables.h"
+#include "foundation/shown_text.h"
 
 #include <QByteArray>
 #include <QFileDevice>
@@ -214,7 +215,7 @@ bool zlBinaryReader::fail(const char* field, const QString& words, int back)
         return false;
     QString where = QStringLiteral("byte %1").arg(m_device.pos() - back);
     if (!m_fileName.isEmpty())
-        where += QStringLiteral(" of ") + m_fileName;
+        where += QStringLiteral(" of ") + zlQuotedName(m_fileName);
     if (!m_record.isEmpty())
         where += QStringLiteral(" in ") + m_record;
     if (field)

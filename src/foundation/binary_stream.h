@@ -60,7 +60,8 @@ class zlBinaryWriter
 class zlBinaryReader
 {
   public:
-    // fileName names the file in the words; empty for a stream that is no file of its own.
+    // fileName names the file in the words, quoted (zlQuotedName); empty for a stream that is no
+    // file of its own.
     zlBinaryReader(QIODevice& device, const QString& fileName);
 
     // Each refuses when the device cannot deliver the bytes, and a float or double that is not
@@ -88,8 +89,8 @@ class zlBinaryReader
 
     const QString& fileName() const { return m_fileName; }
     bool refused() const { return !m_why.isEmpty(); }
-    // The first refusal in words, with the byte it was met at: `byte 12 of F, field x: nan is not
-    // a finite number`, `byte 40 of F, field count: the file ends inside a record (8 bytes wanted,
+    // The first refusal in words, with the byte it was met at: `byte 12 of "F", field x: nan is
+    // not a finite number`, `byte 40 of "F", field count: the file ends inside a record (8 bytes wanted,
     // 3 left)`; empty while every read succeeded.
     const QString& why() const { return m_why; }
     // Registers the refusal as the reader's failure (the file's name and why(), through

@@ -6,6 +6,7 @@
 #include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/save_journal.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failures.h"
 #include "foundation/writer_files.h"
 
@@ -395,8 +396,7 @@ zlFileReplacement::RenameRoad zlFileReplacement::openRenamed(const QString& file
             zlProgramLog().writeLine(
                 QStringLiteral("%1 has %2 names in a folder other users may write: it is replaced by a "
                                "new file, not written in place, and its other names keep the older bytes")
-                    .arg(QFile::decodeName(m_target))
-                    .arg(existing.st_nlink));
+                    .arg(zlQuotedName(QFile::decodeName(m_target)), QString::number(existing.st_nlink)));
         return RENAME_OPEN;
     }
     discard();

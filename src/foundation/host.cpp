@@ -3,10 +3,10 @@
 
 #include "foundation/app_settings.h"
 #include "foundation/log.h"
+#include "foundation/own_files.h"
 #include "foundation/shown_text.h"
 #include "foundation/writer_files.h"
 
-#include <QDir>
 #include <QSettings>
 
 #include <QCursor>
@@ -104,7 +104,7 @@ zlWaitSetting zlWaitSettingOf(const QByteArray* value)
     setting.refusal =
         QStringLiteral("ZELT_WAIT_SECONDS=%1 is not a whole number of seconds from 0 to 86400; "
                        "a wait for another process that holds a project lasts up to %2 s instead")
-            .arg(QLatin1Char('"') + zlQuotedName(QString::fromLocal8Bit(*value)) + QLatin1Char('"'))
+            .arg(zlQuotedName(QString::fromLocal8Bit(*value)))
             .arg(setting.seconds);
     return setting;
 }
@@ -308,10 +308,7 @@ int zlHost::solverThreads() const
 
 QString zlHost::tempFolder() const
 {
-    const QString path = zlAppSettings()->value("Temp path").toString();
-    if (!path.isEmpty())
-        return path;
-    return QDir::homePath() + "/zelt";
+    return zlSettingsTempFolder();
 }
 
 void zlHost::runStateChanged(bool, bool)

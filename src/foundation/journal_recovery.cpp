@@ -7,12 +7,12 @@
 #include "foundation/host.h"
 #include "foundation/journal_place.h"
 #include "foundation/journal_settle.h"
+#include "foundation/lock_table.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/shown_text.h"
 #include "foundation/writer_files.h"
-#include "foundation/writer_files_holders.h"
 
 #include <QDir>
 #include <QFile>

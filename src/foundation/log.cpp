@@ -7,6 +7,7 @@
 #include "foundation/shown_text.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -32,6 +33,28 @@ constexpr int kMostSuffixes = 1000;
 QString nameWithSuffix(const QString& stem, int suffix)
 {
     return stem + (suffix == 1 ? QString() : "_" + QString::number(suffix)) + ".log";
+}
+
+// Why a folder could not be made, in the system's words: a part of its path that stands there as
+// something other than a folder (the folder's own name included), else the refusal of the deepest
+// folder there to take a new one; empty where neither is seen.
+QString whyNotMade(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    QString reached;
+    QString deepest = QStringLiteral("/");
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        reached += QLatin1Char('/') + part;
+        struct stat status = {};
+        if (::stat(QFile::encodeName(reached).constData(), &status) != 0)
+            break;
+        if (!S_ISDIR(status.st_mode))
+            return zlSystemReason(ENOTDIR);
+        deepest = reached;
+    }
+    if (::access(QFile::encodeName(deepest).constData(), W_OK | X_OK) != 0)
+        return zlSystemReason(errno);
+    return QString();
 }
 
 } // namespace
@@ -101,6 +124,42 @@ void zlLog::startFile(const QString& folder, const QDateTime& now)
     m_fileName = nameWithSuffix(m_stem, m_suffix);
 }
 
+void zlLog::startFileMakingFolder(const QString& folder)
+{
+    QString why;
+    struct stat status = {};
+    if (folder.isEmpty()) {
+        why = QStringLiteral("no folder is named for it");
+    } else if (::stat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        errno = 0;
+        // outside: the log's folder, as the settings name it.
+        if (!zlMakeOutsideFolder(zlOutsidePath(folder))) {
+            const int error = errno;
+            const QString reason = whyNotMade(folder);
+            why = QStringLiteral("its folder cannot be made (%1)")
+                      .arg(!reason.isEmpty() ? reason
+                           : error != 0      ? zlSystemReason(error)
+                                             : QStringLiteral("no reason given"));
+        }
+    }
+    if (folder.isEmpty())
+        reset();
+    else
+        startFile(folder);
+    if (why.isEmpty())
+        return;
+    std::function<void(const QString&)> listener;
+    QString told;
+    {
+        const std::lock_guard<std::mutex> guard(m_fileMutex);
+        m_refused = true;
+        told = tell(why);
+        listener = m_listener;
+    }
+    if (!told.isEmpty() && listener)
+        listener(told);
+}
+
 int zlLog::makeFile(QString& why)
 {
     for (; m_suffix <= kMostSuffixes; ++m_suffix) {
@@ -127,7 +186,8 @@ QString zlLog::tell(const QString& why)
 {
     if (!m_told.isEmpty())
         return QString();
-    m_told = QStringLiteral("the program log %1 is not written: %2").arg(zlQuotedName(m_fileName), why);
+    m_told = QStringLiteral("the program log %1is not written: %2")
+                 .arg(m_stem.isEmpty() ? QString() : zlQuotedName(m_fileName) + QLatin1Char(' '), why);
     const QByteArray line = "zelt: " + m_told.toLocal8Bit() + "\n";
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     return m_told;
@@ -176,7 +236,8 @@ bool zlLog::writeLine(const QString& text)
             shown = QStringLiteral("The log goes on here from %1, which is no longer its file\r\n")
                         .arg(zlQuotedName(before)) +
                     shown;
-        QByteArray bytes = shown.toLatin1();
+        // In UTF-8, whatever the locale: a name in another script is shown as itself.
+        QByteArray bytes = shown.toUtf8();
         bytes.append("\r\n", 2);
         // Written past the writers' test hook: a test that fails a write step still reads the log.
         struct stat size = {};

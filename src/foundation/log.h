@@ -25,11 +25,11 @@ enum zlLogType : int {
 // ".log"), as the program's own (zlOpenOwnFile: no link at the name followed, nothing waited on). It
 // is held open for the lines after it, each appended in one write, so a line is in the file when
 // writeLine returns. A file removed or moved away meanwhile gives way to a new one, made the same way
-// (at the name where nothing stands there now, else at the next). Control characters of a line are
-// shown escaped, as zlEscapedControls shows them. A log that cannot be made (a folder the user may
-// only read) writes no more lines; a line that cannot be written (a full file system) leaves nothing
-// of itself, and the lines after it are tried. Either is told once: in a line on standard error,
-// and to whoever asked to be told (the window).
+// (at the name where nothing stands there now, else at the next). A line is kept in UTF-8, what
+// zlEscapedControls escapes in a text of lines shown escaped. A log that cannot be made (a folder the user
+// may only read) writes no more lines; a line that cannot be written (a full file system) leaves nothing of
+// itself, and the lines after it are tried. Either is told once: in a line on standard error, and to whoever
+// asked to be told (the window).
 class zlLog
 {
   public:
@@ -44,10 +44,15 @@ class zlLog
     void startFile(const QString& folder);
     // The same with the time given.
     void startFile(const QString& folder, const QDateTime& now);
+    // Names the log file in the folder as startFile does, making the folder with its missing parents
+    // where it is not there. A folder that cannot be made, or none (an empty name), is told once, as a
+    // log not written is ("the program log <name> is not written: its folder cannot be made
+    // (Permission denied)"), and no line is tried until the log is named again.
+    void startFileMakingFolder(const QString& folder);
     // Appends the text and CR LF; false when the line is not written (no name yet, a missing
-    // folder, a log that cannot be made or written). Control characters other than tab, a line feed
-    // and a carriage return before one are shown escaped ("\x1b"), so that a name quoted in the text
-    // reaches no terminal as a command to it.
+    // folder, a log that cannot be made or written). Control and invisible format characters other
+    // than tab, a line feed and a carriage return before one are shown escaped ("\x1b"), so that a
+    // name quoted in the text reaches no terminal as a command to it.
     bool writeLine(const QString& text);
     // The name of the log's file: the name its first line makes it at.
     QString fileName() const;

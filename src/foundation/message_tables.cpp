@@ -105,7 +105,7 @@ QString zlErrorText(int code)
     // The name comes from a project's files: a line end or an escape in it is shown as data, so that
     // it can neither add a line of its own to the box nor reach a terminal as a command.
     if (appendsFileName(code))
-        text += " " + zlQuotedName(registeredName());
+        text += " " + (registeredName().isEmpty() ? QString() : zlQuotedName(registeredName()));
     return text;
 }
 

@@ -82,7 +82,8 @@ enum zlCalcError {
 };
 
 // Status text of a loader code 0..28; codes that name a file get a blank and the registered
-// file name appended. Codes outside 0..28 give an empty text.
+// file name appended, quoted (zlQuotedName; nothing after the blank where none is registered).
+// Codes outside 0..28 give an empty text.
 QString zlErrorText(int code);
 // The short text of a net or fastening-map reader's status 0..7 ("OK", "Cannot open file", ...,
 // "Node doesn't exist"); empty for other codes.

@@ -2,13 +2,19 @@
 // regular file of the running user stands.
 #include "foundation/own_files.h"
 
+#include "foundation/app_settings.h"
 #include "foundation/file_steps.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
 #include <cerrno>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 QString zlNotRegularFileWords(const struct stat& status)
@@ -63,6 +69,29 @@ int zlOpenOwnFile(const zlFileTarget& file, int flags, zlOwnFileRefused* refused
     }
     errno = looked ? EPERM : EIO;
     return -1;
+}
+
+QString zlHomeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (!home.isEmpty())
+        return QFile::decodeName(home);
+    struct passwd entry = {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir)
+        return QFile::decodeName(found->pw_dir);
+    return QString();
+}
+
+QString zlSettingsTempFolder()
+{
+    const QString path = zlAppSettings()->value(QStringLiteral("Temp path")).toString();
+    if (!path.isEmpty())
+        return path;
+    const QString home = zlHomeFolder();
+    return home.isEmpty() ? QString() : QDir(home).filePath(QStringLiteral("zelt"));
 }
 
 zlFileTarget zlOwnFileOf(const zlProjectFolder* held, const QString& name)

@@ -34,6 +34,13 @@ struct zlOwnFileRefused {
 // errno and, when asked for, why.
 int zlOpenOwnFile(const zlFileTarget& file, int flags, zlOwnFileRefused* refused = nullptr);
 
+// The user's home folder, which the program's own folders are named after: HOME where it is set,
+// else the home folder of his account (a program started with no HOME, as by a service or cron);
+// empty where neither names one.
+QString zlHomeFolder();
+// The folder of temporary files as the settings name it: "Temp path", else the home folder + "/zelt";
+// empty where there is neither.
+QString zlSettingsTempFolder();
 // The program's own file of a project at the absolute name (a table, a cache, the gaps of a run, a
 // side file named after the project): a file of the folder held, reached through it, where the name
 // lies in it; any other name, and every name where no folder is held (a scene opened from no

@@ -6,11 +6,11 @@
 #include "foundation/host.h"
 #include "foundation/journal_checks.h"
 #include "foundation/journal_settle.h"
+#include "foundation/lock_table.h"
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
 #include "foundation/save_journal_format.h"
 #include "foundation/writer_files.h"
-#include "foundation/writer_files_holders.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,14 +9,23 @@
 namespace
 {
 
-// Whether the character is one that a terminal or a text box takes as more than a character: the
-// control characters of C0 and C1, DEL, the marks that embed, override or isolate a direction, and
-// the separators of lines and paragraphs.
-bool isControl(ushort u)
+// Whether the character (a code point) is one that a terminal or a text box takes as more than a
+// character, or shows as nothing: the control characters of C0 and C1 and DEL, the invisible format
+// characters (the zero-width space and joiners, the marks that embed, override or isolate a
+// direction, the soft hyphen, the tags), the separators of lines and paragraphs, and a half of a
+// surrogate pair without its other half.
+bool shownEscaped(uint u)
 {
-    return u < 0x20 || (u >= 0x7f && u < 0xa0) || (u >= 0x202a && u <= 0x202e) ||
-           (u >= 0x2066 && u <= 0x2069) || u == 0x2028 || u == 0x2029 || u == 0x200e || u == 0x200f ||
-           u == 0x061c;
+    switch (QChar::category(u)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -27,15 +36,25 @@ QString zlEscapedControls(const QString& text, zlLineEnds ends)
     shown.reserve(text.size());
     const bool kept = ends == zlLINE_ENDS_KEPT;
     for (int i = 0; i < text.size(); ++i) {
-        const ushort u = text.at(i).unicode();
-        if (!isControl(u)) {
-            shown += text.at(i);
+        uint u = text.at(i).unicode();
+        // A pair of surrogates is one character; a half alone is shown escaped as itself.
+        const bool pair = QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        if (pair)
+            u = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        if (u == '\\' && !kept) {
+            shown += QStringLiteral("\\\\");
             continue;
         }
+        if (!shownEscaped(u)) {
+            shown += pair ? text.mid(i, 2) : QString(text.at(i));
+            i += pair ? 1 : 0;
+            continue;
+        }
+        i += pair ? 1 : 0;
         const bool lineEnd =
             u == '\n' || u == '\t' || (u == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n');
         if (kept && lineEnd)
-            shown += text.at(i);
+            shown += QChar(u);
         else if (u == '\n')
             shown += QStringLiteral("\\n");
         else if (u == '\r')
@@ -44,15 +63,27 @@ QString zlEscapedControls(const QString& text, zlLineEnds ends)
             shown += QStringLiteral("\\t");
         else if (u < 0x100)
             shown += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
-        else
+        else if (u < 0x10000)
             shown += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else
+            shown += QStringLiteral("\\U%1").arg(u, 8, 16, QLatin1Char('0'));
     }
     return shown;
 }
 
 QString zlQuotedName(const QString& name)
 {
-    return zlEscapedControls(name, zlLINE_ENDS_ESCAPED);
+    QString quoted = zlEscapedControls(name, zlLINE_ENDS_ESCAPED);
+    quoted.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString zlQuotedNames(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << zlQuotedName(name);
+    return quoted.join(QStringLiteral(", "));
 }
 
 QString zlShownPath(const QString& path)
@@ -67,7 +98,7 @@ QString zlUserName(uid_t uid)
     char buffer[4096];
     if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name &&
         *found->pw_name)
-        return zlQuotedName(QString::fromLocal8Bit(found->pw_name));
+        return zlEscapedControls(QString::fromLocal8Bit(found->pw_name), zlLINE_ENDS_ESCAPED);
     return QStringLiteral("user %1").arg(uid);
 }
 

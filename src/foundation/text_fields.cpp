@@ -2,6 +2,7 @@
 #include "foundation/text_fields.h"
 
 #include "foundation/message_tables.h"
+#include "foundation/shown_text.h"
 
 #include <cfloat>
 #include <charconv>
@@ -166,7 +167,7 @@ bool zlTextFields::refuseField(qint64 line, const char* field, const QString& wo
     if (m_why.isEmpty())
         m_why = QStringLiteral("line %1 of %2, field %3: %4")
                     .arg(line)
-                    .arg(m_fileName, QString::fromLatin1(field), words);
+                    .arg(zlQuotedName(m_fileName), QString::fromLatin1(field), words);
     return false;
 }
 
@@ -264,14 +265,14 @@ bool zlTextFields::refuseAt(const char* position, const QString& words)
 bool zlTextFields::refuseLine(qint64 line, const QString& words)
 {
     if (m_why.isEmpty())
-        m_why = QStringLiteral("line %1 of %2: %3").arg(line).arg(m_fileName, words);
+        m_why = QStringLiteral("line %1 of %2: %3").arg(line).arg(zlQuotedName(m_fileName), words);
     return false;
 }
 
 bool zlTextFields::refuseFile(const QString& words)
 {
     if (m_why.isEmpty())
-        m_why = m_fileName + QStringLiteral(": ") + words;
+        m_why = zlQuotedName(m_fileName) + QStringLiteral(": ") + words;
     return false;
 }
 

@@ -22,8 +22,9 @@ struct zlTextLine {
 class zlTextFields
 {
   public:
-    // fileName names the file in the words; text is the file's text from its first byte (the
-    // positions given to the calls below point into it). The text is shared, not copied.
+    // fileName names the file in the words, quoted (zlQuotedName); text is the file's text from its
+    // first byte (the positions given to the calls below point into it). The text is shared, not
+    // copied.
     zlTextFields(const QString& fileName, const QByteArray& text);
 
     // The token [token, token + length) of the text read as a base-10 integer within [low, high],
@@ -66,7 +67,7 @@ class zlTextFields
     // The first byte of the text, to which the positions handed to the calls above belong.
     const char* textStart() const { return m_text.constData(); }
     bool refused() const { return !m_why.isEmpty(); }
-    // The first refusal in words, e.g. `line 5 of F, field X: "nan" is not a finite number`;
+    // The first refusal in words, e.g. `line 5 of "F", field X: "nan" is not a finite number`;
     // empty while nothing was refused.
     const QString& why() const { return m_why; }
     // Registers the refusal as the reader's failure (the file's name and why(), through

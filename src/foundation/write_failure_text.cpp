@@ -6,6 +6,7 @@
 #include "file_steps.h"
 #include "foundation/outside_path.h"
 #include "project_folder.h"
+#include "shown_text.h"
 #include "writer_files.h"
 
 #include <QDir>
@@ -30,7 +31,7 @@ QString zlWriteFailureReason(const QString& fileName)
 QString zlCannotWriteText(const QString& fileName, const QString& shown)
 {
     const QString reason = zlWriteFailureReason(fileName);
-    return QStringLiteral("Cannot write ") + shown +
+    return QStringLiteral("Cannot write ") + zlQuotedName(shown) +
            (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
 }
 
@@ -39,7 +40,7 @@ bool zlCopyFile(const zlFileTarget& sourceFile, const zlFileTarget& target, QStr
     const QString& source = sourceFile.path();
     auto unread = [&](int error) {
         if (reason)
-            *reason = source + QStringLiteral(" cannot be read: ") + zlSystemReason(error);
+            *reason = zlQuotedName(source) + QStringLiteral(" cannot be read: ") + zlSystemReason(error);
         return false;
     };
     // The source is read as a found file: a link the user made is followed, but only a regular
@@ -51,7 +52,7 @@ bool zlCopyFile(const zlFileTarget& sourceFile, const zlFileTarget& target, QStr
     if (fd < 0) {
         if (found == zlFOUND_NOT_A_FILE) {
             if (reason)
-                *reason = source + QStringLiteral(" cannot be read: it is not a regular file");
+                *reason = zlQuotedName(source) + QStringLiteral(" cannot be read: it is not a regular file");
             return false;
         }
         return unread(errno != 0 ? errno : EIO);
@@ -106,7 +107,7 @@ QString zlReadOnlyFolderText(const QString& fileName, const QString& reason)
     if (::access(QFile::encodeName(folder).constData(), W_OK) == 0 ||
         (errno != EACCES && errno != EPERM && errno != EROFS))
         return QString();
-    return QStringLiteral("the folder ") + folder + QStringLiteral(" is read-only");
+    return QStringLiteral("the folder ") + zlQuotedName(folder) + QStringLiteral(" is read-only");
 }
 
 QString zlFileInTheWayOfFolder(const QString& folder)
@@ -121,7 +122,7 @@ QString zlFileInTheWayOfFolder(const QString& folder)
         if (::stat(QFile::encodeName(reached).constData(), &status) != 0)
             return QString();
         if (!S_ISDIR(status.st_mode))
-            return reached + QStringLiteral(" is a file, not a folder");
+            return zlQuotedName(reached) + QStringLiteral(" is a file, not a folder");
     }
     return QString();
 }
@@ -145,14 +146,15 @@ QString zlMovedFolderText(const zlProjectFolder& folder)
 {
     const QString now = zlHeldFolderPathNow(folder);
     return QStringLiteral("the folder %1 was moved or replaced since the project was opened; ")
-               .arg(folder.path()) +
+               .arg(zlQuotedName(folder.path())) +
            (now.isEmpty() ? QStringLiteral("where the folder of the project open is now cannot be told")
-                          : QStringLiteral("the project open is the one now in %1").arg(now));
+                          : QStringLiteral("the project open is the one now in %1").arg(zlQuotedName(now)));
 }
 
 QString zlMovedFolderWayOut(const zlProjectFolder& folder)
 {
     const QString now = zlHeldFolderPathNow(folder);
-    return QStringLiteral("save it with Save As anywhere but in %1").arg(folder.path()) +
-           (now.isEmpty() || now == folder.path() ? QString() : QStringLiteral(" (in %1 too)").arg(now));
+    return QStringLiteral("save it with Save As anywhere but in %1").arg(zlQuotedName(folder.path())) +
+           (now.isEmpty() || now == folder.path() ? QString()
+                                                  : QStringLiteral(" (in %1 too)").arg(zlQuotedName(now)));
 }

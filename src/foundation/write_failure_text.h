@@ -12,8 +12,8 @@ class zlProjectFolder;
 // The reason of the last failed write of this thread when it was a write of that file (named
 // as its writer was given it); empty when the last failure was another file's, or none.
 QString zlWriteFailureReason(const QString& fileName);
-// "Cannot write <shown>", followed by ": <reason>" when the last failed write of this thread
-// was of that file.
+// "Cannot write "<shown>"", the name shown quoted, followed by ": <reason>" when the last failed
+// write of this thread was of that file.
 QString zlCannotWriteText(const QString& fileName, const QString& shown);
 // Copies the file into a new one of the target name, with its permissions, through the
 // whole-file writer: the target is never left cut. False with the reason, in the system's
@@ -21,9 +21,9 @@ QString zlCannotWriteText(const QString& fileName, const QString& shown);
 // as the target, is reached through its folder: the source's links followed as the folder's
 // resolver says.
 bool zlCopyFile(const zlFileTarget& source, const zlFileTarget& target, QString* reason = nullptr);
-// "the folder <folder> is read-only" when the reason is the system's refusal to write (no
-// permission, a read-only file system) and the file's folder is one this user may not write or
-// is on a read-only file system; empty otherwise.
+// "the folder "<folder>" is read-only" (the name quoted, as every name in the words below) when the
+// reason is the system's refusal to write (no permission, a read-only file system) and the file's
+// folder is one this user may not write or is on a read-only file system; empty otherwise.
 QString zlReadOnlyFolderText(const QString& fileName, const QString& reason);
 // "<part> is a file, not a folder" for the first part of the folder's path that is there as
 // something other than a folder (its links followed); empty when every part there is a folder.

@@ -3,9 +3,9 @@
 #include "foundation/writer_files.h"
 
 #include "foundation/file_steps.h"
+#include "foundation/lock_table.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
-#include "foundation/writer_files_holders.h"
 
 #include <QDir>
 #include <QFile>

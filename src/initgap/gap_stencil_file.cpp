@@ -7,6 +7,7 @@
 #include "foundation/point_location.h"
 #include "foundation/quad_coords.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "initgap/best_fit_text.h"
 #include "scene/net_scene.h"
 
@@ -328,7 +329,7 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
     QByteArray bytes;
     if (!zlReadTextInput(file, &bytes, nullptr))
         return -1;
-    zlProgramLog().writeLine(QStringLiteral("Reading gap stencil from ") + file.path() +
+    zlProgramLog().writeLine(QStringLiteral("Reading gap stencil from ") + zlQuotedName(file.path()) +
                              QStringLiteral("\r\n"));
     const QStringList lines = splitLines(bytes);
     // The whole file is read before the scene changes: a file refused part-way leaves the stencil

@@ -5,6 +5,7 @@
 #include "foundation/host.h"
 #include "foundation/journal_recovery.h"
 #include "foundation/outside_path.h"
+#include "foundation/own_files.h"
 #include "mainwindow/fastening_actions.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -71,8 +72,17 @@ bool zlSetRuntimeFolder()
     return qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
 
+bool zlSetHomeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("HOME"))
+        return false;
+    const QString home = zlHomeFolder();
+    return !home.isEmpty() && qputenv("HOME", QFile::encodeName(home));
+}
+
 int zlApplicationMain(int argc, char** argv)
 {
+    zlSetHomeFolder();
     zlSetRuntimeFolder();
     auto app = std::make_unique<QApplication>(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -27,6 +27,12 @@ int zlRunWindowLoop(zlWinMain& window);
 // had.
 bool zlSetRuntimeFolder();
 
+// A run started with no HOME (by a service, cron, an emptied environment) takes the home folder of
+// the user's account as HOME, so that every folder named after the home (the temporary folder, the
+// settings store, the state of interrupted saves) is his and not one below the root. False (the
+// variable left as it is) when HOME is set already or no account names a home folder.
+bool zlSetHomeFolder();
+
 // Builds the application and the window, works through the arguments and returns the exit code
 // (0 every command succeeded, 1 a command failed, 2 a command file could not be read, was empty or
 // held no command). Without arguments and with a user (not a batch run) the window stays open until

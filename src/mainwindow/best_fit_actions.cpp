@@ -7,6 +7,7 @@
 #include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/stencil_actions.h"
@@ -79,17 +80,15 @@ bool writeGapFile(zlNetScene& scene, const zlFileTarget& measurements)
     const QString gaps = scene.bestFitGapTarget(measurements).path();
     if (scene.writeBestFitGap(measurements)) {
         zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Best Fit gaps"),
-                                 QStringLiteral("The gaps with the Best Fit data are written to ") + gaps);
+                                 QStringLiteral("The gaps with the Best Fit data are written to ") +
+                                     zlQuotedName(gaps));
         return true;
     }
     // The data may give no gap file at all; a write that failed names its file and why.
-    const QString why = zlWriteFailureReason(gaps);
     critical(QStringLiteral("Error load BestFit"),
              QStringLiteral(" Can't generate Gap with Best Fit Data.") +
                  QStringLiteral("  Use another Best Fit Data or FEM model") +
-                 (why.isEmpty()
-                      ? QString()
-                      : kCrlf + QStringLiteral("Cannot write ") + gaps + QStringLiteral(": ") + why));
+                 (zlWriteFailureReason(gaps).isEmpty() ? QString() : kCrlf + zlCannotWriteText(gaps, gaps)));
     scene.clearBestFit();
     return false;
 }
@@ -105,7 +104,7 @@ bool readSideFile(zlNetScene& scene, const QString& path, bool tryOpen, QString&
         text = QString::fromLatin1(bytes);
         return true;
     }
-    critical(kFileError, QStringLiteral(" Can't open file :") + kCrlf + path);
+    critical(kFileError, QStringLiteral(" Can't open file :") + kCrlf + zlQuotedName(path));
     scene.clearBestFit();
     scene.bestFitLoaded = false;
     return false;
@@ -186,7 +185,8 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
     // The project's own "BestFit" folder, beside the project file.
     if (!folderThere(scene, folder)) {
         host->message(zlMESSAGE_INFO, kFileError,
-                      QStringLiteral(" Can't find folder BestFit for current project") + kCrlf + projectPath);
+                      QStringLiteral(" Can't find folder BestFit for current project") + kCrlf +
+                          zlQuotedName(projectPath));
         folder.clear();
     }
     const zlChosenPath chosen =
@@ -222,7 +222,7 @@ void zlFillBestFitDataByDialog(zlNetScene& scene, const std::function<void()>& r
         return;
     }
     host->message(zlMESSAGE_INFO, QStringLiteral("End load BF"),
-                  QStringLiteral(" Best Fit Data are save in file: ") + output);
+                  QStringLiteral(" Best Fit Data are save in file: ") + zlQuotedName(output));
     if (!readMeasurements(scene, output, kCrlf, QStringLiteral(" Can't open Best Fit Data file")))
         return;
     if (writeGapFile(scene, outputFile))

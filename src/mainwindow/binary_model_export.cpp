@@ -14,6 +14,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
 #include "mainwindow/win_main.h"
 #include "scene/fastener_hole_link.h"
@@ -287,7 +288,7 @@ bool BinModelExport::targetsAreNoInputs()
             const QFileInfo info(input);
             if (info.absolutePath() == folder && written.match(info.fileName()).hasMatch()) {
                 zlCurrentHost()->message(zlMESSAGE_CRITICAL, kErrorExporting,
-                                         QStringLiteral("Cannot write ") + info.fileName() +
+                                         QStringLiteral("Cannot write ") + zlQuotedName(info.fileName()) +
                                              QStringLiteral(": the export reads it"));
                 return false;
             }

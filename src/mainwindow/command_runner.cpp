@@ -4,6 +4,7 @@
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,17 +18,6 @@ namespace
 const char* const kOpenKey = "-open";
 // What the lines of a command file are, as the reports that name a wrong one say.
 const char* const kCommandLines = "-load=<project>, -install=<fastening file> or -save=<output file>";
-
-// A key as it is shown in a report: line ends and tabs made visible, since a key that differs
-// from a known one only by them looks the same otherwise.
-QString shownKey(const QString& key)
-{
-    QString s = key;
-    s.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    s.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    s.replace(QLatin1Char('\t'), QLatin1String("\\t"));
-    return s;
-}
 
 bool commandOfKey(const QString& key, zlCommandKey& command)
 {
@@ -82,13 +72,13 @@ bool runCommandFile(Run& run)
     QByteArray text;
     QString why;
     if (fileName.isEmpty() || !zlReadTextInput(zlChosenOnCommandLine(fileName), &text, &why)) {
-        run.sink.report(QStringLiteral("Cannot open command file ") + fileName +
+        run.sink.report(QStringLiteral("Cannot open command file ") + zlQuotedName(fileName) +
                         (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
         return false;
     }
     if (text.trimmed().isEmpty()) {
         run.sink.report(QStringLiteral("The command file %1 is empty (a command file holds lines %2)")
-                            .arg(fileName, QLatin1String(kCommandLines)));
+                            .arg(zlQuotedName(fileName), QLatin1String(kCommandLines)));
         return false;
     }
     const QList<QByteArray> lines = commandLines(text);
@@ -103,7 +93,7 @@ bool runCommandFile(Run& run)
     }
     if (otherSeen && !commandSeen) {
         run.sink.report(QStringLiteral("Not a command file: %1 (a command file holds lines %2)")
-                            .arg(fileName, QLatin1String(kCommandLines)));
+                            .arg(zlQuotedName(fileName), QLatin1String(kCommandLines)));
         return false;
     }
     for (int i = 0; i < lines.size(); ++i) {
@@ -117,16 +107,14 @@ bool runCommandFile(Run& run)
                 run.failed = true;
         } else if (key.startsWith(QLatin1Char('-'))) {
             run.sink.report(QStringLiteral("Unknown command %1 at line %2 of %3")
-                                .arg(shownKey(key))
-                                .arg(i + 1)
-                                .arg(fileName));
+                                .arg(zlQuotedName(key), QString::number(i + 1), zlQuotedName(fileName)));
             run.failed = true;
         } else if (!blankOrComment(lines.at(i))) {
             // A line of other words among the commands is damage or a slip, never passed over in
             // silence: the commands run, and the run fails naming the line.
             run.sink.report(QStringLiteral("Line %1 of %2 is no command (a command file holds lines %3)")
                                 .arg(i + 1)
-                                .arg(fileName, QLatin1String(kCommandLines)));
+                                .arg(zlQuotedName(fileName), QLatin1String(kCommandLines)));
             run.failed = true;
         }
     }
@@ -138,7 +126,8 @@ bool runCommandFile(Run& run)
 void zlCommandSink::report(const QString& text)
 {
     zlProgramLog().writeLine(text);
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    // Shown as data: what a command file or an argument holds never reaches the terminal as a command.
+    std::fprintf(stderr, "%s\n", zlEscapedControls(text, zlLINE_ENDS_KEPT).toLocal8Bit().constData());
 }
 
 int zlRunCommandLine(const QStringList& arguments, zlCommandSink& sink)
@@ -150,7 +139,7 @@ int zlRunCommandLine(const QStringList& arguments, zlCommandSink& sink)
         sink.report(QStringLiteral("Argument %1 (%2) ignored: the program runs command files, given as "
                                    "-open=<command file>, whose lines are %3")
                         .arg(i + 1)
-                        .arg(arguments.at(i), QLatin1String(kCommandLines)));
+                        .arg(zlQuotedName(arguments.at(i)), QLatin1String(kCommandLines)));
     };
     for (int i = 0; i < arguments.size(); ++i) {
         const QStringList parts = arguments.at(i).split(QLatin1Char('='));
@@ -169,7 +158,8 @@ int zlRunCommandLine(const QStringList& arguments, zlCommandSink& sink)
             if (names && namingArgument >= 0)
                 ignored(namingArgument);
             namingArgument = -1;
-            sink.report(QStringLiteral("Unknown command %1 in argument %2").arg(shownKey(key)).arg(i + 1));
+            sink.report(QStringLiteral("Unknown command %1 in argument %2")
+                            .arg(zlQuotedName(key), QString::number(i + 1)));
             run.failed = true;
         } else if (names) {
             if (namingArgument >= 0)

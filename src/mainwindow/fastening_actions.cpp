@@ -10,7 +10,9 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
+#include "mainwindow/file_messages.h"
 #include "mainwindow/result_tables.h"
 #include "scene/hole_list.h"
 #include "scene/net_scene.h"
@@ -23,11 +25,6 @@ namespace
 
 const char* const kCrLf = "\r\n";
 
-QString shownName(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 // Makes the bytes the whole file; a failure, which leaves the old file, gives the box
 // "Cannot write <file>: <reason>".
 bool writeOrSay(const zlChosenPath& file, const QByteArray& bytes, const QString& title)
@@ -35,7 +32,8 @@ bool writeOrSay(const zlChosenPath& file, const QByteArray& bytes, const QString
     const bool written = zlWriteWholeFile(file, bytes);
     const QString& fileName = file.path();
     if (!written)
-        zlCurrentHost()->message(zlMESSAGE_CRITICAL, title, zlCannotWriteText(fileName, shownName(fileName)));
+        zlCurrentHost()->message(zlMESSAGE_CRITICAL, title,
+                                 zlCannotWriteText(fileName, zlFileLeaf(fileName)));
     return written;
 }
 
@@ -153,26 +151,26 @@ bool zlTellFasteningLoad(int status, const QString& fileName, const QString& why
     case zlFASTENING_NO_DEFAULTS: // the default-fastener warning has been shown
         return status == zlFASTENING_LOADED;
     case zlFASTENING_UNREADABLE:
-        text = QStringLiteral("Cannot read ") + shownName(fileName) +
+        text = QStringLiteral("Cannot read ") + zlShownFileName(fileName) +
                (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         break;
     case zlFASTENING_NOT_IN_LIBRARY:
         text = QStringLiteral("A default fastener of a hole in %1 is not in the fastening library")
-                   .arg(shownName(fileName));
+                   .arg(zlShownFileName(fileName));
         break;
     case zlFASTENING_BAD_FIXTURE_FILE:
-        text = QStringLiteral("Cannot read the fixtures of ") + shownName(fileName) +
+        text = QStringLiteral("Cannot read the fixtures of ") + zlShownFileName(fileName) +
                (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
         break;
     case zlFASTENING_ENTRIES_SKIPPED:
         text = QStringLiteral("Entries of %1 that are no hole of the project were skipped: %2 (the holes "
                               "it names are filled)")
-                   .arg(shownName(fileName), why);
+                   .arg(zlShownFileName(fileName), why);
         break;
     default:
         text = (zlIsHoleListName(fileName) ? QStringLiteral("No fastener read from ")
                                            : QStringLiteral("No fixture read from ")) +
-               shownName(fileName);
+               zlShownFileName(fileName);
         break;
     }
     zlCurrentHost()->message(status == zlFASTENING_ENTRIES_SKIPPED ? zlMESSAGE_WARNING : zlMESSAGE_CRITICAL,
@@ -260,7 +258,7 @@ bool zlSaveCurrentFixtures(const zlNetScene& scene)
     if (scene.writeFixtures(file))
         return true;
     const QString& name = file.path();
-    host->message(zlMESSAGE_CRITICAL, title, zlCannotWriteText(name, shownName(name)));
+    host->message(zlMESSAGE_CRITICAL, title, zlCannotWriteText(name, zlFileLeaf(name)));
     return false;
 }
 
@@ -300,7 +298,8 @@ bool zlRunFastCommandFile(zlNetScene& scene, const zlChosenPath& file)
     QString why;
     if (!zlReadTextInput(file, &bytes, &why)) {
         host->message(zlMESSAGE_WARNING, errorTitle,
-                      QStringLiteral("Cannot read ") + shownName(fileName) + QStringLiteral(": ") + why);
+                      QStringLiteral("Cannot read ") + zlShownFileName(fileName) + QStringLiteral(": ") +
+                          why);
         return false;
     }
     const QStringList t =
@@ -351,7 +350,7 @@ bool zlRunFastCommandFile(zlNetScene& scene, const zlChosenPath& file)
     if (handled == 0) {
         // A file that changed nothing says so: every hole of it was passed over.
         host->message(zlMESSAGE_WARNING, QStringLiteral("Run fastening command"),
-                      QStringLiteral("No fixture element of %1 is %2").arg(shownName(fileName), done) +
+                      QStringLiteral("No fixture element of %1 is %2").arg(zlShownFileName(fileName), done) +
                           warnings);
         return true;
     }

@@ -13,6 +13,7 @@
 #include "dialogs/hole_dialog.h"
 #include "dialogs/probe_dialog.h"
 #include "foundation/host.h"
+#include "foundation/shown_text.h"
 #include "mainwindow/tool_bar.h"
 #include "scene/net_scene.h"
 #include "script/edit_commands.h"
@@ -212,8 +213,8 @@ bool zlWinMain::selectFixtureForHoles2(int hole, int& libIndex, int kind)
                                          QStringLiteral(" mm."));
         else if (libIndex == -1)
             zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Fastener"),
-                                     QStringLiteral("The default fastener \"") + name +
-                                         QStringLiteral("\" of holes of diameter ") + d +
+                                     QStringLiteral("The default fastener ") + zlQuotedName(name) +
+                                         QStringLiteral(" of holes of diameter ") + d +
                                          QStringLiteral(" mm is not in the fastening library."));
         return libIndex != -1;
     }

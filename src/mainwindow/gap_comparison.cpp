@@ -4,6 +4,7 @@
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -104,10 +105,11 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
                                   : QStringLiteral("The comparison ended after %1 of %2 samples: ")
                                         .arg(i)
                                         .arg(files1.size());
-            text += unread.path() + QStringLiteral(" cannot be read as a gap sample of the project: ") +
+            text += zlQuotedName(unread.path()) +
+                    QStringLiteral(" cannot be read as a gap sample of the project: ") +
                     zlUnreadSampleReason(unread);
             if (i > 0)
-                text += QStringLiteral("\r\nThe samples compared are in ") + logFile;
+                text += QStringLiteral("\r\nThe samples compared are in ") + zlQuotedName(logFile);
             host->message(zlMESSAGE_WARNING, title, text);
             return zlGAP_COMPARISON_UNREADABLE;
         }

@@ -12,6 +12,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_fields.h"
 #include "foundation/text_files.h"
 #include "mainwindow/nastran_exports.h"
@@ -323,12 +324,12 @@ void zlWinMain::onActionSaveCloudOfGaps()
         QString why;
         if (!zlReadCloudSample(*s, input, files.at(j), why)) {
             // The box says which sample ended the run, why, and what it wrote before it.
-            host->message(
-                zlMESSAGE_WARNING, QStringLiteral("Save cloud of current gaps"),
-                QStringLiteral("The cloud is not saved whole: ") +
-                    zlCloudStopText(files.at(j), j, n, false, why) +
-                    (j == 0 ? QStringLiteral("\r\nNothing is written in ") + output
-                            : QStringLiteral("\r\nThe gaps of the samples before it are in ") + output));
+            host->message(zlMESSAGE_WARNING, QStringLiteral("Save cloud of current gaps"),
+                          QStringLiteral("The cloud is not saved whole: ") +
+                              zlCloudStopText(files.at(j), j, n, false, why) +
+                              (j == 0 ? QStringLiteral("\r\nNothing is written in ")
+                                      : QStringLiteral("\r\nThe gaps of the samples before it are in ")) +
+                              zlQuotedName(output));
             break;
         }
         if (!sceneCalls().computeAndSave(*s))
@@ -384,7 +385,7 @@ void zlWinMain::onActionTranslateGaps()
     // count says, and an old file stays until then.
     const QString fileName = target + QStringLiteral("/gaps_") + QString::number(n) + QStringLiteral(".bin");
     if (!primal) {
-        zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + fileName +
+        zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + zlQuotedName(fileName) +
                                  QStringLiteral(": the net has no problem"));
         return;
     }
@@ -406,8 +407,8 @@ void zlWinMain::onActionTranslateGaps()
     for (int i = 0; i < n && written; ++i) {
         QString why;
         if (!zlReadCloudSample(*s, folder, files.at(i), why)) {
-            zlProgramLog().writeLine(QStringLiteral("Translate gaps: stopped at ") + files.at(i) +
-                                     QStringLiteral(", no file written"));
+            zlProgramLog().writeLine(QStringLiteral("Translate gaps: stopped at ") +
+                                     zlQuotedName(files.at(i)) + QStringLiteral(", no file written"));
             host->message(zlMESSAGE_WARNING, QStringLiteral("Translate gaps"),
                           QStringLiteral("No file is written: ") +
                               zlCloudStopText(files.at(i), i, n, false, why));
@@ -419,8 +420,8 @@ void zlWinMain::onActionTranslateGaps()
         written = put([&block](QIODevice& d) { zlWriteDoubles(d, block.data(), block.size()); });
     }
     if (!written || !file.commit()) {
-        zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + fileName + QStringLiteral(": ") +
-                                 file.reason());
+        zlProgramLog().writeLine(QStringLiteral("Translate gaps: ") + zlQuotedName(fileName) +
+                                 QStringLiteral(": ") + file.reason());
         showSaveError(failures);
     } else if (!moved.isEmpty()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Translate gaps"),
@@ -449,7 +450,7 @@ void zlWinMain::onActionReadTangGap()
     }
     // The shifts are read but not applied to the holes.
     zlProgramLog().writeLine(QStringLiteral("Hole shifts read: ") + QString::number(rows.size()) +
-                             QStringLiteral(" lines from ") + name);
+                             QStringLiteral(" lines from ") + zlQuotedName(name));
 }
 
 void zlWinMain::onActionGenTangGap()

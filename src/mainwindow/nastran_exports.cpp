@@ -14,6 +14,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
 #include "scene/net_scene.h"
@@ -113,8 +114,9 @@ void zlWinMain::onActionExportContact()
         return;
     }
     zlCurrentHost()->message(zlMESSAGE_INFO, title,
-                             QStringLiteral("The contact node list is written to ") + name +
-                                 QStringLiteral("\nThe contact deck is written to ") + deckFile);
+                             QStringLiteral("The contact node list is written to ") + zlQuotedName(name) +
+                                 QStringLiteral("\nThe contact deck is written to ") +
+                                 zlQuotedName(deckFile));
 }
 
 void zlWinMain::onActionExportHoleInd()
@@ -152,7 +154,7 @@ namespace
 // merged deck is written.
 void refuseDeck(const QString& name, const QString& why)
 {
-    QString text = QStringLiteral("File can't be read: ") + name;
+    QString text = QStringLiteral("File can't be read: ") + zlQuotedName(name);
     const QStringList lines = why.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     for (const QString& line : lines)
         if (!line.trimmed().isEmpty())
@@ -166,7 +168,7 @@ void refuseDeck(const QString& name, const QString& why)
 QString loadFailure(const zlBdfModel& model)
 {
     if (!model.unreadFile.isEmpty())
-        return model.unreadFile + QStringLiteral(": ") + model.unreadReason;
+        return zlQuotedName(model.unreadFile) + QStringLiteral(": ") + model.unreadReason;
     return model.reader ? model.reader->errorMessage() : QString();
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/own_files.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_fields.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/win_main.h"
@@ -72,7 +73,8 @@ void zlWinMain::onActionLoadPoints()
         (QFileInfo::exists(name) &&
          QFileInfo(name).canonicalFilePath() == QFileInfo(projections).canonicalFilePath())) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Read CFEM"),
-                      QStringLiteral("Points cannot be read from the projections file ") + name);
+                      QStringLiteral("Points cannot be read from the projections file ") +
+                          zlQuotedName(name));
         return;
     }
     zlCfemModel& model = *s->cfemModel;

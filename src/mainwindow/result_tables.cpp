@@ -7,7 +7,9 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
+#include "mainwindow/file_messages.h"
 #include "scene/net_scene.h"
 
 #include <QFile>
@@ -34,11 +36,6 @@ void appendPoint(QByteArray& line, const zlV3d& p)
 }
 
 // The part of a path after its last "/", as messages show file names.
-QString shownName(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 QString baseName(const QString& fileName)
 {
     return fileName.left(qMax(0, fileName.size() - 4));
@@ -166,7 +163,7 @@ bool zlSaveResultTables(const zlNetScene& scene, const QString& fileName)
     if (!input.isEmpty()) {
         zlCurrentHost()->message(
             zlMESSAGE_CRITICAL, QStringLiteral("Save data"),
-            QStringLiteral("Cannot write %1: it is a file of the open project").arg(input));
+            QStringLiteral("Cannot write %1: it is a file of the open project").arg(zlQuotedName(input)));
         return false;
     }
     const QByteArray tables[3] = {zlHoleResultTable(scene), zlAllGapsTable(scene), zlAllNodesTable(scene)};
@@ -180,7 +177,7 @@ bool zlSaveResultTables(const zlNetScene& scene, const QString& fileName)
             continue;
         all = false;
         zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Save data"),
-                                 zlCannotWriteText(names[t], shownName(names[t])));
+                                 zlCannotWriteText(names[t], zlFileLeaf(names[t])));
     }
     return all;
 }

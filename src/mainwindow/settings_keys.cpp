@@ -2,6 +2,7 @@
 #include "mainwindow/settings_keys.h"
 
 #include "foundation/app_settings.h"
+#include "foundation/own_files.h"
 
 #include <QDir>
 #include <QSettings>
@@ -34,8 +35,7 @@ QString zlSettingDataPath()
 
 QString zlSettingTempPath()
 {
-    const QString path = value(zlKEY_TEMP_PATH).toString();
-    return path.isEmpty() ? QDir::homePath() + QStringLiteral("/zelt") : path;
+    return zlSettingsTempFolder();
 }
 
 QStringList zlSettingRecentFiles()

@@ -18,7 +18,8 @@ extern const char* const zlKEY_LIGHT_ON;      // "qmz_light_on"
 
 // The project folder: "Data path", or the current folder when it is empty.
 QString zlSettingDataPath();
-// The temporary folder: "Temp path", or the home folder + "/zelt" when it is empty.
+// The temporary folder: "Temp path", or the home folder + "/zelt" when it is empty (zlHomeFolder:
+// HOME, else the user's account's); empty where neither names one.
 QString zlSettingTempPath();
 QStringList zlSettingRecentFiles();
 void zlSetSettingRecentFiles(const QStringList& files);

@@ -149,7 +149,7 @@ bool zlSaveGapStencilByDialog(const zlNetScene& scene, const QString& projectFol
     const zlStgPointSet& set = *scene.stgPointSets.at(written);
     const QString failed = base + QStringLiteral("_%1_%2.stg").arg(set.partA).arg(set.partB);
     zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Save Current stencil..."),
-                             zlCannotWriteText(failed, zlShownFileName(failed)));
+                             zlCannotWriteText(failed, zlFileLeaf(failed)));
     return false;
 }
 

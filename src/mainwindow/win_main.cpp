@@ -5,7 +5,6 @@
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
-#include "foundation/outside_path.h"
 #include "foundation/shown_text.h"
 #include "mainwindow/action_table.h"
 #include "mainwindow/left_tool_bar.h"
@@ -146,10 +145,8 @@ void zlWinMain::initUi()
     setGeometry(32, 32, 1024, 600);
 
     m_tempPath = zlSettingTempPath();
-    if (!QDir(m_tempPath).exists())
-        // outside: the program's temporary folder, as the settings name it.
-        zlMakeOutsideFolder(zlOutsidePath(m_tempPath));
-    zlProgramLog().startFile(m_tempPath);
+    // A temporary folder that cannot be made (a home of another user's, none at all) is said, once.
+    zlProgramLog().startFileMakingFolder(m_tempPath);
 
     m_view = new zlGlWidget(nullptr);
     setCentralWidget(m_view);
@@ -352,7 +349,7 @@ void zlWinMain::updateRecentFileActions()
     const QStringList labels = zlRecentFileLabels(files.mid(0, n));
     for (int i = 0; i < n; ++i) {
         QAction* action = m_recentActions.at(i);
-        action->setText(tr("&%1 %2").arg(i + 1).arg(labels.at(i)));
+        action->setText(tr("&%1 %2").arg(i + 1).arg(zlEscapedControls(labels.at(i), zlLINE_ENDS_ESCAPED)));
         action->setData(files.at(i));
         // A file's name is data: a tip takes a text that looks like markup as markup, unless it is
         // handed as markup of the plain text.

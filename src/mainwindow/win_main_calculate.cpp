@@ -4,6 +4,7 @@
 #include "dialogs/win_work.h"
 #include "foundation/message_tables.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
@@ -42,9 +43,10 @@ QString computedSubject(const zlNetScene& s)
 {
     const QString file = QFileInfo(s.projectFilePath).fileName();
     const zlStage* stage = s.currentStageObject();
-    QString subject = stage ? QStringLiteral("stage \"%1\"").arg(stage->name) : QStringLiteral("the project");
+    QString subject =
+        stage ? QStringLiteral("stage ") + zlQuotedName(stage->name) : QStringLiteral("the project");
     if (!file.isEmpty())
-        subject += QStringLiteral(" of ") + file;
+        subject += QStringLiteral(" of ") + zlQuotedName(file);
     return subject;
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/random.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/run_guard.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
 #include "mainwindow/scene_calls.h"
 #include "mainwindow/settings_keys.h"
@@ -54,8 +55,9 @@ void critical(const QString& title, const QString& text)
 // and the project open before, if any, stays as it was; the reason names whom it waited for.
 void tellOpenNotDone(const QString& path)
 {
-    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Open project"),
-                             QStringLiteral("The project %1 was not opened: %2").arg(path, zlErrorReason()));
+    zlCurrentHost()->message(
+        zlMESSAGE_WARNING, QStringLiteral("Open project"),
+        QStringLiteral("The project %1 was not opened: %2").arg(zlQuotedName(path), zlErrorReason()));
 }
 
 // The recent list without the first entry equal to the file.
@@ -97,7 +99,7 @@ QString openFailureText(int code, const QString& projectFile)
     }
     // The status text alone, then the name, so that the codes whose text names no file name it too.
     zlSetErrorFileName(QString());
-    QString text = zlErrorText(code).trimmed() + QLatin1Char(' ') + name;
+    QString text = zlErrorText(code).trimmed() + QLatin1Char(' ') + zlQuotedName(name);
     zlSetErrorFileName(name);
     if (!reason.isEmpty())
         text += QStringLiteral(" (") + reason + QLatin1Char(')');
@@ -243,7 +245,8 @@ int zlWinMain::loadProject(const QString& path)
     s->projectFilePath = path;
     emit newScene();
     emit sceneChanged();
-    setWindowTitle(QStringLiteral("ZELT Simulator: ") + m_projectFileName);
+    setWindowTitle(QStringLiteral("ZELT Simulator: ") +
+                   zlEscapedControls(m_projectFileName, zlLINE_ENDS_ESCAPED));
     m_view->mouseClicksActive = 1;
     m_view->mouseMovesActive = 1;
     // Every part shows its results against its first neighbour, so that each contact face gets
@@ -267,7 +270,7 @@ int zlWinMain::loadProject(const QString& path)
         if (failed >= 0) {
             const QString name = s->cfemModel ? s->cfemModel->pointName(failed) : QString();
             zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Read CFEM"),
-                                     QStringLiteral("Point ") + name +
+                                     QStringLiteral("Point ") + zlQuotedName(name) +
                                          QStringLiteral(" cannot be projected"));
         }
     } else if (m_work) {
@@ -420,10 +423,10 @@ bool zlWinMain::askToSaveChanges()
         return true;
     const QString path = s->projectFilePath;
     const QFileInfo file(path);
-    const QString text =
-        path.isEmpty()
-            ? QStringLiteral("Save changes to the new project?")
-            : QStringLiteral("Save changes to %1 in %2?").arg(file.fileName(), file.absolutePath());
+    const QString text = path.isEmpty()
+                             ? QStringLiteral("Save changes to the new project?")
+                             : QStringLiteral("Save changes to %1 in %2?")
+                                   .arg(zlQuotedName(file.fileName()), zlQuotedName(file.absolutePath()));
     switch (zlCurrentHost()->askToSave(QStringLiteral("Save project"), text)) {
     case zlSAVE_ANSWER_DONT_SAVE:
         forceRepaint(this);
@@ -479,8 +482,9 @@ bool zlWinMain::onActionSaveProject()
         return false;
     const QString path = s->projectFilePath;
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (!zlCurrentHost()->question(QStringLiteral("Save project"),
-                                   QStringLiteral("Save changes to ") + name + QStringLiteral(" ?"), true))
+    if (!zlCurrentHost()->question(
+            QStringLiteral("Save project"),
+            QStringLiteral("Save changes to ") + zlQuotedName(name) + QStringLiteral(" ?"), true))
         return false;
     return saveProjectTo(*s, path, zlNetScene::SAVE_IN_PLACE);
 }
@@ -534,10 +538,11 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
         // Nothing failed to be written: the wait for another process was given up.
         zlCurrentHost()->message(
             zlMESSAGE_WARNING, QStringLiteral("Cannot save project"),
-            QStringLiteral("The project %1 was not saved: %2").arg(path, zlErrorReason()));
+            QStringLiteral("The project %1 was not saved: %2").arg(zlQuotedName(path), zlErrorReason()));
     } else if (!saved) {
         // The file at fault and, when known, why.
-        QString text = QStringLiteral("Cannot write one of the project files ") + zlErrorFileName();
+        QString text =
+            QStringLiteral("Cannot write one of the project files ") + zlQuotedName(zlErrorFileName());
         if (!zlErrorReason().isEmpty())
             text += QStringLiteral(" (") + zlErrorReason() + QLatin1Char(')');
         critical(QStringLiteral("Cannot save project"), text);
@@ -547,13 +552,15 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
     const QFileInfo file(path);
     // A copy leaves the project as it was, as different from its own files as before.
     if (copy) {
-        showStatusLine(QStringLiteral("Saved a copy as %1 in %2").arg(file.fileName(), file.absolutePath()));
+        showStatusLine(QStringLiteral("Saved a copy as %1 in %2")
+                           .arg(zlQuotedName(file.fileName()), zlQuotedName(file.absolutePath())));
         return true;
     }
     // The edits stay offered for saving until a save of the project succeeded.
     clearUndoStack();
     m_changedOutsideStack = false;
-    showStatusLine(QStringLiteral("Saved %1 in %2").arg(file.fileName(), file.absolutePath()));
+    showStatusLine(QStringLiteral("Saved %1 in %2")
+                       .arg(zlQuotedName(file.fileName()), zlQuotedName(file.absolutePath())));
     return true;
 }
 

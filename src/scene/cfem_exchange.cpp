@@ -11,6 +11,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_fields.h"
 #include "foundation/write_failure_text.h"
 #include "initgap/stg_point_set.h"
@@ -66,10 +67,11 @@ bool inside(const QString& path, const QString& folder)
 // The box of the exchange folder naming an input that cannot be read and why.
 void tellUnreadExchangeInput(const QString& name, const QString& why)
 {
-    zlProgramLog().writeLine(QStringLiteral("The exchange input ") + name + QStringLiteral(" is not read: ") +
-                             why);
+    zlProgramLog().writeLine(QStringLiteral("The exchange input ") + zlQuotedName(name) +
+                             QStringLiteral(" is not read: ") + why);
     zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Read CFEM"),
-                             QStringLiteral("The file ") + name + QStringLiteral(" cannot be read: ") + why);
+                             QStringLiteral("The file ") + zlQuotedName(name) +
+                                 QStringLiteral(" cannot be read: ") + why);
 }
 
 // Reads a text input of the exchange folder bounded, through the project's folder; one that cannot
@@ -329,8 +331,7 @@ int zlNetScene::readF06(const QString& path, QVector<zlV3d>& translations, QVect
     QString why;
     if (!zlReadTextInput(targetOf(path), &bytes, &why)) {
         zlSetErrorFileName(path);
-        // The words of a refused text name the file already; those of a failed open do not.
-        zlSetErrorReason(why.contains(path) ? why : path + QStringLiteral(": ") + why);
+        zlSetErrorReason(zlTextInputFailure(path, why));
         return zlCalcErrorNastranResults;
     }
     zlTextFields fields(path, bytes);

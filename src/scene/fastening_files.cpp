@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "scene/net_scene.h"
 
 #include <QRegularExpression>
@@ -37,8 +38,9 @@ bool zlNetScene::loadFastenings(const zlChosenPath& list, int* installed, QStrin
         }
         if (skipped)
             skipped->append(part);
-        zlProgramLog().writeLine(QStringLiteral("Hole list ") + fileName + QStringLiteral(": \"") + part +
-                                 QStringLiteral("\" is not a hole number and is skipped"));
+        zlProgramLog().writeLine(QStringLiteral("Hole list ") + zlQuotedName(fileName) +
+                                 QStringLiteral(": ") + zlQuotedName(part) +
+                                 QStringLiteral(" is not a hole number and is skipped"));
     }
 
     zlHost* host = zlCurrentHost();
@@ -56,7 +58,7 @@ bool zlNetScene::loadFastenings(const zlChosenPath& list, int* installed, QStrin
         if (!h) {
             if (skipped)
                 skipped->append(QString::number(d));
-            zlProgramLog().writeLine(QStringLiteral("Hole list ") + fileName +
+            zlProgramLog().writeLine(QStringLiteral("Hole list ") + zlQuotedName(fileName) +
                                      QStringLiteral(": there is no hole ") + QString::number(d) +
                                      QStringLiteral("; it is skipped"));
             continue;

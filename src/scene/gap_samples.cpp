@@ -110,7 +110,7 @@ bool zlNetScene::saveRandomGapToBinFile(const zlFileTarget& file, bool initial)
             if (std::isnan(v)) {
                 nan = true;
                 zlProgramLog().writeLine(QStringLiteral("Error ocurred while saving gap to bin file ") +
-                                         path + QStringLiteral(", gap value is NAN\r\n"));
+                                         zlQuotedName(path) + QStringLiteral(", gap value is NAN\r\n"));
             }
             char b[4];
             zlEncodeFloats(&v, 1, b);
@@ -267,8 +267,9 @@ bool zlNetScene::readGapFile(const zlFileTarget& file, bool showMessage)
         }
         if (showMessage)
             zlCurrentHost()->message(zlMESSAGE_CRITICAL, QStringLiteral("Error"),
-                                     QStringLiteral("Cannot read gap from file:\r\n") + file.path() +
-                                         QStringLiteral("\r\n") + zlErrorReason());
+                                     QStringLiteral("Cannot read gap from file:\r\n") +
+                                         zlQuotedName(file.path()) + QStringLiteral("\r\n") +
+                                         zlErrorReason());
         return false;
     }
     setInitialGaps(sample);
@@ -374,13 +375,10 @@ int zlNetScene::loadGapFromTxt(const QString& folder, QString* note)
         project.initialGapFiles[i] = same ? copyName : source;
     }
     if (!intoProject.isEmpty()) {
-        QStringList names;
-        for (const QString& name : qAsConst(intoProject))
-            names << zlQuotedName(name);
         const QString text =
             QStringLiteral("The fastener map %1 lies outside the project's folder: the gap files were copied "
                            "into the project's folder instead, as %2, which the project names from now on")
-                .arg(zlQuotedName(map), names.join(QStringLiteral(", ")));
+                .arg(zlQuotedName(map), zlQuotedNames(intoProject));
         zlProgramLog().writeLine(text);
         if (note)
             *note = text;

@@ -16,6 +16,7 @@
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/save_journal.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "foundation/write_failure_text.h"
 #include "foundation/write_failures.h"
@@ -87,8 +88,8 @@ int refuseWaiting(const QString& path, const QString& gaveUp)
         gaveUp +
         QStringLiteral("; nothing was opened, and the work is as it was: open the project again when "
                        "it is done");
-    zlProgramLog().writeLine(QStringLiteral("The project ") + path + QStringLiteral(" is not opened: ") +
-                             reason);
+    zlProgramLog().writeLine(QStringLiteral("The project ") + zlQuotedName(path) +
+                             QStringLiteral(" is not opened: ") + reason);
     zlSetErrorFileName(path);
     zlSetErrorReason(reason);
     return zlLoadWaitGivenUp;
@@ -162,12 +163,12 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
     }
     const zlOpeningScope opening(projectOpening);
     projectFilePath = path;
-    zlProgramLog().writeLine(QStringLiteral("Start reading the project ") + path);
+    zlProgramLog().writeLine(QStringLiteral("Start reading the project ") + zlQuotedName(path));
     // A project whose folder cannot be one, or whose file is a link leading out of its folder
     // (where no save may write), is not opened; the words say why and what to do.
     auto refuse = [&path](const QString& reason) {
-        zlProgramLog().writeLine(QStringLiteral("The project ") + path + QStringLiteral(" is not opened: ") +
-                                 reason);
+        zlProgramLog().writeLine(QStringLiteral("The project ") + zlQuotedName(path) +
+                                 QStringLiteral(" is not opened: ") + reason);
         zlSetErrorFileName(path);
         zlSetErrorReason(reason);
         return zlLoadCannotOpenFile;
@@ -272,8 +273,8 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
             // The holes may still point into a current stage that was just deleted.
             for (zlHoleTerm* h : qAsConst(holes))
                 h->perforationStructure = nullptr;
-            const QString text = QStringLiteral("The stage file ") + project.operationStagesFile +
-                                 QStringLiteral(" is not used");
+            const QString text = QStringLiteral("The stage file ") +
+                                 zlQuotedName(project.operationStagesFile) + QStringLiteral(" is not used");
             zlProgramLog().writeLine(text);
             if (zlFindInput(targetOf(project.operationStagesFile)) != zlFOUND_MISSING) {
                 // Told with the reason its reader gave: it cannot be opened, or what it holds.
@@ -317,7 +318,7 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
     zlHost* host = zlCurrentHost();
     host->rebuildTree(zlTREE_STAGE);
     host->rebuildTree(zlTREE_FASTENER);
-    zlProgramLog().writeLine(QStringLiteral("The project ") + path +
+    zlProgramLog().writeLine(QStringLiteral("The project ") + zlQuotedName(path) +
                              QStringLiteral(" is successfully imported"));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_shapes.h"
 #include "view3d/gl_stl.h"
@@ -123,7 +124,8 @@ int zlNetScene::loadPartLines(int slot)
     // A model path without ".stl" names no line file; reading the model itself as lines
     // would draw its bytes.
     if (!modelPath.contains(QLatin1String(".stl"))) {
-        zlProgramLog().writeLine(QStringLiteral("No line file for the part model ") + modelPath);
+        zlProgramLog().writeLine(QStringLiteral("No line file for the part model ") +
+                                 zlQuotedName(modelPath));
         return 0;
     }
     QString path = modelPath;
@@ -152,7 +154,7 @@ int zlNetScene::loadPartLines(int slot)
                 zlSetErrorFileName(path);
                 zlSetErrorReason(why);
             }
-            zlProgramLog().writeLine(QStringLiteral("The line file ") + path +
+            zlProgramLog().writeLine(QStringLiteral("The line file ") + zlQuotedName(path) +
                                      QStringLiteral(" is not read: ") + zlErrorReason());
             // Named with its reason in the open's box of the inputs not read.
             noteInputNotRead(path);

@@ -11,6 +11,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
 #include "view3d/gl_stl.h"
@@ -245,8 +246,8 @@ int zlNetScene::buildProject()
         // that could not be opened is told with the reason; a malformed one has none.
         stencilFileUnread = true;
         const QString why = zlErrorFileName() == project.initGapStencilFile ? zlErrorReason() : QString();
-        const QString text = QStringLiteral("The initial gap stencil file ") + project.initGapStencilFile +
-                             QStringLiteral(" cannot be read") +
+        const QString text = QStringLiteral("The initial gap stencil file ") +
+                             zlQuotedName(project.initGapStencilFile) + QStringLiteral(" cannot be read") +
                              (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")")) +
                              QStringLiteral("; it is not used and not written over.");
         logLine(text);

@@ -85,18 +85,19 @@ bool folderCanHoldSave(const QString& path)
 }
 
 // Who put the project file found at the path in place and when, as its owner and time tell it:
-// "<path> was saved by alice at 10:41 <since>".
+// ""<path>" was saved by alice at 10:41 <since>", the path quoted (zlQuotedName).
 QString savedSinceText(const QString& path, const zlProjectFileState& found, const QString& since)
 {
     if (found.identity.none())
-        return path + QStringLiteral(" was removed ") + since;
+        return zlQuotedName(path) + QStringLiteral(" was removed ") + since;
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(found.identity.modified / 1000000);
     const QString time = at.toString(QStringLiteral("HH:mm"));
     const QString when =
         at.date() == QDate::currentDate()
             ? QStringLiteral("at ") + time
             : QStringLiteral("on %1 at %2").arg(at.toString(QStringLiteral("yyyy-MM-dd")), time);
-    return QStringLiteral("%1 was saved by %2 %3 %4").arg(path, zlUserName(found.owner), when, since);
+    return QStringLiteral("%1 was saved by %2 %3 %4")
+        .arg(zlQuotedName(path), zlUserName(found.owner), when, since);
 }
 
 // What a save has changed on its way, and how a failed one takes it back.

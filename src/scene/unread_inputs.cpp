@@ -5,6 +5,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "scene/net_scene.h"
 #include "scene/outside_inputs.h"
 
@@ -52,10 +53,10 @@ void zlNetScene::tellUnreadInputs()
             if (why.isEmpty() && (zlReadTextInput(targetOf(name), nullptr, &why) || why.isEmpty()))
                 continue;
         }
-        lines << name + QStringLiteral(": ") + why;
+        lines << zlQuotedName(name) + QStringLiteral(": ") + why;
         unreadAtOpen << name;
-        zlProgramLog().writeLine(QStringLiteral("The input ") + name + QStringLiteral(" is not read: ") +
-                                 why);
+        zlProgramLog().writeLine(QStringLiteral("The input ") + zlQuotedName(name) +
+                                 QStringLiteral(" is not read: ") + why);
     }
     if (lines.isEmpty())
         return;

@@ -16,7 +16,6 @@
 #include "verification/sample_cloud.h"
 #include "view3d/gl_widget.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSet>
 
@@ -270,18 +269,19 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     // The table is the file the user chose: a file of the project, reached through its folder,
     // where it lies in it (the save dialog opens in the project's gaps_TEST); by its name elsewhere.
     if (!zlWriteTextFile(table, ownFileTarget(name), true)) {
-        host->message(zlMESSAGE_WARNING, title, failures.appendedTo(QStringLiteral("Cannot write ") + name));
+        host->message(zlMESSAGE_WARNING, title,
+                      failures.appendedTo(QStringLiteral("Cannot write ") + zlQuotedName(name)));
         return false;
     }
     QString text = QStringLiteral("Forces are calculated");
     if (!failed.isEmpty())
         text += QStringLiteral("\r\n") + failed.summary(computed);
     // What was written where; a file that was not written is named once, among those.
-    text += QStringLiteral("\r\nMean and maximum forces per hole: ") + QDir::toNativeSeparators(name);
+    text += QStringLiteral("\r\nMean and maximum forces per hole: ") + zlShownPath(name);
     if (!failures.failedAtOrBelow(info))
-        text += QStringLiteral("\r\nForces per sample: ") + QDir::toNativeSeparators(info);
+        text += QStringLiteral("\r\nForces per sample: ") + zlShownPath(info);
     if (!failures.failedAtOrBelow(histograms))
-        text += QStringLiteral("\r\nForces per hole and sample: ") + QDir::toNativeSeparators(histograms);
+        text += QStringLiteral("\r\nForces per hole and sample: ") + zlShownPath(histograms);
     if (!movedAside.isEmpty())
         text += QStringLiteral("\r\n") + movedAside.join(QStringLiteral("\r\n"));
     host->message(computed == n && failures.isEmpty() && movedAside.isEmpty() ? zlMESSAGE_INFO

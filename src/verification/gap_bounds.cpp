@@ -9,6 +9,7 @@
 #include "foundation/point_location.h"
 #include "foundation/reading/found_files.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_fields.h"
 #include "scene/net_scene.h"
 
@@ -62,7 +63,7 @@ class TraceFile
                         .arg(m_points)
                         .arg(kLimit >> 20)
                         .toLatin1();
-        zlProgramLog().writeLine(QStringLiteral("The trace ") + m_name +
+        zlProgramLog().writeLine(QStringLiteral("The trace ") + zlQuotedName(m_name) +
                                  QStringLiteral(" is cut at %1 MB in this start of a verification: "
                                                 "%2 trial points, cut at Point_%3")
                                      .arg(kLimit >> 20)
@@ -120,9 +121,7 @@ std::unique_ptr<FieldFile> readFieldLines(const zlFileTarget& file, QString& why
         return nullptr;
     QByteArray bytes;
     if (!zlReadTextInput(file, &bytes, &why)) {
-        // The words of a refused text name the file already; those of a failed open do not.
-        if (!why.contains(file.path()))
-            why = file.path() + QStringLiteral(": ") + why;
+        why = zlTextInputFailure(file.path(), why);
         return nullptr;
     }
     auto read = std::make_unique<FieldFile>(file.path(), bytes);

@@ -58,7 +58,8 @@ bool askParameterList(const char* caption, bool splitAtCarriageReturn, zlGapPara
     // never a pipe waited on, within the bounds, no zero byte.
     if (!zlReadTextInput(chosen, &bytes, &why)) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QLatin1String(caption),
-                                 QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + why);
+                                 QStringLiteral("Cannot read ") + zlQuotedName(path) + QStringLiteral(": ") +
+                                     why);
         return false;
     }
     list = zlReadGapParameterList(bytes, splitAtCarriageReturn);
@@ -66,12 +67,12 @@ bool askParameterList(const char* caption, bool splitAtCarriageReturn, zlGapPara
         zlCurrentHost()->message(
             zlMESSAGE_WARNING, QLatin1String(caption),
             QStringLiteral("Cannot read %1: %2 is not a finite number. Nothing is generated.")
-                .arg(path, list.refusedValue));
+                .arg(zlQuotedName(path), list.refusedValue));
         return false;
     }
     if (list.runs.isEmpty() && list.refusedRuns == 0) {
         zlCurrentHost()->message(zlMESSAGE_WARNING, QLatin1String(caption),
-                                 QStringLiteral("No run read from ") + path);
+                                 QStringLiteral("No run read from ") + zlQuotedName(path));
         return false;
     }
     if (list.refusedRuns > 0) {
@@ -164,7 +165,7 @@ bool zlWriteGeneratedSample(zlNetScene& scene, const zlCloudFolder& cloud, const
     const zlProjectFile file = cloud.file(sample);
     const bool written = scene.saveRandomGapToBinFile(file, true);
     if (!written)
-        zlProgramLog().writeLine(QStringLiteral("Generate: gap sample ") + file.path() +
+        zlProgramLog().writeLine(QStringLiteral("Generate: gap sample ") + zlQuotedName(file.path()) +
                                  QStringLiteral(" could not be written"));
     if (const zlCalcNet* net = activeNetOf(scene))
         net->writeGapNetFile(cloud.file(textBase), true, false);

@@ -193,7 +193,8 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     }
     if (!removeTrialFiles(*held, relative))
         zlProgramLog().writeLine(QStringLiteral("Random force test: the trial files of an earlier test in ") +
-                                 folder + QStringLiteral(" cannot all be removed: ") + zlSystemReason());
+                                 zlQuotedName(folder) + QStringLiteral(" cannot all be removed: ") +
+                                 zlSystemReason());
 
     const zlRunGuard inProgress(true);
     // The forces and the gaps come back: the test writes its reports only.

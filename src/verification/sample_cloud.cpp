@@ -14,7 +14,6 @@
 #include "script/command_stack.h"
 #include "script/script_manager.h"
 
-#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 #include <QVector>
@@ -46,7 +45,8 @@ bool zlNoSampleRead(const QStringList& samples, const QString& title, const QStr
 {
     if (!samples.isEmpty())
         return false;
-    zlCurrentHost()->message(zlMESSAGE_WARNING, title, QStringLiteral("No gap sample read from ") + folder);
+    zlCurrentHost()->message(zlMESSAGE_WARNING, title,
+                             QStringLiteral("No gap sample read from ") + zlQuotedName(folder));
     return true;
 }
 
@@ -107,7 +107,7 @@ void zlFailedSamples::add(const QString& name, const QString& why)
 {
     ++m_count;
     const QString reason = why.isEmpty() ? QStringLiteral("no result was computed") : why;
-    m_allLogged = zlProgramLog().writeLine(m_run + QStringLiteral(": ") + name +
+    m_allLogged = zlProgramLog().writeLine(m_run + QStringLiteral(": ") + zlQuotedName(name) +
                                            QStringLiteral(" gave no result: ") + reason) &&
                   m_allLogged;
     if (m_named.size() < kNamed) {
@@ -135,7 +135,7 @@ QString zlFailedSamples::named() const
         if (m_allLogged && !log.isEmpty())
             lines.append(QStringLiteral("The other %1 failed %2 and why are in the program log %3")
                              .arg(others)
-                             .arg(samples, QDir::toNativeSeparators(log)));
+                             .arg(samples, zlShownPath(log)));
         else
             lines.append(QStringLiteral("The other %1 failed %2 could not all be written to the program log")
                              .arg(others)

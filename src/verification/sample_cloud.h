@@ -29,7 +29,8 @@ enum zlSampleEntries {
 // cannot be held.
 QStringList zlGapSampleFiles(const zlFileTarget& folder, zlSampleEntries entries);
 // Whether the cloud gave no sample; when it gave none, a box of the title says "No gap sample read
-// from <folder>", so that a run over an empty cloud never ends without a word.
+// from "<folder>"" (the folder quoted, zlQuotedName), so that a run over an empty cloud never ends without a
+// word.
 bool zlNoSampleRead(const QStringList& samples, const QString& title, const QString& folder);
 
 // Why the gap-sample reader refused the sample just read (zlNetScene::gapSampleList or
@@ -41,9 +42,10 @@ QString zlUnreadSampleReason(const zlFileTarget& sample);
 // the run over the cloud tells in its box which sample stopped it. False, with the reader's
 // reason in why, when the sample cannot be read.
 bool zlReadCloudSample(zlNetScene& scene, const QString& folder, const QString& name, QString& why);
-// How a sample ended a run over a cloud: "sample <name> cannot be read, after <done> of <total>
-// samples: <why>" (done counts the samples before it); with computed set, "the computation of
-// sample <name> failed, ..." and, without words of the computation, "it computed nothing".
+// How a sample ended a run over a cloud: "sample "<name>" cannot be read, after <done> of <total>
+// samples: <why>" (the name quoted, zlQuotedName; done counts the samples before it); with computed
+// set, "the computation of sample "<name>" failed, ..." and, without words of the computation, "it
+// computed nothing".
 QString zlCloudStopText(const QString& name, int done, int total, bool computed, const QString& why);
 
 // How a cloud that holds no sample ends a run over it: "the folder <folder> holds no gap sample".
@@ -60,7 +62,8 @@ QString zlTakeCloudStop();
 class zlFailedSamples
 {
   public:
-    // The log lines start with the run's name: "<run>: <name> gave no result: <why>".
+    // The log lines start with the run's name: "<run>: "<name>" gave no result: <why>", the name
+    // quoted (zlQuotedName) as in the box.
     explicit zlFailedSamples(const QString& run);
     void add(const QString& name, const QString& why);
     int count() const { return m_count; }
@@ -68,7 +71,7 @@ class zlFailedSamples
     // "Samples computed: <computed>, failed: <count>", CR LF and zlFailedSamples::named; empty
     // when none failed.
     QString summary(int computed) const;
-    // A line "<name>: <why>" for each of the first zlFailedSamples::kNamed that failed, the lines
+    // A line ""<name>": <why>" for each of the first zlFailedSamples::kNamed that failed, the lines
     // joined by CR LF; the others are said to be in the program log, named by its file where every
     // one of them went into it.
     QString named() const;

@@ -8,6 +8,7 @@
 #include "foundation/host.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_fields.h"
 #include "scene/default_fasteners.h"
 #include "scene/net_scene.h"
@@ -16,7 +17,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHash>
@@ -664,7 +664,7 @@ void zlWinDialogPlot::onButtonUpload()
                 zlCurrentHost()->message(
                     zlMESSAGE_INFO, QStringLiteral("Verify results"),
                     QStringLiteral("There are no verification results to plot in\r\n") +
-                        QDir::toNativeSeparators(expected.resultsFile) +
+                        zlShownPath(expected.resultsFile) +
                         QStringLiteral("\r\nRun \"Verify arrangement for gap cloud\" first."));
             m_plot->replot();
         }

@@ -4,6 +4,7 @@
 
 #include "foundation/binary_stream.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_fields.h"
 
 #include <QBuffer>
@@ -65,10 +66,10 @@ QString facetFault(const char* data, int64_t size, int64_t offset, const QString
     return in.why();
 }
 
-// The words of a refusal of the whole file: its name first when it has one.
+// The words of a refusal of the whole file: its name first, quoted, when it has one.
 QString fileFault(const QString& name, const QString& words)
 {
-    return name.isEmpty() ? words : name + QStringLiteral(": ") + words;
+    return name.isEmpty() ? words : zlQuotedName(name) + QStringLiteral(": ") + words;
 }
 
 // The vector of three floats at p; false when one is not finite.

@@ -267,16 +267,18 @@ TEST(ArrangeProbDialog, ErrorsKeepTheDialogOpen)
         {"no sample file", true, false, -1, nullptr, "Cannot  read gaps from this folder"},
         // A sample that ends the run is named, with why, after how many and at which step.
         {"a sample the reader refuses", false, true, -1, nullptr,
-         "Cannot  read gaps from this folder\r\nThe arrangement stopped at step 1: sample sample0.BIN "
+         "Cannot  read gaps from this folder\r\nThe arrangement stopped at step 1: sample \"sample0.BIN\" "
          "cannot be read, after 0 of 2 samples: %R\r\nThe fasteners it placed before stay installed.\r\nSee "
          "details in \"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
         {"a computation fails", false, false, 2, nullptr,
          "Some error occurs during arrangement.\r\nThe arrangement stopped at step 1: the computation of "
-         "sample sample1.bin failed, after 1 of 2 samples: it computed nothing\r\nThe fasteners it placed "
+         "sample \"sample1.bin\" failed, after 1 of 2 samples: it computed nothing\r\nThe fasteners it "
+         "placed "
          "before stay installed.\r\nSee details in \"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
         {"a computation fails and says why", false, false, 2, "The solve did not converge.",
          "Some error occurs during arrangement.\r\nThe arrangement stopped at step 1: the computation of "
-         "sample sample1.bin failed, after 1 of 2 samples: The solve did not converge.\r\nThe fasteners it "
+         "sample \"sample1.bin\" failed, after 1 of 2 samples: The solve did not converge.\r\nThe fasteners "
+         "it "
          "placed before stay installed.\r\nSee details in \"%1/gaps_TEST/Arrange_by_probability_Out.txt\""},
     };
     for (const Case& c : cases) {

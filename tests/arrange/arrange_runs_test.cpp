@@ -180,9 +180,9 @@ TEST(ArrangeRuns, UnwritablePatternFileFailsTheRun)
     ASSERT_TRUE(QDir().mkpath(folder + "pattern1_lp-norm3_delta0.1_a_pow0.slv"));
     EXPECT_EQ(p.scene->arrangeByNumber(false, 0, 0.0f, 5, 0, 0.1f, false, ""), zlARRANGE_WRITE_FAILED);
     ASSERT_EQ(p.host.messages.size(), 1);
-    EXPECT_EQ(p.host.messages.first().text,
-              "Cannot write " + folder +
-                  "pattern1_lp-norm3_delta0.1_a_pow0.slv: " + QString::fromLocal8Bit(std::strerror(EISDIR)));
+    EXPECT_EQ(p.host.messages.first().text, "Cannot write \"" + folder +
+                                                "pattern1_lp-norm3_delta0.1_a_pow0.slv\": " +
+                                                QString::fromLocal8Bit(std::strerror(EISDIR)));
     EXPECT_FALSE(QFile::exists(folder + "pattern2_lp-norm3_delta0.1_a_pow0.slv"));
     EXPECT_EQ(p.stack.count(), 0);
 }
@@ -391,16 +391,16 @@ TEST(ArrangeRuns, FailedCloudLeavesTheStageAsBefore)
     };
     const Case cases[] = {
         {"folder emptied", [](const QString& folder) { QDir(folder).removeRecursively(); },
-         "the folder %F holds no gap sample", 4},
+         "the folder \"%F\" holds no gap sample", 4},
         {"a.BIN listed first",
          [](const QString& folder) { QFile::copy(folder + "/s1.bin", folder + "/a.BIN"); },
-         "sample a.BIN cannot be read, after 0 of 3 samples: %R", 4},
+         "sample \"a.BIN\" cannot be read, after 0 of 3 samples: %R", 4},
         {"second sample cut",
          [](const QString& folder) {
              QFile file(folder + "/s2.bin");
              ASSERT_TRUE(file.resize(file.size() / 2));
          },
-         "sample s2.bin cannot be read, after 1 of 2 samples: %R", 5},
+         "sample \"s2.bin\" cannot be read, after 1 of 2 samples: %R", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

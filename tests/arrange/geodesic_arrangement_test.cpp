@@ -131,12 +131,15 @@ TEST(ArrangeGeodesic, CloudFailures)
         const char* stop; // "%F": the cloud folder; "%R": the reader's words
     };
     const Case cases[] = {
-        {"no sample", {}, {}, "the folder %F holds no gap sample"},
-        {"the only sample refused", {}, {"a.bin"}, "sample a.bin cannot be read, after 0 of 1 samples: %R"},
+        {"no sample", {}, {}, "the folder \"%F\" holds no gap sample"},
+        {"the only sample refused",
+         {},
+         {"a.bin"},
+         "sample \"a.bin\" cannot be read, after 0 of 1 samples: %R"},
         {"the second sample refused",
          {"a.bin"},
          {"b.bin"},
-         "sample b.bin cannot be read, after 1 of 2 samples: %R"},
+         "sample \"b.bin\" cannot be read, after 1 of 2 samples: %R"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,7 +321,7 @@ TEST(ArrangeGeodesicTwoPatterns, APatternFileNotOnDiskFailsTheRun)
         auto run = [&] {
             const int code = p.scene->arrangeGeodesicTwoPatterns(o);
             const bool named = !p.host.messages.isEmpty() &&
-                               p.host.messages.last().text == "Cannot write " + first + ": " + why;
+                               p.host.messages.last().text == "Cannot write \"" + first + "\": " + why;
             return code == zlARRANGE_WRITE_FAILED && named ? 0 : 1;
         };
         if (disk == FullDevice) {
@@ -364,7 +367,7 @@ TEST(ArrangeGeodesicTwoPatterns, PatternFileNameAndUnwritableFile)
     EXPECT_FALSE(writeGeodesicPattern(scene, {1, 2}, 2, 0.25, 2.5, 10));
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages[0].text,
-              "Cannot write " + blocked + ": " + QString::fromLocal8Bit(std::strerror(EISDIR)));
+              "Cannot write \"" + blocked + "\": " + QString::fromLocal8Bit(std::strerror(EISDIR)));
 }
 
 } // namespace

@@ -105,11 +105,12 @@ TEST(CloudEvaluation, EmptyFolderOrRefusedSampleFails)
         QString stop; // "%R": the reader's words
     };
     const Case cases[] = {
-        {p.path("empty"), {}, "the folder " + p.path("empty") + " holds no gap sample"},
-        {p.path("odd"), {odd}, "sample \\x1b[31m.bin cannot be read, after 0 of 1 samples: %R"},
+        {p.path("empty"), {}, "the folder \"" + p.path("empty") + "\" holds no gap sample"},
+        {p.path("odd"), {odd}, "sample \"\\x1b[31m.bin\" cannot be read, after 0 of 1 samples: %R"},
         {folder,
          {"a.BIN"},
-         "sample a.BIN cannot be read, after 0 of 1 samples: its name does not end in \"bin\": it is no gap "
+         "sample \"a.BIN\" cannot be read, after 0 of 1 samples: its name does not end in \"bin\": it is no "
+         "gap "
          "sample"},
     };
     for (const Case& c : cases) {

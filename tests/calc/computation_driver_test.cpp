@@ -372,9 +372,9 @@ TEST_F(ComputationDriver, GapFileThatCannotBeWrittenFailsTheRun)
     const bool computed = nets().computeAndSave();
     zlSetWriteStepHook(nullptr);
     EXPECT_FALSE(computed);
-    EXPECT_EQ(warnings(), QStringList{"The gap file " + gapFile(0, 0) + " cannot be written (" +
+    EXPECT_EQ(warnings(), QStringList{"The gap file \"" + gapFile(0, 0) + "\" cannot be written (" +
                                       QString::fromLocal8Bit(std::strerror(ENOSPC)) + ")."});
-    EXPECT_TRUE(p.log().contains("Error: the gap file " + gapFile(0, 0) + " was not written completely"));
+    EXPECT_TRUE(p.log().contains("Error: the gap file \"" + gapFile(0, 0) + "\" was not written completely"));
     EXPECT_TRUE(scene().calculationNeeded);
 }
 

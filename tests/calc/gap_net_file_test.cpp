@@ -145,8 +145,8 @@ TEST(GapNetFile, DroppedRowIsLoggedWithItsLine)
     EXPECT_EQ(t.scene.complexNodes.at(0).nodeIndices, QVector<int>({1, 2}));
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
     zlProgramLog().reset();
-    EXPECT_TRUE(log.contains("Gap file " + t.dir.filePath("g.txt") +
-                             ", line 9: the row is dropped; its second node 90 of part 2 is not the first "
+    EXPECT_TRUE(log.contains("Gap file \"" + t.dir.filePath("g.txt") +
+                             "\", line 9: the row is dropped; its second node 90 of part 2 is not the first "
                              "node of its contact point"))
         << log.toStdString();
 }
@@ -179,7 +179,7 @@ TEST(GapNetFile, RowBackToAListedNodeIsDropped)
     for (const QString& path : paths)
         for (int line : {12, 13, 511})
             EXPECT_TRUE(
-                log.contains(QStringLiteral("Gap file ") + path + ", line " + QString::number(line) +
+                log.contains(QStringLiteral("Gap file \"") + path + "\", line " + QString::number(line) +
                              ": the row is dropped; its second node 57 of part 1 is already in the contact "
                              "point of its first node"))
                 << line;
@@ -197,7 +197,8 @@ TEST(GapNetFile, ShortWriteFails)
     EXPECT_FALSE(t.net->writeGapNetFile(zlOutsidePath(base), true, false));
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
     zlProgramLog().reset();
-    EXPECT_TRUE(log.contains("Error: the gap file " + base + "_initgap_net0.dat was not written completely"))
+    EXPECT_TRUE(
+        log.contains("Error: the gap file \"" + base + "_initgap_net0.dat\" was not written completely"))
         << log.toStdString();
 }
 
@@ -266,7 +267,7 @@ TEST(GapNetFile, DamagedFilesAreRefusedWithTheLineAndTheField)
         zlSetErrorFileName(QString());
         const QString path = t.write("g.txt", c.text);
         EXPECT_EQ(t.net->readGapNetFile(path, true), c.status) << c.what;
-        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path)) << c.what;
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', "\"" + path + "\"")) << c.what;
         if (c.status == 3) {
             EXPECT_EQ(t.scene.complexNodes.size(), 0) << c.what;
         }

@@ -260,7 +260,7 @@ TEST_F(MatrixFiles, DamagedTextFilesAreRefusedWithTheLineAndTheField)
         EXPECT_EQ(zlReadRigidityBlock(zlOutsidePath(path), false, block, kind), zlMatrixFileFormat);
         EXPECT_FALSE(block);
         EXPECT_EQ(zlErrorFileName(), path);
-        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path));
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', "\"" + path + "\""));
     }
 }
 

@@ -328,7 +328,7 @@ TEST_F(MonitorMatrix, ValuesThatAreNotFiniteAreRefused)
         const QString path = write(c.name, c.bytes);
         EXPECT_EQ(set.readMatrixFile(zlOutsidePaths({path}), 0), 3) << c.name;
         EXPECT_EQ(zlErrorFileName(), path);
-        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path)) << c.name;
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', "\"" + path + "\"")) << c.name;
     }
     // The binary form: N1's second coefficient, 0.5, the first float of that value in the file.
     QByteArray binary = monitorBinary();
@@ -341,7 +341,7 @@ TEST_F(MonitorMatrix, ValuesThatAreNotFiniteAreRefused)
     EXPECT_EQ(zlErrorFileName(), path);
     EXPECT_EQ(
         zlErrorReason(),
-        QStringLiteral("byte %1 of %2, field coefficient: nan is not a finite number").arg(at).arg(path));
+        QStringLiteral("byte %1 of \"%2\", field coefficient: nan is not a finite number").arg(at).arg(path));
 }
 
 TEST_F(MonitorMatrix, CountsBeyondTheFileAreRefused)

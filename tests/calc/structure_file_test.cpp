@@ -134,7 +134,7 @@ TEST(StructureFile, DamagedFilesAreRefusedWithTheLineAndTheField)
         const QString path = t.write("s.txt", c.text);
         EXPECT_EQ(net->readStructureFile(path, 1), c.status) << c.what;
         EXPECT_EQ(zlErrorFileName(), path) << c.what;
-        EXPECT_EQ(zlErrorReason(), QString(c.words).replace('@', path)) << c.what;
+        EXPECT_EQ(zlErrorReason(), QString(c.words).replace('@', "\"" + path + "\"")) << c.what;
         EXPECT_TRUE(net->quads.empty()) << c.what;
     }
     zlNetTestScene t;

@@ -182,7 +182,7 @@ TEST_F(ModelLoad, EachFailureLeavesItsTextAndThePartialModel)
     // A file that cannot be opened.
     m_model = std::make_unique<zlBdfModel>();
     EXPECT_FALSE(m_model->load(zlOutsidePath(m_dir.path() + "/missing.dat")));
-    EXPECT_EQ(error(), "Cannot open file: " + m_dir.path() + "/missing.dat");
+    EXPECT_EQ(error(), "Cannot open file: \"" + m_dir.path() + "/missing.dat\"");
 }
 
 // Places cards in the reader's category lists directly, where the classification never would.
@@ -284,9 +284,9 @@ TEST_F(ModelLoad, CorruptCompressedFilesFailCleanly)
         m_sink.calls.clear();
         const QString path = write("bad.qz", c.bytes);
         EXPECT_FALSE(loadFile(path));
-        EXPECT_EQ(error(), "Corrupt compressed file: " + path);
+        EXPECT_EQ(error(), "Corrupt compressed file: \"" + path + "\"");
         EXPECT_TRUE(m_sink.calls.contains(
-            "log 128 Error in the data file format:\nCorrupt compressed file: " + path));
+            "log 128 Error in the data file format:\nCorrupt compressed file: \"" + path + "\""));
         EXPECT_TRUE(m_model->nodes.empty());
     }
 }
@@ -325,9 +325,9 @@ TEST_F(ModelLoad, OnlyRegularFilesAreRead)
     for (const auto& [name, included] : cases) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(load(kNodes + "INCLUDE '" + included + "'\n"));
-        EXPECT_EQ(error(), "Cannot open file: " + name);
+        EXPECT_EQ(error(), "Cannot open file: \"" + name + "\"");
         EXPECT_FALSE(loadFile(name));
-        EXPECT_EQ(error(), "Cannot open file: " + name);
+        EXPECT_EQ(error(), "Cannot open file: \"" + name + "\"");
     }
 }
 

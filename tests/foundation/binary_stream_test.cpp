@@ -74,7 +74,7 @@ TEST(BinaryStream, ReadsPastTheEndFailForGood)
     EXPECT_FALSE(in.getInt("last", i)); // the reader stays failed
     EXPECT_TRUE(in.refused());
     EXPECT_EQ(in.why().toStdString(),
-              "byte 8 of f.bin, field more: 2 values cannot follow in the 4 bytes left");
+              "byte 8 of \"f.bin\", field more: 2 values cannot follow in the 4 bytes left");
 }
 
 // A float or double that is not finite fails the read as a short one does, and says so with its
@@ -162,8 +162,9 @@ TEST(BinaryStream, ARefusalNamesTheFileTheByteAndTheFieldAndIsHandedOnInOneCall)
     float force = 0.0f;
     EXPECT_FALSE(in.getFloat("force", force));
     EXPECT_FALSE(in.refuse(QStringLiteral("a later fault"))); // the first refusal is kept
-    EXPECT_EQ(in.why(),
-              QStringLiteral("byte 4 of /p/s.bin in stage 1 of 2, field force: nan is not a finite number"));
+    EXPECT_EQ(
+        in.why(),
+        QStringLiteral("byte 4 of \"/p/s.bin\" in stage 1 of 2, field force: nan is not a finite number"));
     zlSetErrorFileName(QStringLiteral("other"));
     EXPECT_EQ(in.registered(7), 7);
     EXPECT_EQ(zlErrorFileName(), QStringLiteral("/p/s.bin"));
@@ -172,7 +173,21 @@ TEST(BinaryStream, ARefusalNamesTheFileTheByteAndTheFieldAndIsHandedOnInOneCall)
     buffer.seek(8);
     zlBinaryReader record(buffer, QStringLiteral("/p/s.bin"));
     EXPECT_FALSE(record.refuse(QStringLiteral("3 bytes follow its last record")));
-    EXPECT_EQ(record.why(), QStringLiteral("byte 8 of /p/s.bin: 3 bytes follow its last record"));
+    EXPECT_EQ(record.why(), QStringLiteral("byte 8 of \"/p/s.bin\": 3 bytes follow its last record"));
+}
+
+// The file's name in the words is quoted, an escape and a line end in it shown escaped.
+TEST(BinaryStream, TheFileIsNamedQuotedWithWhatItsNameHidesEscaped)
+{
+    QByteArray bytes("\x01\x02", 2);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    zlBinaryReader in(buffer, QStringLiteral("/p/s\x1b]0;x\x07\n.bin"));
+    int32_t count = 0;
+    EXPECT_FALSE(in.getInt("count", count));
+    EXPECT_EQ(in.why(),
+              QStringLiteral("byte 0 of \"/p/s\\x1b]0;x\\x07\\n.bin\", field count: the file ends inside "
+                             "a record (4 bytes wanted, 2 left)"));
 }
 
 // Pages of +0.0 after an 8-byte header are left out: 4096 values from file offset 8, so the first

@@ -1,12 +1,26 @@
 // The kernel's table of locks as the words of a wait read it: only the kind of lock the program
-// takes, never a waiter's line, and a lock matched to its file by the device the kernel names it
-// with, which on btrfs is the file system's and not the one stat gives for a subvolume.
-#include "foundation/writer_files_holders.h"
+// takes, never a waiter's line, a lock matched to its file by the device the kernel names it with,
+// which on btrfs is the file system's and not the one stat gives for a subvolume, and a holder
+// whose open files cannot be looked into named as the table gives him, with words that say so.
+#include "child_process.h"
+#include "foundation/lock_table.h"
+#include "foundation/project_folder.h"
+#include "holder_words.h"
+#include "other_user.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace
 {
@@ -79,4 +93,49 @@ TEST(LockTable, ALockIsMatchedByTheDeviceOfItsMount)
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(zlLockIsOn(locks.at(k), file, row.mountMajor, row.mountMinor), row.on[k]) << k;
     }
+}
+
+// A holder whose open files the waiter may not look into (another user's; here one the system
+// closes to everybody but root, or a process of root's where the test is root and waits as another
+// user) is named as the kernel's table gives it, and the words say so.
+TEST(LockTable, AHolderWhoseFilesAreClosedIsNamedAsTheTableGivesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
+    const QString folder = dir.filePath("project");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(zlSetAttributes(folder, -1, -1, 0755));
+    // The holder's files are closed to everybody but root: the system keeps them from a process that
+    // may not be looked into.
+    zlOtherHolder holder;
+    const bool held = holder.start(false, [&] {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+    });
+    int words[2];
+    ASSERT_EQ(::pipe(words), 0);
+    auto look = [&] {
+        ::close(words[0]);
+        const std::shared_ptr<zlProjectFolder> project = zlProjectFolder::open(folder);
+        const QByteArray said =
+            project ? zlFolderHolderWords(*project, true).toUtf8() : QByteArray("no folder");
+        return ::write(words[1], said.constData(), size_t(said.size())) == said.size() ? 0 : 1;
+    };
+    int status = zlAsSaver(look);
+    if (status == zlNoOtherUser)
+        status = zlRunInChild(look);
+    ::close(words[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(words[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, int(n));
+    ::close(words[0]);
+    const QString who = holder.who();
+    holder.stop();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(QString::fromUtf8(said),
+              "the project folder is locked exclusively, as a save locks it, by " + who +
+                  ", as the kernel's table of locks names the one that took the lock (whether it holds it "
+                  "still cannot be looked into)");
 }

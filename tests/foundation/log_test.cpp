@@ -298,14 +298,32 @@ TEST(Log, AFileRenamedToTheNameOfALogRemovedKeepsEveryByte)
     EXPECT_EQ(zlReadFileBytes(stem + ".log"), sourced);
     EXPECT_EQ(log.fileName(), stem + "_2.log");
     EXPECT_EQ(zlReadFileBytes(stem + "_2.log"),
-              QByteArray("The log goes on here from ") + QFile::encodeName(stem) +
-                  ".log, which is no longer its file\r\nx;cd;touch${IFS}PWNED;#\r\nthird\r\n");
+              QByteArray("The log goes on here from \"") + QFile::encodeName(stem) +
+                  ".log\", which is no longer its file\r\nx;cd;touch${IFS}PWNED;#\r\nthird\r\n");
     EXPECT_EQ(zlReadFileBytes(dir.filePath("moved.log")), QByteArray("first\r\n"));
 
     ASSERT_TRUE(QFile::remove(stem + "_2.log"));
     EXPECT_TRUE(log.writeLine("fourth"));
     EXPECT_EQ(zlReadFileBytes(stem + "_2.log"), QByteArray("fourth\r\n"));
 }
+
+namespace
+{
+
+// The standard error of the (child) process goes into the file; false when it cannot.
+bool errorsInto(const QString& file)
+{
+    const int err = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    return err >= 0 && ::dup2(err, 2) >= 0;
+}
+
+// What the log tells whoever asked to be told, a line each, into heard.
+void listenTo(zlLog& log, QByteArray& heard)
+{
+    log.setRefusalListener([&heard](const QString& words) { heard += words.toUtf8() + '\n'; });
+}
+
+} // namespace
 
 // A line the log cannot write (its file system full) is told, once: on the standard error and to
 // whoever asked to be told; it leaves nothing of itself, the lines before it stay, and a line that
@@ -319,13 +337,11 @@ TEST(Log, AFullFileSystemIsToldOnce)
     const QString errors = dir.filePath("errors");
     const QString logName = dir.filePath("log-name");
     const int status = zlOnSmallDisk(disk, 64, [&] {
-        // The standard error of the child goes to a file.
-        const int err = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (err < 0 || ::dup2(err, 2) < 0)
+        if (!errorsInto(errors))
             return 2;
         QByteArray heard;
         zlLog log;
-        log.setRefusalListener([&heard](const QString& words) { heard += words.toUtf8() + '\n'; });
+        listenTo(log, heard);
         log.startFile(disk);
         if (!log.writeLine("first"))
             return 3;
@@ -343,10 +359,61 @@ TEST(Log, AFullFileSystemIsToldOnce)
     ASSERT_EQ(status, 0);
     const QString name = QString::fromUtf8(zlReadFileBytes(logName));
     const QByteArray words =
-        "the program log " + QFile::encodeName(name) + " is not written: No space left on device";
+        "the program log \"" + QFile::encodeName(name) + "\" is not written: No space left on device";
     EXPECT_EQ(zlReadFileBytes(told), words + '\n');
     EXPECT_EQ(zlReadFileBytes(errors), "zelt: " + words + '\n');
     EXPECT_EQ(zlReadFileBytes(dir.filePath("log-bytes")), QByteArray("first\r\nthird\r\n"));
+}
+
+// The log's folder is made where it is missing; one that cannot be made, or none named, is said
+// once on standard error (and to whoever asked to be told), and no line is written.
+TEST(Log, AFolderThatCannotBeMadeIsSaidOnce)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a-file");
+    zlWriteFileBytes(file, "in the way");
+    const struct {
+        const char* what;
+        QString folder;
+        const char* said; // "%1": the log's name; null: the folder is made and the lines written
+    } rows[] = {
+        {"a folder below a file", file + "/zelt",
+         "zelt: the program log \"%1\" is not written: its folder cannot be made (Not a directory)\n"},
+        {"a file at the folder's name", file,
+         "zelt: the program log \"%1\" is not written: its folder cannot be made (Not a directory)\n"},
+        {"no folder at all", QString(), "zelt: the program log is not written: no folder is named for it\n"},
+        {"a folder of folders still missing", dir.filePath("made/below/zelt"), nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString errors = dir.filePath("errors");
+        const QString heard = dir.filePath("heard");
+        const QString named = dir.filePath("named");
+        const int status = zlRunInChild([&] {
+            if (!errorsInto(errors))
+                return 2;
+            QByteArray told;
+            zlLog log;
+            listenTo(log, told);
+            log.startFileMakingFolder(row.folder);
+            const bool first = log.writeLine("first");
+            const bool second = log.writeLine("second");
+            zlWriteFileBytes(heard, told);
+            zlWriteFileBytes(named, QFile::encodeName(log.fileName()));
+            return first == second ? (first ? 0 : 1) : 3;
+        });
+        const QString name = QFile::decodeName(zlReadFileBytes(named));
+        if (!row.said) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(zlReadFileBytes(errors), QByteArray());
+            EXPECT_EQ(zlReadFileBytes(name), QByteArray("first\r\nsecond\r\n"));
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        const QByteArray said = QString::fromLatin1(row.said).arg(name).toUtf8();
+        EXPECT_EQ(zlReadFileBytes(errors), said);
+        EXPECT_EQ(zlReadFileBytes(heard), said.mid(6));
+    }
 }
 
 TEST(Log, MissingFolderFails)
@@ -356,13 +423,16 @@ TEST(Log, MissingFolderFails)
     EXPECT_FALSE(log.writeLine("x"));
 }
 
-TEST(Log, LatinOneText)
+// A line keeps its letters, of any script, in UTF-8: a name is shown as itself, never as "?".
+TEST(Log, LettersOfEveryScriptAreKeptInUtf8)
 {
     QTemporaryDir dir;
     zlLog log;
     log.startFile(dir.path());
-    log.writeLine(QString::fromUtf8("\xC3\xA9"));
-    EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray("\xE9\r\n"));
+    // e acute, the Cyrillic "Zhe", the CJK "design" and a letter beyond the first plane.
+    const QByteArray utf8 = "\xC3\xA9 \xD0\x96 \xE8\xA8\xAD\xE8\xA8\x88 \xF0\x90\x90\x80";
+    EXPECT_TRUE(log.writeLine(QString::fromUtf8(utf8)));
+    EXPECT_EQ(zlReadFileBytes(log.fileName()), utf8 + "\r\n");
 }
 
 TEST(WriteTextFile, OverwriteAndAppend)

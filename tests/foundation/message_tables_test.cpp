@@ -51,14 +51,16 @@ TEST(MessageTables, EveryStatusCodeWithAndWithoutName)
     for (const QString& name : {QString(), QString("C:/proj/a.zlt")}) {
         zlSetErrorFileName(name);
         for (const StatusCase& c : kStatusCases) {
-            const QString expected = QString(c.text) + (c.named ? " " + name : QString());
+            // The name quoted; nothing after the blank where none is registered.
+            const QString quoted = name.isEmpty() ? QString() : "\"" + name + "\"";
+            const QString expected = QString(c.text) + (c.named ? " " + quoted : QString());
             EXPECT_EQ(zlErrorText(c.code), expected) << c.code;
         }
         EXPECT_EQ(zlErrorText(29), QString());
         EXPECT_EQ(zlErrorText(-1), QString());
     }
     zlSetErrorFileName("F");
-    EXPECT_EQ(zlErrorText(10), QString("File is invalid:  F"));
+    EXPECT_EQ(zlErrorText(10), QString("File is invalid:  \"F\""));
     zlSetErrorFileName(QString());
 }
 
@@ -68,8 +70,8 @@ TEST(MessageTables, TheNameAppendedIsShownAsData)
 {
     zlSetErrorFileName(QString::fromLatin1("/p/gap\n(no such file)\x1b]2;t\x07.dat"));
     EXPECT_EQ(zlErrorText(3),
-              QString::fromLatin1("File read error. Possibly corrupted /p/gap\\n(no such file)"
-                                  "\\x1b]2;t\\x07.dat"));
+              QString::fromLatin1("File read error. Possibly corrupted \"/p/gap\\n(no such file)"
+                                  "\\x1b]2;t\\x07.dat\""));
     zlSetErrorFileName(QString());
 }
 

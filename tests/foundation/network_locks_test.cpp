@@ -138,9 +138,9 @@ TEST_F(NetworkLocks, ASaveThatHoldsItsJournalIsUnderWay)
     const struct passwd* self = ::getpwuid(::geteuid());
     const QString user =
         self ? QString::fromLocal8Bit(self->pw_name) : "user " + QString::number(::geteuid());
-    EXPECT_TRUE(reason.startsWith(journal() + ", a file of " + user + " at the name of the journal of " +
-                                  project +
-                                  ", is locked exclusively, as a save locks its journal, by process " +
+    EXPECT_TRUE(reason.startsWith("\"" + journal() + "\", a file of " + user +
+                                  " at the name of the journal of \"" + project +
+                                  "\", is locked exclusively, as a save locks its journal, by process " +
                                   QString::number(holder) + " (\""))
         << qPrintable(reason);
     EXPECT_EQ(zlReadFileBytes(project), QByteArray("the new project"));

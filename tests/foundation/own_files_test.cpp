@@ -195,31 +195,47 @@ TEST(OwnFilesOfOthers, TheUsersOwnFileIsWritten)
 }
 
 // A control character of a name quoted in the log reaches no terminal as a command to it, nor turns
-// the text after it around; a carriage return that ends no line is one of them. The helper that
-// quotes names shows line ends too.
+// the text after it around; a carriage return that ends no line is one of them, and so are the
+// characters that show as nothing. A quoted name is in quotes, its line ends, quotes and backslashes
+// escaped too, so that no two names look alike; letters of every script are shown as themselves.
 TEST(OwnFilesOfOthers, ControlCharactersAreShownEscaped)
 {
     const struct {
         const char* what;
         QString text;
-        const char* logged; // the line in the log
-        const char* quoted; // the text as a quoted name
+        const char* logged; // the line in the log, UTF-8
+        const char* quoted; // the text as a quoted name, UTF-8
     } rows[] = {
         {"a terminal's title set", QString::fromLatin1("gap \x1b]0;x\x07.dat\tok"),
-         "gap \\x1b]0;x\\x07.dat\tok", "gap \\x1b]0;x\\x07.dat\\tok"},
-        {"line ends", QString::fromLatin1("a\nb\r\n\x01.dat"), "a\nb\r\n\\x01.dat", "a\\nb\\r\\n\\x01.dat"},
+         "gap \\x1b]0;x\\x07.dat\tok", "\"gap \\x1b]0;x\\x07.dat\\tok\""},
+        {"line ends", QString::fromLatin1("a\nb\r\n\x01.dat"), "a\nb\r\n\\x01.dat",
+         "\"a\\nb\\r\\n\\x01.dat\""},
         {"a carriage return that ends no line", QString::fromLatin1("true\rfalse"), "true\\rfalse",
-         "true\\rfalse"},
+         "\"true\\rfalse\""},
         {"the 8-bit CSI and DEL",
          QString::fromLatin1("a\x9b"
                              "2Kb\x7f"),
          "a\\x9b"
          "2Kb\\x7f",
-         "a\\x9b"
-         "2Kb\\x7f"},
+         "\"a\\x9b"
+         "2Kb\\x7f\""},
         {"a mark that turns the text after it around",
          QStringLiteral("gap") + QChar(0x202e) + QStringLiteral("tad.exe"), "gap\\u202etad.exe",
-         "gap\\u202etad.exe"},
+         "\"gap\\u202etad.exe\""},
+        {"a name holding the text of an escape", QStringLiteral("gap\\x1b.dat"), "gap\\x1b.dat",
+         "\"gap\\\\x1b.dat\""},
+        {"quotes in a name", QStringLiteral("a \"b\" c"), "a \"b\" c", "\"a \\\"b\\\" c\""},
+        {"a zero-width space, a joiner and a byte order mark",
+         QStringLiteral("ad") + QChar(0x200b) + QStringLiteral("min") + QChar(0x200d) + QChar(0xfeff),
+         "ad\\u200bmin\\u200d\\ufeff", "\"ad\\u200bmin\\u200d\\ufeff\""},
+        {"a tag beyond the first plane", QStringLiteral("x") + QString::fromUcs4(U"\U000e0041"),
+         "x\\U000e0041", "\"x\\U000e0041\""},
+        {"half of a pair alone", QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b"), "a\\ud800b",
+         "\"a\\ud800b\""},
+        {"letters of other scripts",
+         QString::fromUtf8("\xd0\x96\xd1\x83\xd0\xba_\xe8\xa8\xad\xe8\xa8\x88_\xc3\xa9.dat"),
+         "\xd0\x96\xd1\x83\xd0\xba_\xe8\xa8\xad\xe8\xa8\x88_\xc3\xa9.dat",
+         "\"\xd0\x96\xd1\x83\xd0\xba_\xe8\xa8\xad\xe8\xa8\x88_\xc3\xa9.dat\""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -228,8 +244,10 @@ TEST(OwnFilesOfOthers, ControlCharactersAreShownEscaped)
         log.startFile(dir.path());
         EXPECT_TRUE(log.writeLine(row.text));
         EXPECT_EQ(zlReadFileBytes(log.fileName()), QByteArray(row.logged) + "\r\n");
-        EXPECT_EQ(zlQuotedName(row.text), QString::fromLatin1(row.quoted));
+        EXPECT_EQ(zlQuotedName(row.text), QString::fromUtf8(row.quoted));
     }
+    // A name holding ESC and one holding the text of its escape look different.
+    EXPECT_NE(zlQuotedName(QString::fromLatin1("a\x1b")), zlQuotedName(QStringLiteral("a\\x1b")));
 }
 
 // The program's own file of a project is a file of the folder held, reached through it, where the

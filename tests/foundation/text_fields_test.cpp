@@ -48,22 +48,24 @@ TEST(TextFields, RefusalsSayTheFileTheLineAndTheField)
     float value = -1.0f;
     EXPECT_FALSE(fields.toFloat(text.constData() + at, 3, "Y", value));
     EXPECT_EQ(value, 0.0f);
-    EXPECT_EQ(fields.why(), QStringLiteral("line 2 of /p/net.txt, field Y: \"nan\" is not a finite number"));
+    EXPECT_EQ(fields.why(),
+              QStringLiteral("line 2 of \"/p/net.txt\", field Y: \"nan\" is not a finite number"));
     // The first refusal is kept.
     const int later = text.indexOf("1e999");
     EXPECT_FALSE(fields.toFloat(text.constData() + later, 5, "X", value));
-    EXPECT_EQ(fields.why(), QStringLiteral("line 2 of /p/net.txt, field Y: \"nan\" is not a finite number"));
+    EXPECT_EQ(fields.why(),
+              QStringLiteral("line 2 of \"/p/net.txt\", field Y: \"nan\" is not a finite number"));
     EXPECT_TRUE(fields.refused());
 
     zlTextFields second(QStringLiteral("/p/net.txt"), text);
     EXPECT_FALSE(second.toFloat(text.constData() + later, 5, "X", value));
     EXPECT_EQ(second.why(),
-              QStringLiteral("line 3 of /p/net.txt, field X: \"1e999\" is beyond the range of a float"));
+              QStringLiteral("line 3 of \"/p/net.txt\", field X: \"1e999\" is beyond the range of a float"));
     double twofold = -1.0;
     zlTextFields third(QStringLiteral("g"), text);
     EXPECT_FALSE(third.toDouble(QStringLiteral("1e999"), 7, "gap", twofold));
     EXPECT_EQ(third.why(),
-              QStringLiteral("line 7 of g, field gap: \"1e999\" is beyond the range of a double"));
+              QStringLiteral("line 7 of \"g\", field gap: \"1e999\" is beyond the range of a double"));
     EXPECT_TRUE(zlTextFields(QStringLiteral("g"), text).toDouble(QStringLiteral("1e39"), 1, "gap", twofold));
     EXPECT_EQ(twofold, 1e39);
 }
@@ -93,7 +95,7 @@ TEST(TextFields, CountsWithinWhatTheFileCanHold)
         EXPECT_EQ(fields.toInt(QString::fromLatin1(c.piece), 4, "NumNodes", value, c.low, c.high), !c.words);
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(fields.why(),
-                  c.words ? QStringLiteral("line 4 of f, field NumNodes: ") + c.words : QString());
+                  c.words ? QStringLiteral("line 4 of \"f\", field NumNodes: ") + c.words : QString());
     }
 }
 
@@ -107,8 +109,8 @@ TEST(TextFields, ATextEndsWithALineEndOrInsideItsLastLine)
         {"1 2 0.5\r\n", nullptr},
         {"1 2 0.5\n", nullptr},
         {"1 2 0.5\r", nullptr},
-        {"1 2 0.5\r\n3 4 0.2", "line 2 of f: it has no line end: the file ends inside it"},
-        {"1 2", "line 1 of f: it has no line end: the file ends inside it"},
+        {"1 2 0.5\r\n3 4 0.2", "line 2 of \"f\": it has no line end: the file ends inside it"},
+        {"1 2", "line 1 of \"f\": it has no line end: the file ends inside it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -118,11 +120,31 @@ TEST(TextFields, ATextEndsWithALineEndOrInsideItsLastLine)
     }
     zlTextFields file(QStringLiteral("f"), QByteArray());
     EXPECT_FALSE(file.refuseFile(QStringLiteral("it is empty")));
-    EXPECT_EQ(file.why(), QStringLiteral("f: it is empty"));
+    EXPECT_EQ(file.why(), QStringLiteral("\"f\": it is empty"));
     const QByteArray text("a\nb\nc");
     zlTextFields at(QStringLiteral("f"), text);
     EXPECT_FALSE(at.refuseAt(text.constData() + 4, QStringLiteral("the file ends inside the quadrangle 7")));
-    EXPECT_EQ(at.why(), QStringLiteral("line 3 of f: the file ends inside the quadrangle 7"));
+    EXPECT_EQ(at.why(), QStringLiteral("line 3 of \"f\": the file ends inside the quadrangle 7"));
+}
+
+// A file's name in the words is data: quoted, a quote, a backslash, an escape, a line end and a
+// mark that turns the text around shown escaped, so that a received file's name can neither add a
+// line to a box nor reach a terminal as a command.
+TEST(TextFields, TheFileIsNamedQuotedWithWhatItsNameHidesEscaped)
+{
+    const QString name = QStringLiteral("/p/a\x1b[2J\"b\\c\nd\u202e.txt");
+    const QString shown = QStringLiteral("\"/p/a\\x1b[2J\\\"b\\\\c\\nd\\u202e.txt\"");
+    const QByteArray text("1 nan\r\n2");
+    zlTextFields field(name, text);
+    float value = 0.0f;
+    EXPECT_FALSE(field.toFloat(text.constData() + 2, 3, "Y", value));
+    EXPECT_EQ(field.why(), "line 1 of " + shown + ", field Y: \"nan\" is not a finite number");
+    zlTextFields line(name, text);
+    EXPECT_FALSE(line.endsWithLineEnd());
+    EXPECT_EQ(line.why(), "line 2 of " + shown + ": it has no line end: the file ends inside it");
+    zlTextFields file(name, QByteArray());
+    EXPECT_FALSE(file.refuseFile(QStringLiteral("it is empty")));
+    EXPECT_EQ(file.why(), shown + ": it is empty");
 }
 
 TEST(TextFields, EveryFormOfANumberReadsAsTheToolkitReadsIt)
@@ -168,7 +190,7 @@ TEST(TextFields, EveryFormOfANumberReadsAsTheToolkitReadsIt)
         const int length = static_cast<int>(std::strlen(c.token));
         const QString piece = QString::fromLatin1(c.token);
         const auto words = [](const char* w) {
-            return w ? QStringLiteral("line 2 of f, field v: ") + QString::fromLatin1(w) : QString();
+            return w ? QStringLiteral("line 2 of \"f\", field v: ") + QString::fromLatin1(w) : QString();
         };
         zlTextFields a(QStringLiteral("f"), text), b(QStringLiteral("f"), text);
         double real = -1.0, cut = -1.0;
@@ -197,5 +219,5 @@ TEST(TextFields, EveryFormOfANumberReadsAsTheToolkitReadsIt)
     zlTextFields f(QStringLiteral("f"), big);
     float single = -1.0f;
     EXPECT_FALSE(f.toFloat(big.constData(), 6, "v", single));
-    EXPECT_EQ(f.why(), QStringLiteral("line 1 of f, field v: \"3.5e38\" is beyond the range of a float"));
+    EXPECT_EQ(f.why(), QStringLiteral("line 1 of \"f\", field v: \"3.5e38\" is beyond the range of a float"));
 }

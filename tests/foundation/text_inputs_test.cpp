@@ -114,11 +114,12 @@ TEST(TextInputs, TheLineBoundCountsLinesOfEveryEnding)
             EXPECT_TRUE(why.isEmpty());
         } else if (c.zeroLine > 0) {
             EXPECT_TRUE(text.isEmpty());
-            EXPECT_EQ(
-                why,
-                QStringLiteral("line %1 of %2 holds a zero byte: it is no text").arg(c.zeroLine).arg(name));
+            EXPECT_EQ(why, QStringLiteral("line %1 of \"%2\" holds a zero byte: it is no text")
+                               .arg(c.zeroLine)
+                               .arg(name));
         } else {
-            EXPECT_EQ(why, QStringLiteral("line %1 of %2 is longer than 4 bytes").arg(c.longLine).arg(name));
+            EXPECT_EQ(why,
+                      QStringLiteral("line %1 of \"%2\" is longer than 4 bytes").arg(c.longLine).arg(name));
         }
     }
 }
@@ -138,7 +139,21 @@ TEST(TextInputs, TheDefaultBoundsAreOneMebibytePerLineAndAQuarterGibibyteInAll)
     zlWriteFileBytes(name, QByteArray((1 << 20) + 1, 'x'));
     QString why;
     EXPECT_FALSE(zlReadTextInput(zlOutsidePath(name), nullptr, &why));
-    EXPECT_EQ(why, QStringLiteral("line 1 of %1 is longer than 1048576 bytes").arg(name));
+    EXPECT_EQ(why, QStringLiteral("line 1 of \"%1\" is longer than 1048576 bytes").arg(name));
+}
+
+// A text refused for a zero byte names its file quoted, an escape in the name shown escaped.
+TEST(TextInputs, ARefusedTextNamesItsFileQuoted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("a\x1b[31mb.txt"));
+    zlWriteFileBytes(name, QByteArray("x\r\n\0", 4));
+    QString why;
+    EXPECT_FALSE(zlReadTextInput(zlOutsidePath(name), nullptr, &why));
+    EXPECT_EQ(
+        why,
+        QStringLiteral("line 2 of \"%1/a\\x1b[31mb.txt\" holds a zero byte: it is no text").arg(dir.path()));
 }
 
 TEST(TextInputs, WholeInputsKeepTheSizeBound)

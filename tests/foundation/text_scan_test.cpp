@@ -81,8 +81,8 @@ TEST(TextScan, NumberCases)
         const QByteArray bytes(c.text);
         const char* end = bytes.constData() + bytes.size();
         auto words = [&](const char* said) {
-            return std::strlen(c.text) == 0 ? QStringLiteral("line 1 of f, field v: it is missing")
-                                            : QStringLiteral("line 1 of f, field v: \"%1\" %2")
+            return std::strlen(c.text) == 0 ? QStringLiteral("line 1 of \"f\", field v: it is missing")
+                                            : QStringLiteral("line 1 of \"f\", field v: \"%1\" %2")
                                                   .arg(c.text, QString::fromLatin1(said));
         };
         zlTextFields forInt(QStringLiteral("f"), bytes);
@@ -140,7 +140,7 @@ TEST(TextScan, SeparatorsOnlyAndOrdinaryCharacters)
     int value = 5;
     EXPECT_EQ(zlTextScan::nextInt(bytes.constData(), fields, "n", value), nullptr);
     EXPECT_EQ(value, 0);
-    EXPECT_EQ(fields.why(), QStringLiteral("line 2 of f, field n: it is missing"));
+    EXPECT_EQ(fields.why(), QStringLiteral("line 2 of \"f\", field n: it is missing"));
 
     const char* quoted = "a;\"b\" c";
     pos = zlTextScan::nextToken(quoted, token, sizeof token);

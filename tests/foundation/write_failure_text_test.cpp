@@ -38,7 +38,7 @@ int failedCopy(const QString& source, const QString& target, const QString& reas
         return 2;
     }
     const QString text = zlCannotWriteText(target, QStringLiteral("copy.dat"));
-    if (text != QStringLiteral("Cannot write copy.dat: ") + reason) {
+    if (text != QStringLiteral("Cannot write \"copy.dat\": ") + reason) {
         std::fprintf(stderr, "text: %s\n", qPrintable(text));
         return 3;
     }
@@ -65,7 +65,7 @@ TEST(WriteFailureText, CopyKeepsBytesAndPermissions)
     QString why;
     EXPECT_FALSE(zlCopyFile(zlOutsidePath(dir.filePath("missing.bdf")),
                             zlOutsidePath(dir.filePath("other.bdf")), &why));
-    EXPECT_EQ(why, dir.filePath("missing.bdf") + " cannot be read: " + systemText(ENOENT));
+    EXPECT_EQ(why, "\"" + dir.filePath("missing.bdf") + "\" cannot be read: " + systemText(ENOENT));
     EXPECT_FALSE(QFile::exists(dir.filePath("other.bdf")));
 }
 
@@ -119,8 +119,8 @@ TEST(WriteFailureText, ReasonOfTheFileNamedOnly)
     const QString blocked = dir.filePath("blocked");
     ASSERT_TRUE(QDir().mkpath(blocked));
     EXPECT_FALSE(zlWriteWholeFile(zlOutsidePath(blocked), "x"));
-    EXPECT_EQ(zlCannotWriteText(blocked, "blocked"), "Cannot write blocked: " + systemText(EISDIR));
+    EXPECT_EQ(zlCannotWriteText(blocked, "blocked"), "Cannot write \"blocked\": " + systemText(EISDIR));
     EXPECT_FALSE(zlWriteWholeFile(zlOutsidePath(dir.filePath("no/such/file")), "x"));
-    EXPECT_EQ(zlCannotWriteText(blocked, "blocked"), "Cannot write blocked");
+    EXPECT_EQ(zlCannotWriteText(blocked, "blocked"), "Cannot write \"blocked\"");
     EXPECT_EQ(zlWriteFailureReason(QString()), QString());
 }

@@ -139,7 +139,7 @@ TEST(StencilSideFile, OnlyTheCountZeroReadsNoSet)
               0);
     EXPECT_TRUE(t.scene.stgPointSets.empty());
     EXPECT_EQ(t.scene.readStencilFile(t.path(QStringLiteral("missing.bin"))), 1);
-    EXPECT_TRUE(zlErrorText(1).endsWith(QStringLiteral("missing.bin")));
+    EXPECT_TRUE(zlErrorText(1).endsWith(QStringLiteral("missing.bin\"")));
 }
 
 TEST(StencilSideFile, FilesCutShortOrImplausibleAppendNothing)
@@ -194,7 +194,7 @@ TEST(StencilSideFile, FilesCutShortOrImplausibleAppendNothing)
         const QString path = t.write(QStringLiteral("bad.bin"), d.bytes);
         EXPECT_EQ(t.scene.readStencilFile(path), 3) << d.what;
         EXPECT_EQ(zlErrorFileName(), path) << d.what;
-        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(d.words).replace('@', path)) << d.what;
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(d.words).replace('@', "\"" + path + "\"")) << d.what;
         EXPECT_EQ(t.scene.stgPointSets.size(), 1u) << d.what;
     }
     EXPECT_EQ(t.scene.readStencilFile(t.write(QStringLiteral("good.bin"), good)), 0);

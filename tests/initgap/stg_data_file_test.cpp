@@ -350,7 +350,7 @@ TEST(StgData, AFileThatGivesNoGapOrHoldsNoNumberIsRefusedBeforeAnySample)
                   zlLoadInvalidFormat);
         const QString file = t.dir.filePath(QStringLiteral("gaps.txt"));
         EXPECT_EQ(zlErrorFileName(), file);
-        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', file));
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', "\"" + file + "\""));
         EXPECT_TRUE(t.writer.samples.isEmpty());
         EXPECT_TRUE(t.writer.interpolated.isEmpty());
         EXPECT_EQ(t.masters(), before);

@@ -100,7 +100,7 @@ TEST_F(BestFitActions, FailingReadsClearTheFlag)
     s.bestFitLoaded = false;
     p.host.fileAnswers.enqueue(p.path("none.bfg"));
     EXPECT_FALSE(zlResetGapWithBestFitByDialog(s, p.path(QString()), counter()));
-    EXPECT_EQ(messages(), QStringList({"Error reading gap file / Can't open file :none.bfg\r\n"}));
+    EXPECT_EQ(messages(), QStringList({"Error reading gap file / Can't open file :\"none.bfg\"\r\n"}));
     EXPECT_EQ(p.host.fileDialogs.last().title, "Open Created Gap with Best Fit File...");
     EXPECT_EQ(rebuilds, 0);
 }
@@ -111,8 +111,8 @@ TEST_F(BestFitActions, FillWithoutBestFitFolderStillOffersTheDialog)
     ASSERT_FALSE(QDir(p.path("BestFit")).exists());
     zlFillBestFitDataByDialog(s, counter()); // the dialog cancelled
     EXPECT_EQ(messages(),
-              QStringList({"Error reading file /  Can't find folder BestFit for current project\r\n" +
-                           s.projectFilePath}));
+              QStringList({"Error reading file /  Can't find folder BestFit for current project\r\n\"" +
+                           s.projectFilePath + "\""}));
     ASSERT_EQ(p.host.fileDialogs.size(), 1);
     EXPECT_EQ(p.host.fileDialogs.at(0).title, "Open Best Fit Pattern File...");
     EXPECT_EQ(p.host.fileDialogs.at(0).text, QString());
@@ -186,8 +186,8 @@ TEST_F(BestFitRoundTrip, PatternAndMeasurements)
     p.host.fileAnswers << p.path("BestFit/plate_left_lower.bfp") << measured;
     zlReadBestFitPatternByDialog(*p.scene, p.path(QString()), counter());
     // The gap file is written without being asked for: it is said where.
-    EXPECT_EQ(messages(), QStringList({"Best Fit gaps / The gaps with the Best Fit data are written to " +
-                                       p.path("BestFit/m_meas.bfg")}));
+    EXPECT_EQ(messages(), QStringList({"Best Fit gaps / The gaps with the Best Fit data are written to \"" +
+                                       p.path("BestFit/m_meas.bfg") + "\""}));
     EXPECT_TRUE(p.scene->bestFitLoaded);
     EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(text("BestFit/m_meas.bfg"), gapFile());
@@ -203,8 +203,8 @@ TEST_F(BestFitRoundTrip, PatternAndMeasurements)
     EXPECT_EQ(
         messages(),
         QStringList({"Error load BestFit /  Can't generate Gap with Best Fit Data.  Use another "
-                     "Best Fit Data or FEM model\r\nCannot write " +
-                     p.path("BestFit/m_meas.bfg") + ": " + QString::fromLocal8Bit(std::strerror(EISDIR))}));
+                     "Best Fit Data or FEM model\r\nCannot write \"" +
+                     p.path("BestFit/m_meas.bfg") + "\": " + QString::fromLocal8Bit(std::strerror(EISDIR))}));
     EXPECT_FALSE(p.scene->bestFitLoaded);
     EXPECT_EQ(rebuilds, 0);
 }
@@ -226,8 +226,8 @@ TEST_F(BestFitRoundTrip, MeasurementsOfNoPointAreTold)
             zlWriteFileBytes(measured, QByteArray());
         p.host.fileAnswers << p.path("BestFit/plate_left_lower.bfp") << measured;
         zlReadBestFitPatternByDialog(*p.scene, p.path(QString()), counter());
-        EXPECT_EQ(messages(), QStringList({"Error reading gap file / No measurement read from " +
-                                           QFileInfo(measured).fileName()}));
+        EXPECT_EQ(messages(), QStringList({"Error reading gap file / No measurement read from \"" +
+                                           QFileInfo(measured).fileName() + "\""}));
         EXPECT_FALSE(p.scene->bestFitLoaded);
         EXPECT_EQ(rebuilds, 0);
         EXPECT_FALSE(QFileInfo::exists(QString(measured).replace("_meas.bfm", "_meas.bfg")));
@@ -260,9 +260,9 @@ TEST_F(BestFitRoundTrip, FillFromTheLookupFiles)
     p.host.fileAnswers << source;
     zlFillBestFitDataByDialog(*p.scene, counter());
     const QString output = p.path("example_lower_left.bfm");
-    EXPECT_EQ(messages(), QStringList({"End load BF /  Best Fit Data are save in file: " + output,
-                                       "Best Fit gaps / The gaps with the Best Fit data are written to " +
-                                           p.path("example_lower_left.bfg")}));
+    EXPECT_EQ(messages(), QStringList({"End load BF /  Best Fit Data are save in file: \"" + output + "\"",
+                                       "Best Fit gaps / The gaps with the Best Fit data are written to \"" +
+                                           p.path("example_lower_left.bfg") + "\""}));
     EXPECT_EQ(text("example_lower_left.bfm"), "part_ID = 0\r\n"
                                               "pivotPartNodes = 4\r\n"
                                               "n x y z nx ny nz name\r\n"
@@ -289,7 +289,7 @@ TEST_F(BestFitRoundTrip, FillEndsAtALookupFileThatCannotBeOpened)
 {
     const QString cwb = p.path("BestFit/bfLeftRight.cwb");
     const QString owb = p.path("BestFit/bfLeftRight.owb");
-    const QString cannotOpen = "Error reading file /  Can't open file :\r\n";
+    const QString cannotOpen = "Error reading file /  Can't open file :\r\n\"";
     const QString noData = "Error reading file /  Can't open Best Fit Data files";
     const struct {
         const char* name;
@@ -297,10 +297,13 @@ TEST_F(BestFitRoundTrip, FillEndsAtALookupFileThatCannotBeOpened)
         bool pipe;  // by a pipe, else removed
         QStringList boxes;
     } cases[] = {
-        {"no cwb file", cwb, false, {cannotOpen + cwb, cannotOpen + owb, noData}},
-        {"pipe at the cwb file's name", cwb, true, {cannotOpen + cwb, cannotOpen + owb, noData}},
-        {"no owb file", owb, false, {cannotOpen + owb, noData}},
-        {"pipe at the owb file's name", owb, true, {cannotOpen + owb, noData}},
+        {"no cwb file", cwb, false, {cannotOpen + cwb + "\"", cannotOpen + owb + "\"", noData}},
+        {"pipe at the cwb file's name",
+         cwb,
+         true,
+         {cannotOpen + cwb + "\"", cannotOpen + owb + "\"", noData}},
+        {"no owb file", owb, false, {cannotOpen + owb + "\"", noData}},
+        {"pipe at the owb file's name", owb, true, {cannotOpen + owb + "\"", noData}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -456,7 +456,7 @@ TEST_F(BinaryModelExport, FailuresStopBeforeTheFile)
     };
     const Case cases[] = {
         {"a file that cannot be written", [](BinaryModelExport& t) { QDir().mkpath(t.out + "/gapVec.bin"); },
-         "Cannot write gapVec.bin: Is a directory", "gapVecForce.bin", "rigMatr_0.bin"},
+         "Cannot write \"gapVec.bin\": Is a directory", "gapVecForce.bin", "rigMatr_0.bin"},
         {"the dual's pair list shorter than the primal's",
          [](BinaryModelExport& t) {
              t.scene().calculation->findProblem(t.net->index, 1, false, 0)->pairs.resize(3);
@@ -476,7 +476,7 @@ TEST_F(BinaryModelExport, FailuresStopBeforeTheFile)
                                         t.primal->factors.files().invChol());
              t.primal->factors.disown();
          },
-         "Cannot write cholMatr.bin: the export reads it", nullptr, "constrIdxVec.bin"},
+         "Cannot write \"cholMatr.bin\": the export reads it", nullptr, "constrIdxVec.bin"},
         {"factors that cannot be read",
          [](BinaryModelExport& t) {
              t.primal->factors.nameInit(zlOutsidePath(t.out + "/missing/chol"),

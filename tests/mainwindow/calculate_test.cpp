@@ -257,8 +257,9 @@ TEST_F(CalculateTest, StatusLineAndEnablingAfterACalculation)
         const char* line;
         bool enabledAfter;
     } cases[] = {
-        {"out of date, computed", true, true, true, "Computed stage \"Stage 2\" of plates.zlt", false},
-        {"out of date, failed", true, false, false, "Not computed: stage \"Stage 2\" of plates.zlt", true},
+        {"out of date, computed", true, true, true, "Computed stage \"Stage 2\" of \"plates.zlt\"", false},
+        {"out of date, failed", true, false, false, "Not computed: stage \"Stage 2\" of \"plates.zlt\"",
+         true},
         {"current", false, true, false, "earlier line", false},
     };
     for (const auto& c : cases) {
@@ -413,7 +414,7 @@ TEST_F(CalculateTest, WindowSinkFailsCommandsThatCannotRunYet)
     EXPECT_FALSE(sink.runCommand(zlCOMMAND_INSTALL, zlChosenOnCommandLine("fast.dat")));
     EXPECT_FALSE(sink.runCommand(zlCOMMAND_SAVE, zlChosenOnCommandLine("out.txt")));
     const QString log = logText();
-    EXPECT_TRUE(log.contains("Error opening project: Cannot open file wing.zlt (no such file)\r\n"))
+    EXPECT_TRUE(log.contains("Error opening project: Cannot open file \"wing.zlt\" (no such file)\r\n"))
         << log.toStdString();
     EXPECT_TRUE(log.contains("Load fastenings: No project is open"));
     EXPECT_TRUE(log.contains("Save data: No project is open"));

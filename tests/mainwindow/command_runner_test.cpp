@@ -83,7 +83,7 @@ TEST(CommandRunner, ArgumentsLinesAndCurrentName)
          {{"cmd.txt", cmd}},
          {},
          2,
-         {"Cannot open command file "}},
+         {"Cannot open command file \"\""}},
         {"a name carried from an earlier argument",
          {"x=cmd.txt", "-open"},
          {{"cmd.txt", "-save=r.txt"}},
@@ -101,8 +101,8 @@ TEST(CommandRunner, ArgumentsLinesAndCurrentName)
          {{"cmd.txt", cmd}},
          {},
          1,
-         {"Unknown command -OPEN in argument 1", "Unknown command -open  in argument 2",
-          "Argument 3 (plain=cmd.txt) ignored: " + kTakes}},
+         {"Unknown command \"-OPEN\" in argument 1", "Unknown command \"-open \" in argument 2",
+          "Argument 3 (\"plain=cmd.txt\") ignored: " + kTakes}},
         {"two files run one after the other",
          {"-open=a.txt", "-open=b.txt"},
          {{"a.txt", "-load=1.zlt\n-save=1.txt\n"}, {"b.txt", "-load=2.zlt\n"}},
@@ -114,19 +114,20 @@ TEST(CommandRunner, ArgumentsLinesAndCurrentName)
          {{"a.txt", "-load=1.zlt\n"}},
          {"load 1.zlt"},
          2,
-         {"Cannot open command file missing.txt (no such file)"}},
+         {"Cannot open command file \"missing.txt\" (no such file)"}},
         {"blanks around = make the key unknown but still set the name",
          {"-open=cmd.txt"},
          {{"cmd.txt", "-load = proj.zlt\n-save\n"}},
          {},
          1,
-         {"Unknown command -load  at line 1 of cmd.txt", "Unknown command -save\\n at line 2 of cmd.txt"}},
+         {"Unknown command \"-load \" at line 1 of \"cmd.txt\"",
+          "Unknown command \"-save\\n\" at line 2 of \"cmd.txt\""}},
         {"the value of a line with an unknown key is the name of the next command",
          {"-open=cmd.txt"},
          {{"cmd.txt", "-load = proj.zlt\n-load=a=b\n"}},
          {"load proj.zlt"},
          1,
-         {"Unknown command -load  at line 1 of cmd.txt"}},
+         {"Unknown command \"-load \" at line 1 of \"cmd.txt\""}},
         {"-load=a=b opens the previous name",
          {"-open=cmd.txt"},
          {{"cmd.txt", "-load=first.zlt\n-load=a=b\n"}},
@@ -145,25 +146,25 @@ TEST(CommandRunner, ArgumentsLinesAndCurrentName)
          {{"cmd.txt", QByteArray("-load=p.zlt\n-save=x\0y\n", 22)}},
          {},
          2,
-         {"Cannot open command file cmd.txt (line 2 of cmd.txt holds a zero byte: it is no text)"}},
+         {"Cannot open command file \"cmd.txt\" (line 2 of \"cmd.txt\" holds a zero byte: it is no text)"}},
         {"comments and empty lines stay silent; other dashes are reported",
          {"-open=cmd.txt"},
          {{"cmd.txt", "# comment = x\n\n; -load=q\n-lod=p.zlt\n-install=f.dat\n"}},
          {"install f.dat"},
          1,
-         {"Unknown command -lod at line 4 of cmd.txt"}},
+         {"Unknown command \"-lod\" at line 4 of \"cmd.txt\""}},
         {"an empty command file is told",
          {"-open=cmd.txt", "-open=b.txt"},
          {{"cmd.txt", ""}, {"b.txt", "-save=r.txt"}},
          {},
          2,
-         {"The command file cmd.txt is empty (a command file holds lines " + kLines + ")"}},
+         {"The command file \"cmd.txt\" is empty (a command file holds lines " + kLines + ")"}},
         {"blanks and line ends alone are empty too",
          {"-open=cmd.txt"},
          {{"cmd.txt", " \r\n\t\n"}},
          {},
          2,
-         {"The command file cmd.txt is empty (a command file holds lines " + kLines + ")"}},
+         {"The command file \"cmd.txt\" is empty (a command file holds lines " + kLines + ")"}},
         {"comments and blank lines alone: a command file that does nothing",
          {"-open=cmd.txt"},
          {{"cmd.txt", "# nothing to do\r\n\r\n  ; nor here\n \t\n"}},
@@ -177,27 +178,27 @@ TEST(CommandRunner, ArgumentsLinesAndCurrentName)
           {"cmd.txt", cmd}},
          {},
          2,
-         {"Not a command file: example.zlt (a command file holds lines " + kLines + ")"}},
+         {"Not a command file: \"example.zlt\" (a command file holds lines " + kLines + ")"}},
         {"a fastening file after a command file",
          {"-open=cmd.txt", "-open=holes.slv"},
          {{"cmd.txt", "-save=r.txt\n"}, {"holes.slv", "1 3 \r\n"}},
          {"save r.txt"},
          2,
-         {"Not a command file: holes.slv (a command file holds lines " + kLines + ")"}},
+         {"Not a command file: \"holes.slv\" (a command file holds lines " + kLines + ")"}},
         {"bytes of a binary file, a NUL first on each line",
          {"-open=rigidity.bnr"},
          {{"rigidity.bnr", QByteArray("\0\0\0\x02\n\0-load=x\n", 14)}},
          {},
          2,
-         {"Cannot open command file rigidity.bnr (line 1 of rigidity.bnr holds a zero byte: it is no "
+         {"Cannot open command file \"rigidity.bnr\" (line 1 of \"rigidity.bnr\" holds a zero byte: it is no "
           "text)"}},
         {"unknown commands alone are reported as such",
          {"-open=cmd.txt"},
          {{"cmd.txt", "NumParts 2\n-lod=p.zlt\n"}},
          {},
          1,
-         {"Line 1 of cmd.txt is no command (a command file holds lines " + kLines + ")",
-          "Unknown command -lod at line 2 of cmd.txt"}},
+         {"Line 1 of \"cmd.txt\" is no command (a command file holds lines " + kLines + ")",
+          "Unknown command \"-lod\" at line 2 of \"cmd.txt\""}},
         // Damage among the commands (junk after a line, a line cut into two) is named, not passed
         // over: the commands run, and the run fails.
         {"a line of other words among the commands is named and fails the run",
@@ -206,26 +207,26 @@ TEST(CommandRunner, ArgumentsLinesAndCurrentName)
                       "0Uz\x9f =3X}\n\n-save=r.txt\n"}},
          {"load p.zlt", "save r.txt"},
          1,
-         {"Line 2 of cmd.txt is no command (a command file holds lines " + kLines + ")"}},
+         {"Line 2 of \"cmd.txt\" is no command (a command file holds lines " + kLines + ")"}},
         // Arguments that do nothing are named with what the program takes; they fail nothing.
         {"a project file given as the argument is named, nothing is opened",
          {"proj.zlt"},
          {},
          {},
          0,
-         {"Argument 1 (proj.zlt) ignored: " + kTakes}},
+         {"Argument 1 (\"proj.zlt\") ignored: " + kTakes}},
         {"a name no -open uses is named; so is one that an -open with its own name passes over",
          {"x=a.txt", "-open=cmd.txt", "y=b.txt"},
          {{"cmd.txt", "-save=r.txt"}},
          {"save r.txt"},
          0,
-         {"Argument 1 (x=a.txt) ignored: " + kTakes, "Argument 3 (y=b.txt) ignored: " + kTakes}},
+         {"Argument 1 (\"x=a.txt\") ignored: " + kTakes, "Argument 3 (\"y=b.txt\") ignored: " + kTakes}},
         {"words after a command file are named where they stand",
          {"-open=cmd.txt", "now", "x=cmd.txt", "-open"},
          {{"cmd.txt", "-save=r.txt"}},
          {"save r.txt", "save r.txt"},
          0,
-         {"Argument 2 (now) ignored: " + kTakes}},
+         {"Argument 2 (\"now\") ignored: " + kTakes}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,7 +278,7 @@ TEST(CommandRunner, CommandFileIsReadAsATextInput)
         ::alarm(0);
         zlRemoveOddInput("odd.txt");
         EXPECT_EQ(sink.calls, QStringList());
-        EXPECT_EQ(sink.reports, QStringList({"Cannot open command file odd.txt (" +
+        EXPECT_EQ(sink.reports, QStringList({"Cannot open command file \"odd.txt\" (" +
                                              zlOddInputReason(kind, "odd.txt") + ")"}));
     }
     // A long line after a command: the command does not run either.
@@ -286,7 +287,8 @@ TEST(CommandRunner, CommandFileIsReadAsATextInput)
     EXPECT_EQ(late.calls, QStringList());
     EXPECT_EQ(
         late.reports,
-        QStringList({"Cannot open command file late.txt (line 2 of late.txt is longer than 64 bytes)"}));
+        QStringList(
+            {"Cannot open command file \"late.txt\" (line 2 of \"late.txt\" is longer than 64 bytes)"}));
     // A line within the bound is read.
     RecordingSink sink;
     EXPECT_EQ(zlRunCommandLine({"-open=short.txt"}, sink), zlRUN_OK);

@@ -169,7 +169,7 @@ TEST(DamagedInputs, TheBatchRunFailsNamingTheFileTheLineAndTheField)
         ASSERT_TRUE(dir.isValid());
         const SpoiledRun spoilt = runSpoiled(dir, tenByTen(), row);
         const zlProgramRun& run = spoilt.run;
-        const QString words = row.words(spoilt.whole).replace('@', spoilt.file);
+        const QString words = row.words(spoilt.whole).replace('@', "\"" + spoilt.file + "\"");
         if (words.isEmpty()) {
             EXPECT_EQ(run.code, 0) << run.errors.toStdString();
             EXPECT_FALSE(zlReadFileBytes(dir.filePath("out.dat")).isEmpty());
@@ -459,7 +459,8 @@ TEST(DamagedInputs, ASpoiledMonitorMatrixFailsTheBatchRunNamingItsWords)
         const SpoiledRun spoilt = runSpoiled(dir, o, row);
         const zlProgramRun& run = spoilt.run;
         EXPECT_EQ(run.code, 1) << run.errors.toStdString();
-        const QString words = spoilt.file + ": " + row.words(spoilt.whole).replace('@', spoilt.file);
+        const QString words =
+            "\"" + spoilt.file + "\": " + row.words(spoilt.whole).replace('@', "\"" + spoilt.file + "\"");
         EXPECT_TRUE(run.errors.contains("Inputs not read: ")) << run.errors.toStdString();
         EXPECT_TRUE(run.errors.contains(words))
             << run.errors.toStdString() << "\nwanted: " << words.toStdString();

@@ -151,8 +151,8 @@ TEST_F(DialogLaunchers, ReportMonitorWritesOnlyANamedFileOfAnOpenProject)
                            false,
                            projectDir + "/no/such/monitor.txt",
                            false,
-                           {"Error / Cannot write " + projectDir +
-                            "/no/such/monitor.txt: " + QString::fromLocal8Bit(std::strerror(ENOENT))}},
+                           {"Error / Cannot write \"" + projectDir +
+                            "/no/such/monitor.txt\": " + QString::fromLocal8Bit(std::strerror(ENOENT))}},
                           {"named, no project", true, report, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

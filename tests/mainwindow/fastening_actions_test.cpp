@@ -316,7 +316,7 @@ TEST_F(FasteningActions, HoleListWrittenAndReadBack)
     // A file that cannot be written says so; a cancelled dialog does nothing.
     p.host.fileAnswers << p.path("no_such_folder/list.slv");
     EXPECT_FALSE(zlSaveCurrentHoleList(scene()));
-    EXPECT_EQ(messages(), QStringList({"Save slv file as ... / Cannot write list.slv: " +
+    EXPECT_EQ(messages(), QStringList({"Save slv file as ... / Cannot write \"list.slv\": " +
                                        QString::fromLocal8Bit(std::strerror(ENOENT))}));
     EXPECT_TRUE(zlSaveCurrentHoleList(scene()));
     EXPECT_EQ(p.host.messages.size(), 1);
@@ -348,7 +348,7 @@ TEST_F(FasteningActions, FixtureFilesSavedLoadedAndLoadedForANewOrder)
     // A fixture file that cannot be written says so.
     p.host.fileAnswers << p.path("no_such_folder/lost");
     EXPECT_FALSE(zlSaveCurrentFixtures(scene()));
-    EXPECT_EQ(messages(), QStringList({"Save fixinst file as ... / Cannot write lost.dat: " +
+    EXPECT_EQ(messages(), QStringList({"Save fixinst file as ... / Cannot write \"lost.dat\": " +
                                        QString::fromLocal8Bit(std::strerror(ENOENT))}));
     p.host.messages.clear();
 
@@ -389,20 +389,20 @@ TEST_F(FasteningActions, DialogLoadsThatInstallNothingSaySo)
         bool forOrder;
         QStringList boxes;
     } cases[] = {
-        {"words.slv", "Hole00 Hole01\r\n", false, {"Load fastenings / No fastener read from words.slv"}},
-        {"empty.slv", "", true, {"Load fastenings / No fastener read from empty.slv"}},
-        {"none.dat", "numFixtures=0\r\n", false, {"Load fastenings / No fixture read from none.dat"}},
-        {"none.dat", "numFixtures=0\r\n", true, {"Load fastenings / No fixture read from none.dat"}},
+        {"words.slv", "Hole00 Hole01\r\n", false, {"Load fastenings / No fastener read from \"words.slv\""}},
+        {"empty.slv", "", true, {"Load fastenings / No fastener read from \"empty.slv\""}},
+        {"none.dat", "numFixtures=0\r\n", false, {"Load fastenings / No fixture read from \"none.dat\""}},
+        {"none.dat", "numFixtures=0\r\n", true, {"Load fastenings / No fixture read from \"none.dat\""}},
         // %1 the file written: the box says why its fixtures were not read.
         {"broken.dat",
          "numHoles=3\r\n",
          false,
-         {"Load fastenings / Cannot read the fixtures of broken.dat: %1: it does not start with "
+         {"Load fastenings / Cannot read the fixtures of \"broken.dat\": \"%1\": it does not start with "
           "numFixtures"}},
         {"part.slv",
          "1 x 9",
          false,
-         {"Load fastenings / Entries of part.slv that are no hole of the project were skipped: x, 9 (the "
+         {"Load fastenings / Entries of \"part.slv\" that are no hole of the project were skipped: x, 9 (the "
           "holes it names are filled)"}},
         {"one.slv", "1", false, {}},
     };
@@ -567,7 +567,8 @@ TEST_F(FasteningActions, CommandFiles)
          {},
          3.2f,
          {"-", "-", "-"},
-         {"Run fastening command / No fixture element of command.dat is installed\r\nCheck some warnings in "
+         {"Run fastening command / No fixture element of \"command.dat\" is installed\r\nCheck some warnings "
+          "in "
           "log file"},
          {"Cannot find a hole with name Hole77 for the part Plate0",
           "Cannot find a hole with name Hole88 for the part Plate0"},
@@ -596,7 +597,8 @@ TEST_F(FasteningActions, CommandFiles)
          {},
          4.0f,
          {"-", "-", "-"},
-         {"Run fastening command / No fixture element of command.dat is installed\r\nCheck some warnings in "
+         {"Run fastening command / No fixture element of \"command.dat\" is installed\r\nCheck some warnings "
+          "in "
           "log file"},
          {"Cannot install fixture because its diameter is larger than the diameter of the hole Hole00",
           "Cannot install fixture because its diameter is larger than the diameter of the hole Hole01"},
@@ -607,7 +609,7 @@ TEST_F(FasteningActions, CommandFiles)
          {},
          3.2f,
          {"-", "-", "-"},
-         {"Run fastening command / No fixture element of command.dat is installed"},
+         {"Run fastening command / No fixture element of \"command.dat\" is installed"},
          {},
          true,
          false},
@@ -616,7 +618,7 @@ TEST_F(FasteningActions, CommandFiles)
          {},
          3.2f,
          {"-", "-", "-"},
-         {"Error / Cannot read command.dat: line 2 of %1 holds a zero byte: it is no text"},
+         {"Error / Cannot read \"command.dat\": line 2 of \"%1\" holds a zero byte: it is no text"},
          {},
          false,
          false},
@@ -675,8 +677,8 @@ TEST_F(FasteningActions, CommandFilesOfOneDialogRunUntilOneEndsTheRun)
     const struct {
         const char* file;
         const char* said;
-    } unopened[] = {{"missing.dat", "Error / Cannot read missing.dat: no such file"},
-                    {"pipe.dat", "Error / Cannot read pipe.dat: it is a pipe, not a regular file"}};
+    } unopened[] = {{"missing.dat", "Error / Cannot read \"missing.dat\": no such file"},
+                    {"pipe.dat", "Error / Cannot read \"pipe.dat\": it is a pipe, not a regular file"}};
     for (const auto& u : unopened) {
         SCOPED_TRACE(u.file);
         p.host.messages.clear();
@@ -739,7 +741,7 @@ TEST_F(FasteningActions, SummaryBytes)
     // A summary that cannot be written says so.
     p.host.fileAnswers << p.path("no_such_folder/summary.csv");
     EXPECT_FALSE(zlSaveFasteningSummary(scene()));
-    EXPECT_EQ(messages(), QStringList({"Save export file as ... / Cannot write summary.csv: " +
+    EXPECT_EQ(messages(), QStringList({"Save export file as ... / Cannot write \"summary.csv\": " +
                                        QString::fromLocal8Bit(std::strerror(ENOENT))}));
 }
 
@@ -804,10 +806,10 @@ TEST_F(FasteningActions, FailedSavesSayWhy)
         std::function<bool(zlNetScene&)> run;
     };
     const Save saves[] = {
-        {"list.slv", "Save slv file as ... / Cannot write list.slv", zlSaveCurrentHoleList},
-        {"lost.dat", "Save fixinst file as ... / Cannot write lost.dat",
+        {"list.slv", "Save slv file as ... / Cannot write \"list.slv\"", zlSaveCurrentHoleList},
+        {"lost.dat", "Save fixinst file as ... / Cannot write \"lost.dat\"",
          [](zlNetScene& s) { return zlSaveCurrentFixtures(s); }},
-        {"summary.csv", "Save export file as ... / Cannot write summary.csv",
+        {"summary.csv", "Save export file as ... / Cannot write \"summary.csv\"",
          [](zlNetScene& s) { return zlSaveFasteningSummary(s); }},
     };
     // Runs each save into the folder; 0 when every one fails with the box and the reason.

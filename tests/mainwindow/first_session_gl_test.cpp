@@ -111,7 +111,7 @@ class FirstSessionRealInputGl : public zlRealInputWindowTest
 TEST_F(FirstSessionRealInputGl, CalculateIsEnabledExactlyWhileNeededAndTheStatusBarTellsEachStep)
 {
     const QString project = zlExampleProjectPath(options, projectDir);
-    const QString computed = QStringLiteral("Computed stage \"Initial stage\" of example.zlt");
+    const QString computed = QStringLiteral("Computed stage \"Initial stage\" of \"example.zlt\"");
     const QString holeList = temp.path() + "/two.slv";
     zlWriteFileBytes(holeList, "0 2");
     const QString copyDir = temp.path() + "/copy";
@@ -161,14 +161,14 @@ TEST_F(FirstSessionRealInputGl, CalculateIsEnabledExactlyWhileNeededAndTheStatus
              zlSettleInput();
              ASSERT_TRUE(host->answers.isEmpty()) << "the save question was not asked";
          },
-         2, false, "Saved example.zlt in " + projectDir},
+         2, false, "Saved \"example.zlt\" in \"" + projectDir + "\""},
         {"Save project as... into another folder",
          [&] {
              host->fileAnswers.enqueue(copyDir + "/copy.zlt");
              chooseFromMenu(bar()->actSaveProjectAs);
              ASSERT_TRUE(host->fileAnswers.isEmpty()) << "the file dialog was not asked";
          },
-         2, false, "Saved a copy as copy.zlt in " + copyDir},
+         2, false, "Saved a copy as \"copy.zlt\" in \"" + copyDir + "\""},
     };
     QLabel* line = window->statusLine();
     ASSERT_NE(line, nullptr);

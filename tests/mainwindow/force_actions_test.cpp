@@ -141,12 +141,12 @@ TEST(ForceFileText, NumbersThatAreNotFiniteRefuseTheFile)
     } cases[] = {
         {{"hole mean max", "2 10 20", "0 30.5 -1.5e3"}, ""},
         {{"info nano x", "2 10 20"}, ""},
-        {{"hole mean max", "1 nan 3"}, "line 2 of f.txt, field 2: \"nan\" is not a finite number"},
-        {{"1 2 inf"}, "line 1 of f.txt, field 3: \"inf\" is not a finite number"},
-        {{"-inf 2"}, "line 1 of f.txt, field 1: \"-inf\" is not a finite number"},
-        {{"1 2", "1e999 2"}, "line 2 of f.txt, field 1: \"1e999\" is beyond the range of a float"},
+        {{"hole mean max", "1 nan 3"}, "line 2 of \"f.txt\", field 2: \"nan\" is not a finite number"},
+        {{"1 2 inf"}, "line 1 of \"f.txt\", field 3: \"inf\" is not a finite number"},
+        {{"-inf 2"}, "line 1 of \"f.txt\", field 1: \"-inf\" is not a finite number"},
+        {{"1 2", "1e999 2"}, "line 2 of \"f.txt\", field 1: \"1e999\" is beyond the range of a float"},
         // Lines are counted as the file has them, empty ones too.
-        {{"1 2", "", "", "3 nan"}, "line 4 of f.txt, field 2: \"nan\" is not a finite number"},
+        {{"1 2", "", "", "3 nan"}, "line 4 of \"f.txt\", field 2: \"nan\" is not a finite number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines.join('|').toStdString());
@@ -176,14 +176,16 @@ TEST(ForceFileText, ParseForceLineColumnsHeadersAndErrors)
          false,
          {1},
          {3},
-         "Load forces from file / Can't read froces from this file: line 2 of f.txt, field 1: \"x\" is not a "
+         "Load forces from file / Can't read froces from this file: line 2 of \"f.txt\", field 1: \"x\" is "
+         "not a "
          "whole number"},
         {{"1 2 3", "4 5 y"},
          2,
          false,
          {1},
          {3},
-         "Load forces from file / Can't read froces from this file: line 2 of f.txt, field 3: \"y\" is not a "
+         "Load forces from file / Can't read froces from this file: line 2 of \"f.txt\", field 3: \"y\" is "
+         "not a "
          "number"},
         // Neither reads after the first line: a format error.
         {{"1 2 3", "a b c", "4 5 6"}, 2, false, {1}, {3}, "Error / Wrong format in line 1"},
@@ -245,8 +247,9 @@ TEST_F(ForceActions, ForceResultsByPositionAndByHole)
             << c.text.constData();
         EXPECT_EQ(net().holeForceSums, c.mean) << c.text.constData();
         EXPECT_EQ(net().holeForceMaxima, c.max) << c.text.constData();
-        EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList()
-                                                  : QStringList{QString(c.message).replace('@', forceFile())})
+        EXPECT_EQ(messages(), c.message.isEmpty()
+                                  ? QStringList()
+                                  : QStringList{QString(c.message).replace('@', "\"" + forceFile() + "\"")})
             << c.text.constData();
     }
     EXPECT_EQ(p->host.calculateCalls, 0); // the result type shows no force results
@@ -302,8 +305,9 @@ TEST_F(ForceActions, FixtureForcesByHole)
         const int steps = stack.count();
         zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(write(c.text)));
         EXPECT_EQ(forces(), c.after) << c.text.constData();
-        EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList()
-                                                  : QStringList{QString(c.message).replace('@', forceFile())})
+        EXPECT_EQ(messages(), c.message.isEmpty()
+                                  ? QStringList()
+                                  : QStringList{QString(c.message).replace('@', "\"" + forceFile() + "\"")})
             << c.text.constData();
         // One undo step and one journal line per changed fixture.
         int changed = 0;
@@ -381,8 +385,8 @@ TEST_F(ForceActions, UnopenedForceFilesWarn)
     } files[] = {
         {"missing.txt", "no such file"},
         {"pipe.txt", "it is a pipe, not a regular file"},
-        {"nan.txt", "line 1 of " + p->path("nan.txt") + ", field 2: \"nan\" is not a finite number"},
-        {"nul.txt", "line 1 of " + p->path("nul.txt") + " holds a zero byte: it is no text"},
+        {"nan.txt", "line 1 of \"" + p->path("nan.txt") + "\", field 2: \"nan\" is not a finite number"},
+        {"nul.txt", "line 1 of \"" + p->path("nul.txt") + "\" holds a zero byte: it is no text"},
     };
     for (const auto& loader : loaders) {
         for (const auto& file : files) {
@@ -434,7 +438,7 @@ TEST_F(ForceActions, AForceFileCutInsideItsLastLineIsRefused)
         p->host.messages.clear();
         p->host.answers.enqueue(true);
         EXPECT_FALSE(c.load(write(c.text)));
-        EXPECT_EQ(messages(), QStringList({QString(c.message).replace('@', forceFile())}));
+        EXPECT_EQ(messages(), QStringList({QString(c.message).replace('@', "\"" + forceFile() + "\"")}));
         EXPECT_TRUE(p->host.questions.isEmpty());
         EXPECT_EQ(forces(), before);
         EXPECT_EQ(stack.count(), 0);
@@ -453,8 +457,8 @@ TEST_F(ForceActions, EmptyForceFilesAreTold)
     EXPECT_FALSE(zlLoadForcesByDiameter(scene(), &stack, zlChosenOnCommandLine(empty)));
     const QString name = QFileInfo(empty).fileName();
     EXPECT_EQ(messages(), QStringList({"Load force from file / Can't read force results from this file",
-                                       "Load forces from file / No force read from " + name,
-                                       "Load forces from file / No force read from " + name}));
+                                       "Load forces from file / No force read from \"" + name + "\"",
+                                       "Load forces from file / No force read from \"" + name + "\""}));
     EXPECT_TRUE(p->host.questions.isEmpty());
     EXPECT_EQ(forces(), before);
     EXPECT_EQ(stack.count(), 0);
@@ -499,8 +503,9 @@ TEST_F(ForceActions, ForcesByDiameter)
         EXPECT_EQ(scene().calculationNeeded, c.flagSet) << c.text.constData();
         EXPECT_EQ(stack.count(), c.steps) << c.text.constData();
         EXPECT_EQ(journalModifyLines(), c.steps) << c.text.constData();
-        EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList()
-                                                  : QStringList{QString(c.message).replace('@', forceFile())})
+        EXPECT_EQ(messages(), c.message.isEmpty()
+                                  ? QStringList()
+                                  : QStringList{QString(c.message).replace('@', "\"" + forceFile() + "\"")})
             << c.text.constData();
     }
 }

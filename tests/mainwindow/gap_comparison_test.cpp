@@ -130,17 +130,17 @@ TEST_F(GapComparison, DifferentCountsAndUnreadableSamples)
     ASSERT_EQ(p.host.messages.size(), 1);
     EXPECT_EQ(p.host.messages.at(0).title, "Compare gaps");
     const QString ended = p.host.messages.at(0).text;
-    const QString head = "The comparison ended after 1 of 3 samples: " + p.path("four/b.bin") +
-                         " cannot be read as a gap sample of the project: ";
-    const QString tail = "\r\nThe samples compared are in " + log;
+    const QString head = "The comparison ended after 1 of 3 samples: \"" + p.path("four/b.bin") +
+                         "\" cannot be read as a gap sample of the project: ";
+    const QString tail = "\r\nThe samples compared are in \"" + log + "\"";
     EXPECT_TRUE(ended.startsWith(head) && ended.endsWith(tail) && ended.size() > head.size() + tail.size())
         << qPrintable(ended);
     // Ended at the first sample, it compared nothing and names no log.
     zlWriteFileBytes(p.path("three/a.bin"), QByteArray("junk"));
     EXPECT_EQ(compare("three", "four"), zlGAP_COMPARISON_UNREADABLE);
     ASSERT_EQ(p.host.messages.size(), 2);
-    const QString first = "The gaps are not compared: " + p.path("three/a.bin") +
-                          " cannot be read as a gap sample of the project: ";
+    const QString first = "The gaps are not compared: \"" + p.path("three/a.bin") +
+                          "\" cannot be read as a gap sample of the project: ";
     EXPECT_TRUE(p.host.messages.at(1).text.startsWith(first) &&
                 !p.host.messages.at(1).text.contains("\r\n") &&
                 p.host.messages.at(1).text.size() > first.size())
@@ -158,7 +158,7 @@ TEST_F(GapComparison, AFolderOfNoSampleIsTold)
         EXPECT_EQ(compare(pair.first, pair.second), zlGAP_COMPARISON_UNREADABLE);
         ASSERT_EQ(p.host.messages.size(), 1);
         EXPECT_EQ(p.host.messages.at(0).title + " / " + p.host.messages.at(0).text,
-                  "Compare gaps / No gap sample read from " + p.path("empty"));
+                  "Compare gaps / No gap sample read from \"" + p.path("empty") + "\"");
     }
     EXPECT_FALSE(QFile::exists(log));
 }

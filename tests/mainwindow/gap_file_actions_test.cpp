@@ -83,7 +83,7 @@ TEST(HoleShifts, LinesOfEightNumbers)
         zlWriteFileBytes(path, QByteArray("1 2 3 4 5 6 7 8\r\n1 2 ") + spoilt + " 4 5 6 7 8\r\n");
         QString why;
         EXPECT_FALSE(zlReadHoleShifts(zlOutsidePath(path), rows, &why));
-        EXPECT_EQ(why, "line 2 of " + path + ", field 3: \"" + spoilt +
+        EXPECT_EQ(why, "line 2 of \"" + path + "\", field 3: \"" + spoilt +
                            (QByteArray(spoilt) == "1e999" ? "\" is beyond the range of a double"
                                                           : "\" is not a finite number"));
         EXPECT_EQ(rows, expected);
@@ -449,10 +449,11 @@ TEST_F(GapFileActions, SampleFilesAndTheirFolder)
     zlWriteFileBytes(at("samples/bad.bin"), "abc");
     host->fileAnswers.enqueue(at("samples/bad.bin"));
     bar().actLoadGapFromBin->trigger();
-    EXPECT_EQ(messages(), QStringList({"Error / Cannot read gap from file:\r\n" + at("samples/bad.bin") +
-                                       "\r\nbyte 0 of " + at("samples/bad.bin") +
-                                       ", field contact point count: the file ends inside a record (4 bytes "
-                                       "wanted, 3 left)"}));
+    EXPECT_EQ(messages(),
+              QStringList({"Error / Cannot read gap from file:\r\n\"" + at("samples/bad.bin") +
+                           "\"\r\nbyte 0 of \"" + at("samples/bad.bin") +
+                           "\", field contact point count: the file ends inside a record (4 bytes "
+                           "wanted, 3 left)"}));
     EXPECT_EQ(initialGaps(), uniform(0.75f));
 
     // Statistics that do not read.
@@ -493,7 +494,7 @@ TEST_F(GapFileActions, CloudOfComputedGaps)
     host->folderAnswers << at("empty") << at("out0/deep");
     bar().actSaveCloudOfGaps->trigger();
     EXPECT_EQ(messages(),
-              QStringList({"Save cloud of current gaps / No gap sample read from " + at("empty")}));
+              QStringList({"Save cloud of current gaps / No gap sample read from \"" + at("empty") + "\""}));
     EXPECT_TRUE(host->progressCalls.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(at("out0")));
 
@@ -537,9 +538,9 @@ TEST_F(GapFileActions, CloudOfComputedGaps)
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(
         zlTextWithReason(messages().at(0), "Save cloud of current gaps / The cloud is not saved whole: "
-                                           "sample c.bin cannot be read, after 2 of 3 samples: %R\r\nThe "
-                                           "gaps of the samples before it are in " +
-                                               at("part")))
+                                           "sample \"c.bin\" cannot be read, after 2 of 3 samples: %R\r\nThe "
+                                           "gaps of the samples before it are in \"" +
+                                               at("part") + "\""))
         << qPrintable(messages().at(0));
     EXPECT_EQ(host->progressCalls.last(), qMakePair(int(zlPROGRESS_STOP), 0));
 }
@@ -611,7 +612,7 @@ TEST_F(GapFileActions, TranslatedGapFile)
     // One box: the sample, why, after how many, and that no file is written.
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(zlTextWithReason(messages().at(0),
-                                 "Translate gaps / No file is written: sample b.bin cannot be "
+                                 "Translate gaps / No file is written: sample \"b.bin\" cannot be "
                                  "read, after 1 of 3 samples: %R"))
         << qPrintable(messages().at(0));
 

@@ -147,8 +147,8 @@ TEST(MainJob, SaveOntoAFileOfTheProjectIsRefused)
     const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, dir.path());
     EXPECT_EQ(run.code, 1);
     for (const QString& named : {project, gaps})
-        EXPECT_TRUE(
-            run.errors.contains("Save data: Cannot write " + named + ": it is a file of the open project"))
+        EXPECT_TRUE(run.errors.contains("Save data: Cannot write \"" + named +
+                                        "\": it is a file of the open project"))
             << named.toStdString() << "\n"
             << run.errors.toStdString();
     EXPECT_EQ(zlReadFileBytes(project), projectBytes);
@@ -181,11 +181,11 @@ TEST(MainJob, BadCommandLinesFailAndTheRunGoesOn)
     const char* const said[] = {
         "Load fastenings: No project is open",
         "Save data: No project is open",
-        "Unknown command -frobnicate at line 4 of cmd.txt",
-        "Load fastenings: Cannot read missing.slv",
-        "Save data: Cannot write lost.dat: No such file or directory",
-        "Save data: Cannot write lost_allGaps.dat: No such file or directory",
-        "Save data: Cannot write lost_allNodes.dat: No such file or directory",
+        "Unknown command \"-frobnicate\" at line 4 of \"cmd.txt\"",
+        "Load fastenings: Cannot read \"missing.slv\"",
+        "Save data: Cannot write \"lost.dat\": No such file or directory",
+        "Save data: Cannot write \"lost_allGaps.dat\": No such file or directory",
+        "Save data: Cannot write \"lost_allNodes.dat\": No such file or directory",
     };
     for (const char* text : said)
         EXPECT_TRUE(run.errors.contains(text)) << text << "\n" << run.errors.toStdString();

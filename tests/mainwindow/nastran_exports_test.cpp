@@ -288,7 +288,8 @@ TEST_F(NastranExports, UnreadableDeckIsRefusedAndAMergedDeckEndsWithEndData)
         const zlScriptedHost::Entry& said = host->messages.at(0);
         if (!c.readable) {
             EXPECT_EQ(said.title, "Read bdf file");
-            EXPECT_EQ(said.text, "File can't be read: " + input + "\r\nGRID    1       7       nonsense\r\n" +
+            EXPECT_EQ(said.text, "File can't be read: \"" + input +
+                                     "\"\r\nGRID    1       7       nonsense\r\n" +
                                      "No merged deck is written.");
             EXPECT_EQ(scene().cfemModel, nullptr) << "the exchange model is not replaced";
             if (c.forces)
@@ -327,7 +328,7 @@ TEST_F(NastranExports, PipeAtTheDeckIsNotMerged)
         ::alarm(0);
         ASSERT_EQ(host->messages.size(), 1);
         EXPECT_EQ(host->messages.at(0).title, "Read bdf file");
-        EXPECT_TRUE(host->messages.at(0).text.startsWith("File can't be read: " + input + "\r\n"));
+        EXPECT_TRUE(host->messages.at(0).text.startsWith("File can't be read: \"" + input + "\"\r\n"));
         EXPECT_TRUE(host->messages.at(0).text.endsWith("\r\nNo merged deck is written."));
         EXPECT_FALSE(QFileInfo::exists(temp.filePath(forces ? "pipe_contForce.bdf" : "pipe_contact.bdf")));
     }
@@ -354,10 +355,11 @@ TEST_F(NastranExports, NetAndContactZoneFilesAndTheirFolders)
     QStringList said;
     for (const zlScriptedHost::Entry& e : host->messages)
         said.append(e.title + ": " + e.text);
-    EXPECT_EQ(said, QStringList({"Export contact zone: The contact node list is written to " + folder +
-                                     "/zone.jac\nThe contact deck is written to " + folder + "/zone.ntc",
-                                 "Export contact zone: The contact node list is written to " + folder +
-                                     "/zonejac\nThe contact deck is written to " + folder + "/zonejac.ntc"}));
+    EXPECT_EQ(said,
+              QStringList({"Export contact zone: The contact node list is written to \"" + folder +
+                               "/zone.jac\"\nThe contact deck is written to \"" + folder + "/zone.ntc\"",
+                           "Export contact zone: The contact node list is written to \"" + folder +
+                               "/zonejac\"\nThe contact deck is written to \"" + folder + "/zonejac.ntc\""}));
     EXPECT_EQ(host->messageKinds, QList<int>({zlMESSAGE_INFO, zlMESSAGE_INFO}));
 
     host->fileAnswers.enqueue(folder + "/nets.net");
@@ -424,8 +426,8 @@ TEST_F(NastranExports, ExportsReportAFileTheyCannotWrite)
             }
             EXPECT_EQ(host->messages.last().title, c.title);
             EXPECT_EQ(host->messages.last().text,
-                      QString("Cannot write ") + c.file + ": " +
-                          QString::fromLocal8Bit(std::strerror(full && !later ? EFBIG : EISDIR)));
+                      QString("Cannot write \"") + c.file +
+                          "\": " + QString::fromLocal8Bit(std::strerror(full && !later ? EFBIG : EISDIR)));
             for (const zlScriptedHost::Entry& e : host->messages)
                 EXPECT_FALSE(e.text.contains("added to BDF file"));
         }

@@ -168,9 +168,9 @@ TEST_F(OpenPromptsRealInputGl, OpenAndRecentEntryAskBeforeReplacingAChangedProje
             for (const auto& q : host->questions)
                 asked << q.title + " / " + q.text;
             EXPECT_EQ(asked.join('\n').toStdString(),
-                      change.asks
-                          ? "Save project / Save changes to example.zlt in " + projectDir.toStdString() + "?"
-                          : "");
+                      change.asks ? "Save project / Save changes to \"example.zlt\" in \"" +
+                                        projectDir.toStdString() + "\"?"
+                                  : "");
         }
     }
     // Remove fastenings goes through the undo stack.

@@ -53,8 +53,8 @@ TEST_P(ShotPlants, TheUsersOwnKeepsEveryByteAndTheLogSaysThePictureWasNotWritten
         ::alarm(0);
         EXPECT_TRUE(press.isAccepted());
         const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
-        EXPECT_TRUE(
-            log.contains("The file shot.png is not written: " + QString::fromLatin1(GetParam().ownRefusal)))
+        EXPECT_TRUE(log.contains("The file \"shot.png\" is not written: " +
+                                 QString::fromLatin1(GetParam().ownRefusal)))
             << log.toStdString();
     }
     zlAppSettings()->clear();

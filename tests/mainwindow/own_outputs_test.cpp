@@ -81,7 +81,7 @@ class Act
     // The line of the program log that refuses a file of the program's own at the name.
     void expectOwnRefused(const QString& name)
     {
-        expect("The file " + name + " is not written: " + ownRefusal());
+        expect("The file \"" + name + "\" is not written: " + ownRefusal());
     }
     // The words that refuse the plant as a file of the program's own.
     QString ownRefusal() const { return QString::fromLatin1(m_plant.ownRefusal); }
@@ -378,7 +378,7 @@ QString forcesTable(Act& act, const QString& relative)
     EXPECT_TRUE(QDir().mkpath(QFileInfo(table).path()));
     act.plant(table);
     EXPECT_FALSE(p.scene->calculateForcesForCloud(nullptr, p.cloud, table, 0.05f));
-    act.expect("Calculate forces for cloud of gaps: Cannot write " + table);
+    act.expect("Calculate forces for cloud of gaps: Cannot write \"" + table + "\"");
     act.expect(table + ": " + act.projectRefusal());
     return boxes(p.host);
 }
@@ -409,8 +409,8 @@ QString derivedTables(Act& act)
     act.plant(zlAllGapsFileName(named));
     act.plant(zlAllNodesFileName(named));
     EXPECT_FALSE(zlSaveResultTables(*p.scene, named));
-    act.expect("Save data: Cannot write run_allGaps.dat: " + act.ownRefusal());
-    act.expect("Save data: Cannot write run_allNodes.dat: " + act.ownRefusal());
+    act.expect("Save data: Cannot write \"run_allGaps.dat\": " + act.ownRefusal());
+    act.expect("Save data: Cannot write \"run_allNodes.dat\": " + act.ownRefusal());
     act.expectOwnRefused(zlAllGapsFileName(named));
     act.expectOwnRefused(zlAllNodesFileName(named));
     EXPECT_FALSE(zlReadFileBytes(named).isEmpty()); // the table the user named is his to have

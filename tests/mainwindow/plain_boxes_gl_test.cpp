@@ -120,8 +120,8 @@ TEST_F(PlainBoxesGl, ErrorOpeningProjectShowsTheNameAsData)
     EXPECT_FALSE(window->onActionOpenProject(project));
     EXPECT_EQ(shown.title, "Error opening project");
     EXPECT_TRUE(shown.plain) << qPrintable(shown.texts.join('|'));
-    EXPECT_TRUE(shown.texts.contains("Read error: initial gap file " + projectDir + "/" + kShownGap +
-                                     " (no such file)"))
+    EXPECT_TRUE(shown.texts.contains("Read error: initial gap file \"" + projectDir + "/" + kShownGap +
+                                     "\" (no such file)"))
         << qPrintable(shown.texts.join('|'));
 }
 
@@ -174,7 +174,7 @@ TEST_F(PlainBoxesGl, TheWaitNamesAColleagueAsData)
 }
 
 // The log cannot be made where the temporary folder is a file: the window says so in one box, and
-// no more for the lines after.
+// no more for the lines after; the folder that cannot be made is named as the log's.
 TEST_F(PlainBoxesGl, ALogThatIsNotWrittenIsToldOnce)
 {
     const QString notAFolder = temp.path() + "/tmp";
@@ -193,7 +193,8 @@ TEST_F(PlainBoxesGl, ALogThatIsNotWrittenIsToldOnce)
     EXPECT_EQ(driver.seenTitles, QStringList{"Program log"});
     EXPECT_TRUE(shown.plain);
     ASSERT_EQ(shown.texts.size(), 1) << qPrintable(shown.texts.join('|'));
-    EXPECT_TRUE(shown.texts.first().startsWith("the program log " + notAFolder + "/zelt_simulator_"));
-    EXPECT_TRUE(shown.texts.first().endsWith(" is not written: Not a directory"))
+    EXPECT_TRUE(shown.texts.first().startsWith("the program log \"" + notAFolder + "/zelt_simulator_"));
+    EXPECT_TRUE(
+        shown.texts.first().endsWith("\" is not written: its folder cannot be made (Not a directory)"))
         << qPrintable(shown.texts.first());
 }

@@ -53,26 +53,26 @@ TEST(XyzPoints, RecordsWordsAndRefusals)
          "1,2,3\n4 5 6\n",
          {},
          {},
-         "line 1 of p.xyz: a point has three coordinates, its name before them where it has one"},
+         "line 1 of \"p.xyz\": a point has three coordinates, its name before them where it has one"},
         {"a short record",
          "1 2 3\n4 5\n7 8 9\n",
          {},
          {},
-         "line 2 of p.xyz: a point has three coordinates, its name before them where it has one"},
+         "line 2 of \"p.xyz\": a point has three coordinates, its name before them where it has one"},
         {"cut at half",
          QByteArray("P1 0 0 1\nP2 5 0 1\n").left(13),
          {},
          {},
-         "line 2 of p.xyz: a point has three coordinates, its name before them where it has one"},
-        {"no number", "x y z\n", {}, {}, "line 1 of p.xyz, field X: \"x\" is not a number"},
-        {"nan", "1 2 3\nP 1 nan 3\n", {}, {}, "line 2 of p.xyz, field Y: \"nan\" is not a finite number"},
-        {"inf", "1 2 inf\n", {}, {}, "line 1 of p.xyz, field Z: \"inf\" is not a finite number"},
+         "line 2 of \"p.xyz\": a point has three coordinates, its name before them where it has one"},
+        {"no number", "x y z\n", {}, {}, "line 1 of \"p.xyz\", field X: \"x\" is not a number"},
+        {"nan", "1 2 3\nP 1 nan 3\n", {}, {}, "line 2 of \"p.xyz\", field Y: \"nan\" is not a finite number"},
+        {"inf", "1 2 inf\n", {}, {}, "line 1 of \"p.xyz\", field Z: \"inf\" is not a finite number"},
         {"1e999",
          "1e999 2 3\n",
          {},
          {},
-         "line 1 of p.xyz, field X: \"1e999\" is beyond the range of a float"},
-        {"junk", "~!@ #$% ^&*\n", {}, {}, "line 1 of p.xyz, field X: \"~!@\" is not a number"},
+         "line 1 of \"p.xyz\", field X: \"1e999\" is beyond the range of a float"},
+        {"junk", "~!@ #$% ^&*\n", {}, {}, "line 1 of \"p.xyz\", field X: \"~!@\" is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +150,8 @@ TEST_F(PointActions, ProjectionsFileIsNoPointsFile)
     host->fileAnswers.enqueue(projections);
     QMetaObject::invokeMethod(window.get(), "onActionLoadPoints");
     ASSERT_EQ(host->messages.size(), 1);
-    EXPECT_EQ(host->messages.at(0).text, "Points cannot be read from the projections file " + projections);
+    EXPECT_EQ(host->messages.at(0).text,
+              "Points cannot be read from the projections file \"" + projections + "\"");
     EXPECT_EQ(zlReadFileBytes(projections), "P 1 1 1\n");
     EXPECT_EQ(scene().cfemModel->inputPoints.size(), 1u) << "the model is left as it was";
 }
@@ -172,13 +173,13 @@ TEST_F(PointActions, WithoutModelOrFileNothingHappens)
     const struct {
         const char* file;
         QString said;
-    } rows[] = {{"missing.xyz", "Read CFEM / Cannot read missing.xyz: no such file"},
-                {"pipe.xyz", "Read CFEM / Cannot read pipe.xyz: it is a pipe, not a regular file"},
-                {"empty.xyz", "Read CFEM / No point read from empty.xyz"},
-                {"nul.xyz",
-                 "Read CFEM / Cannot read nul.xyz: line 2 of " + nul + " holds a zero byte: it is no text"},
-                {"nan.xyz", "Read CFEM / Cannot read nan.xyz: line 2 of " + nan +
-                                ", field Y: \"nan\" is not a finite number"}};
+    } rows[] = {{"missing.xyz", "Read CFEM / Cannot read \"missing.xyz\": no such file"},
+                {"pipe.xyz", "Read CFEM / Cannot read \"pipe.xyz\": it is a pipe, not a regular file"},
+                {"empty.xyz", "Read CFEM / No point read from \"empty.xyz\""},
+                {"nul.xyz", "Read CFEM / Cannot read \"nul.xyz\": line 2 of \"" + nul +
+                                "\" holds a zero byte: it is no text"},
+                {"nan.xyz", "Read CFEM / Cannot read \"nan.xyz\": line 2 of \"" + nan +
+                                "\", field Y: \"nan\" is not a finite number"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
         host->messages.clear();
@@ -211,7 +212,7 @@ TEST_F(PointActions, GridNameKeptAlsoWhenItFails)
     window->onActionLoadGrid();
     ASSERT_EQ(host->messages.size(), 1);
     EXPECT_EQ(host->messages.at(0).title, "Can't load coordinate grid");
-    EXPECT_EQ(host->messages.at(0).text, "Error while reading none.dat");
+    EXPECT_EQ(host->messages.at(0).text, "Error while reading \"none.dat\"");
     EXPECT_EQ(scene().project.coordinateGridFile, bad);
 }
 

@@ -1,8 +1,13 @@
 // The zelt program run as a process: its exit codes and what it says on standard error.
+#include "child_process.h"
 #include "examples/example_project.h"
+#include "foundation/app_settings.h"
 #include "mainwindow/application_main.h"
+#include "mainwindow/settings_keys.h"
 #include "other_user.h"
 #include "program_run.h"
+#include "qt_print.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +15,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,14 +50,14 @@ TEST(Program, ExitCodes)
 
     const zlProgramRun missing = zlRunProgram({"-open=no_such_commands.txt", "-open=cmd.txt"}, home.path());
     EXPECT_EQ(missing.code, 2);
-    EXPECT_TRUE(missing.errors.contains("Cannot open command file no_such_commands.txt (no such file)\n"))
+    EXPECT_TRUE(missing.errors.contains("Cannot open command file \"no_such_commands.txt\" (no such file)\n"))
         << missing.errors.toStdString();
     // The same line is in the program log of the run, in the temporary folder.
     bool logged = false;
     for (const QFileInfo& log : QDir(home.path() + "/zelt").entryInfoList({"zelt_simulator_*.log"})) {
         QFile f(log.filePath());
         if (f.open(QIODevice::ReadOnly) &&
-            f.readAll().contains("Cannot open command file no_such_commands.txt (no such file)\r\n"))
+            f.readAll().contains("Cannot open command file \"no_such_commands.txt\" (no such file)\r\n"))
             logged = true;
     }
     EXPECT_TRUE(logged);
@@ -59,14 +66,14 @@ TEST(Program, ExitCodes)
     const zlProgramRun bare = zlRunProgram({"example.zlt"}, home.path());
     EXPECT_EQ(bare.code, 0);
     EXPECT_TRUE(
-        bare.errors.contains("Argument 1 (example.zlt) ignored: the program runs command files, given "
+        bare.errors.contains("Argument 1 (\"example.zlt\") ignored: the program runs command files, given "
                              "as -open=<command file>"))
         << bare.errors.toStdString();
 
     const zlProgramRun failed = zlRunProgram({"-open=failing.txt"}, home.path());
     EXPECT_EQ(failed.code, 1);
     EXPECT_TRUE(failed.errors.contains("Error opening project")) << failed.errors.toStdString();
-    EXPECT_TRUE(failed.errors.contains("Unknown command -frobnicate at line 2 of failing.txt"));
+    EXPECT_TRUE(failed.errors.contains("Unknown command \"-frobnicate\" at line 2 of \"failing.txt\""));
 }
 
 // A file given as the command file that holds no command (a project file, a fastening file, a
@@ -90,10 +97,11 @@ TEST(Program, AFileThatIsNoCommandFileFailsTheRun)
         EXPECT_EQ(run.code, 2);
         // A binary file holds zero bytes, which no text holds: it is refused as every text input.
         const std::string said = QString(name).endsWith(".bnr")
-                                     ? "Cannot open command file " + file.toStdString() + " (line 1 of " +
-                                           file.toStdString() + " holds a zero byte: it is no text)\n"
-                                     : "Not a command file: " + file.toStdString() +
-                                           " (a command file holds lines -load=<project>, "
+                                     ? "Cannot open command file \"" + file.toStdString() +
+                                           "\" (line 1 of \"" + file.toStdString() +
+                                           "\" holds a zero byte: it is no text)\n"
+                                     : "Not a command file: \"" + file.toStdString() +
+                                           "\" (a command file holds lines -load=<project>, "
                                            "-install=<fastening file> or -save=<output file>)\n";
         EXPECT_EQ(run.errors.toStdString(), said);
         EXPECT_FALSE(QFile::exists(home.path() + "/out.dat"));
@@ -231,9 +239,10 @@ TEST(Program, ReadOnlyProjectComputesAndExitsZero)
         {"load.txt", 0, {}},
         {"tables.txt",
          1,
-         {"Save data: Cannot write results.txt: " + QString::fromLocal8Bit(std::strerror(EACCES)),
-          "Save data: Cannot write results_allGaps.dat: " + QString::fromLocal8Bit(std::strerror(EACCES)),
-          "Save data: Cannot write results_allNodes.dat: " + QString::fromLocal8Bit(std::strerror(EACCES))}},
+         {"Save data: Cannot write \"results.txt\": " + QString::fromLocal8Bit(std::strerror(EACCES)),
+          "Save data: Cannot write \"results_allGaps.dat\": " + QString::fromLocal8Bit(std::strerror(EACCES)),
+          "Save data: Cannot write \"results_allNodes.dat\": " +
+              QString::fromLocal8Bit(std::strerror(EACCES))}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.commands);
@@ -265,8 +274,8 @@ TEST(Program, ReadOnlyProjectComputesAndExitsZero)
                 (line.contains("not written") || line.contains("cannot be written") ||
                  line.contains(QString::fromLocal8Bit(std::strerror(EACCES)))))
                 unwritten << line;
-        EXPECT_EQ(unwritten, QStringList{"Calculation: the gap files are not written: the folder " +
-                                         projectDir + "/calc_gap is read-only"})
+        EXPECT_EQ(unwritten, QStringList{"Calculation: the gap files are not written: the folder \"" +
+                                         projectDir + "/calc_gap\" is read-only"})
             << qPrintable(run);
     }
     // The refused table is nowhere.
@@ -366,9 +375,93 @@ TEST(Program, AReceivedProjectsNamesReachTheTerminalEscaped)
     EXPECT_EQ(run.code, 1) << run.errors.toStdString();
     EXPECT_FALSE(run.errors.contains(QChar(0x1b)) || run.errors.contains(QChar(0x07)))
         << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.contains("Error opening project: Read error: initial gap file " + folder +
-                                    "/\\x1b]2;OWNED\\x07\\x1b[2K\\x1b[1A<b></b>gap.dat<!-- (no such file)\n"))
+    EXPECT_TRUE(
+        run.errors.contains("Error opening project: Read error: initial gap file \"" + folder +
+                            "/\\x1b]2;OWNED\\x07\\x1b[2K\\x1b[1A<b></b>gap.dat<!--\" (no such file)\n"))
         << run.errors.toStdString();
+}
+
+// What a command file or an argument holds reaches the terminal as data: a key that sets the
+// terminal's title, a name with a line feed, each quoted on its one line, every control character
+// escaped.
+TEST(Program, ACommandFilesWordsReachTheTerminalEscaped)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    zlWriteFileBytes(home.path() + "/cmd.txt", "-\x1b]2;PWN\x07=x\r\n");
+    const struct {
+        const char* what;
+        QStringList arguments;
+        int code;
+        QString said; // the whole of standard error
+    } rows[] = {
+        {"a line of the command file",
+         {"-open=cmd.txt"},
+         1,
+         "Unknown command \"-\\x1b]2;PWN\\x07\" at line 1 of \"cmd.txt\"\n"},
+        {"an argument",
+         {QString::fromLatin1("-\x1b]0;x\x07\x9b")},
+         1,
+         "Unknown command \"-\\x1b]0;x\\x07\\x9b\" in argument 1\n"},
+        {"a command file named with a line feed and a mark of direction",
+         {QStringLiteral("-open=a\nb") + QChar(0x202e) + QStringLiteral("txt.exe")},
+         2,
+         "Cannot open command file \"a\\nb\\u202etxt.exe\" (no such file)\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const zlProgramRun run = zlRunProgram(row.arguments, home.path());
+        EXPECT_EQ(run.code, row.code);
+        EXPECT_EQ(run.errors, row.said);
+    }
+}
+
+// A temporary folder that cannot be made (below a file here; below the root, or in a home of
+// another user's, elsewhere) is said once on standard error: no log is written.
+TEST(Program, ATemporaryFolderThatCannotBeMadeIsSaidOnce)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    zlWriteFileBytes(home.path() + "/a-file", "in the way");
+    const QString temp = home.path() + "/a-file/zelt";
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Murvex"));
+    zlWriteFileBytes(home.path() + "/config/Murvex/zelt_QMZ.conf",
+                     "[General]\nTemp%20path=" + QFile::encodeName(temp) + "\n");
+    zlWriteFileBytes(home.path() + "/cmd.txt", "-frobnicate=x\r\n");
+    const zlProgramRun run = zlRunProgram({"-open=cmd.txt"}, home.path());
+    EXPECT_EQ(run.code, 1);
+    const QStringList lines = run.errors.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run.errors.toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith("zelt: the program log \"" + temp + "/zelt_simulator_"))
+        << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(0).endsWith(".log\" is not written: its folder cannot be made (Not a directory)"))
+        << lines.at(0).toStdString();
+    EXPECT_EQ(lines.at(1), "Unknown command \"-frobnicate\" at line 1 of \"cmd.txt\"");
+}
+
+// Started with no HOME, the program takes the home folder of the user's account: the temporary
+// folder is named after it, never after the root.
+TEST(Program, WithNoHomeTheAccountsHomeIsTaken)
+{
+    const struct passwd* account = ::getpwuid(::geteuid());
+    if (!account || !account->pw_dir || !*account->pw_dir)
+        GTEST_SKIP() << "the test's user has no account with a home folder";
+    const QString home = QFile::decodeName(account->pw_dir);
+    QTemporaryDir dir;
+    const QString said = dir.filePath("said");
+    const int status = zlRunInChild([&] {
+        qunsetenv("HOME");
+        zlAppSettings()->setValue("Temp path", QString());
+        const QString before = zlSettingTempPath();
+        const bool set = zlSetHomeFolder();
+        zlWriteFileBytes(
+            said,
+            (before + '\n' + QString::fromLocal8Bit(qgetenv("HOME")) + '\n' + QDir::homePath()).toUtf8());
+        return set ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(said)),
+              QDir(home).filePath("zelt") + '\n' + home + '\n' + QDir::cleanPath(home));
 }
 
 // Batch runs on a 10 x 10 example whose inputs were spoiled: a command file that is no regular
@@ -416,22 +509,22 @@ TEST(Program, SpoiledBatchInputsAreRefused)
         bool saved;   // whether the tables were written
     } rows[] = {
         {"hole list of junk", load + "-install=" + QFile::encodeName(path) + "junk.slv\n" + save, "cmd.txt",
-         1, "Load fastenings: No fastener read from junk.slv", true},
+         1, "Load fastenings: No fastener read from \"junk.slv\"", true},
         {"fixture file of no fixture", load + "-install=" + QFile::encodeName(path) + "none.dat\n" + save,
-         "cmd.txt", 1, "Load fastenings: No fixture read from none.dat", true},
+         "cmd.txt", 1, "Load fastenings: No fixture read from \"none.dat\"", true},
         {"command file that is a pipe", "", "pipe.txt", 2,
-         "Cannot open command file " + path + "pipe.txt (it is a pipe, not a regular file)", false},
+         "Cannot open command file \"" + path + "pipe.txt\" (it is a pipe, not a regular file)", false},
         {"command file that is a device", "", "/dev/zero", 2,
-         "Cannot open command file /dev/zero (it is a device, not a regular file)", false},
+         "Cannot open command file \"/dev/zero\" (it is a device, not a regular file)", false},
         {"command file of 2 GiB", "", "huge.txt", 2,
-         "Cannot open command file " + path + "huge.txt (it is larger than 268435456 bytes)", false},
+         "Cannot open command file \"" + path + "huge.txt\" (it is larger than 268435456 bytes)", false},
         {"a zero byte in a command line", load + QByteArray("-save=out\0.dat\n", 15), "cmd.txt", 2,
-         "Cannot open command file " + path + "cmd.txt (line 2 of " + path +
-             "cmd.txt holds a zero byte: it is no text)",
+         "Cannot open command file \"" + path + "cmd.txt\" (line 2 of \"" + path +
+             "cmd.txt\" holds a zero byte: it is no text)",
          false},
         {"empty command file", "", "cmd.txt", 2,
-         "The command file " + path +
-             "cmd.txt is empty (a command file holds lines -load=<project>, -install=<fastening file> or "
+         "The command file \"" + path +
+             "cmd.txt\" is empty (a command file holds lines -load=<project>, -install=<fastening file> or "
              "-save=<output file>)",
          false},
     };

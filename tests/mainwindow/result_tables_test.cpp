@@ -160,9 +160,9 @@ TEST_F(ResultTables, AnAppendThatDoesNotFitIsTakenBack)
     for (const auto& m : p.host.messages)
         texts << m.text;
     const QString tooLarge = ": " + QString::fromLocal8Bit(std::strerror(EFBIG));
-    EXPECT_EQ(texts, QStringList({"Cannot write results.dat" + tooLarge,
-                                  "Cannot write results_allGaps.dat" + tooLarge,
-                                  "Cannot write results_allNodes.dat" + tooLarge}));
+    EXPECT_EQ(texts, QStringList({"Cannot write \"results.dat\"" + tooLarge,
+                                  "Cannot write \"results_allGaps.dat\"" + tooLarge,
+                                  "Cannot write \"results_allNodes.dat\"" + tooLarge}));
 }
 
 TEST_F(ResultTables, SideFileNames)
@@ -197,7 +197,7 @@ TEST_F(ResultTables, ATableThatCannotBeWrittenIsReportedAndTheOthersAreWritten)
     ASSERT_EQ(p.host.messages.size(), 1);
     EXPECT_EQ(p.host.messages.at(0).title, "Save data");
     EXPECT_EQ(p.host.messages.at(0).text,
-              "Cannot write blocked.dat: " + QString::fromLocal8Bit(std::strerror(EISDIR)));
+              "Cannot write \"blocked.dat\": " + QString::fromLocal8Bit(std::strerror(EISDIR)));
     EXPECT_EQ(zlReadFileBytes(p.path("blocked_allGaps.dat")), kGaps);
     EXPECT_EQ(zlReadFileBytes(p.path("blocked_allNodes.dat")), kNodes);
 
@@ -207,8 +207,9 @@ TEST_F(ResultTables, ATableThatCannotBeWrittenIsReportedAndTheOthersAreWritten)
     for (const auto& m : p.host.messages)
         texts << m.text;
     const QString missing = ": " + QString::fromLocal8Bit(std::strerror(ENOENT));
-    EXPECT_EQ(texts, QStringList({"Cannot write run.dat" + missing, "Cannot write run_allGaps.dat" + missing,
-                                  "Cannot write run_allNodes.dat" + missing}));
+    EXPECT_EQ(texts,
+              QStringList({"Cannot write \"run.dat\"" + missing, "Cannot write \"run_allGaps.dat\"" + missing,
+                           "Cannot write \"run_allNodes.dat\"" + missing}));
 }
 
 // A save never appends to a file the open project reads, however the name reaches it; none of the
@@ -236,7 +237,8 @@ TEST_F(ResultTables, FilesOfTheOpenProjectAreRefused)
         EXPECT_FALSE(zlSaveResultTables(*p.scene, named));
         ASSERT_EQ(p.host.messages.size(), 1);
         EXPECT_EQ(p.host.messages.at(0).title, "Save data");
-        EXPECT_EQ(p.host.messages.at(0).text, "Cannot write " + named + ": it is a file of the open project");
+        EXPECT_EQ(p.host.messages.at(0).text,
+                  "Cannot write \"" + named + "\": it is a file of the open project");
         EXPECT_EQ(zlReadFileBytes(named), before);
         EXPECT_FALSE(QFile::exists(zlAllGapsFileName(named)));
         EXPECT_FALSE(QFile::exists(zlAllNodesFileName(named)));

@@ -210,8 +210,8 @@ TEST_F(RunLockGl, RunOverSamplesShowsAStopDisplayThatEndsItAtTheNextSample)
     EXPECT_EQ(host->messages.first().text,
               "Interrupted by user: 2 of 3 samples done\r\n"
               "Samples computed: 0, failed: 2\r\n"
-              "s1.bin: no result was computed\r\n"
-              "s2.bin: no result was computed\r\n"
+              "\"s1.bin\": no result was computed\r\n"
+              "\"s2.bin\": no result was computed\r\n"
               "No table of mean and maximum forces is written.\r\n"
               "Nothing else is written: the files of the run before stay as they were.");
     EXPECT_FALSE(QFileInfo::exists(projectDir + "/forces.txt"));

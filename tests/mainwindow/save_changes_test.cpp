@@ -236,13 +236,14 @@ class SaveChangesTest : public zlWindowTest
 
 TEST_F(SaveChangesTest, AskedFirstOnlyForAChangedProjectAndEachAnswerDoesWhatItSays)
 {
-    const QString ask = "ask Save project / Save changes to example.zlt in %1?";
+    const QString ask = "ask Save project / Save changes to \"example.zlt\" in \"%1\"?";
     const QString openDialog = "open dialog Open Project File...";
-    const QString readOnly = "box Cannot save project / Cannot write one of the project files "
-                             "%1/example_fixinst.dat (the folder %1 is read-only: use Save As to save "
-                             "the project elsewhere)";
+    const QString readOnly =
+        "box Cannot save project / Cannot write one of the project files "
+        "\"%1/example_fixinst.dat\" (the folder \"%1\" is read-only: use Save As to save "
+        "the project elsewhere)";
     const QString blocked = "box Cannot save project / Cannot write one of the project files "
-                            "%1/example_stages.bin (Is a directory)";
+                            "\"%1/example_stages.bin\" (Is a directory)";
     const QStringList otherOpen = {"project other.zlt", "fasteners 5", "as its files"};
     const QStringList keptFive = {"project example.zlt", "fasteners 5", "differs from its files"};
     const QStringList keptTwo = {"project example.zlt", "fasteners 2", "differs from its files"};

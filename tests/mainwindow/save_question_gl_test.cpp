@@ -118,7 +118,7 @@ TEST_F(SaveQuestionGl, ReplaceTheirSaveAsksWithCancelTheDefault)
         {"Cancel", "Cancel", zlWinMain::REPLACE_CANCEL},
         {"Escape", nullptr, zlWinMain::REPLACE_CANCEL},
     };
-    const QString why = "/data/wing/example.zlt was saved by alice at 10:41 since you opened it";
+    const QString why = "\"/data/wing/example.zlt\" was saved by alice at 10:41 since you opened it";
     // The window asks as the host, as it does in a run.
     host.reset();
     zlSetHost(window.get());

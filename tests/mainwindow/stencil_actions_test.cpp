@@ -157,7 +157,7 @@ TEST_F(StencilActions, StencilFilesByPartPair)
     ASSERT_TRUE(QDir().mkpath(p.path("blocked_2_3.stg")));
     p.host.fileAnswers.enqueue(p.path("blocked"));
     EXPECT_FALSE(zlSaveGapStencilByDialog(*p.scene, p.path(QString())));
-    EXPECT_EQ(messages(), QStringList({"Save Current stencil... / Cannot write blocked_2_3.stg: " +
+    EXPECT_EQ(messages(), QStringList({"Save Current stencil... / Cannot write \"blocked_2_3.stg\": " +
                                        QString::fromLocal8Bit(std::strerror(EISDIR))}));
     EXPECT_EQ(zlReadFileBytes(p.path("blocked_0_1.stg")), zlReadFileBytes(p.path("stencil_0_1.stg")));
 }
@@ -168,10 +168,10 @@ TEST_F(StencilActions, FailingStencilReadsAccumulateTheirBlocks)
     p.host.fileListAnswers.enqueue({p.path("a.stg"), p.path("b.stg")});
     int rebuilds = 0;
     zlResetGapWithStencilByDialog(*p.scene, folder, [&rebuilds] { ++rebuilds; });
-    const QString first = folder + "\r\nCan't open file : \r\na.stg\r\n";
+    const QString first = folder + "\r\nCan't open file : \r\n\"a.stg\"\r\n";
     EXPECT_EQ(messages(),
               QStringList({"Error reading stg file / " + first,
-                           "Error reading stg file / " + first + "\r\nCan't open file : \r\nb.stg\r\n"}));
+                           "Error reading stg file / " + first + "\r\nCan't open file : \r\n\"b.stg\"\r\n"}));
     EXPECT_EQ(rebuilds, 0);
 }
 
@@ -184,8 +184,8 @@ TEST_F(StencilActions, AStencilOfNothingIsTold)
     p.host.fileListAnswers.enqueue({p.path("empty.stg"), p.path("head.stg")});
     int rebuilds = 0;
     zlResetGapWithStencilByDialog(*p.scene, p.path(QString()), [&rebuilds] { ++rebuilds; });
-    EXPECT_EQ(messages(), QStringList({"Error reading stg file / No stencil read from empty.stg",
-                                       "Error reading stg file / No stencil read from head.stg"}));
+    EXPECT_EQ(messages(), QStringList({"Error reading stg file / No stencil read from \"empty.stg\"",
+                                       "Error reading stg file / No stencil read from \"head.stg\""}));
     EXPECT_EQ(rebuilds, 0);
 }
 

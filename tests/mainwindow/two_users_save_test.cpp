@@ -175,7 +175,7 @@ TEST_F(TwoUsersSave, TheOthersSaveIsKeptUntilTheUserSaysOtherwise)
     host->answers.enqueue(true); // "Save project": Yes; the question that follows takes its default
     EXPECT_FALSE(window->onActionSaveProject());
     EXPECT_EQ(theOtherEnded(), 0);
-    const QString why = path + " was saved by " + zlTestUserName(::geteuid()) + " at " +
+    const QString why = "\"" + path + "\" was saved by " + zlTestUserName(::geteuid()) + " at " +
                         QFileInfo(path).lastModified().toString("HH:mm") + " since you opened it";
     // His save was waited for, not taken for an interrupted one.
     ASSERT_EQ(host->waitedFor.size(), 1);

@@ -653,7 +653,7 @@ TEST_F(WinDisplay, CameraFilesGetTheCamSuffixAndAreWrittenByTheCamera)
     ASSERT_EQ(host->messages.size(), 1);
     EXPECT_EQ(host->messages.at(0).title, "Save camera");
     EXPECT_EQ(host->messages.at(0).text,
-              "Cannot write view.cam: " + QString::fromLocal8Bit(std::strerror(ENOENT)));
+              "Cannot write \"view.cam\": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 TEST_F(WinDisplay, LoadingACameraFileAsksForOldFilesAndSetsTheProjection)
@@ -724,12 +724,12 @@ TEST_F(WinDisplay, LoadingACameraFileAsksForOldFilesAndSetsTheProjection)
     const struct {
         const char* name;
         QString said;
-    } rows[] = {{"missing.cam", "Cannot read missing.cam: no such file"},
-                {"pipe.cam", "Cannot read pipe.cam: it is a pipe, not a regular file"},
-                {"short.cam", "short.cam" + notACamera},
-                {"long.cam", "long.cam" + notACamera},
-                {"nan.cam", "nan.cam" + notACamera},
-                {"empty.cam", "empty.cam" + notACamera}};
+    } rows[] = {{"missing.cam", "Cannot read \"missing.cam\": no such file"},
+                {"pipe.cam", "Cannot read \"pipe.cam\": it is a pipe, not a regular file"},
+                {"short.cam", "\"short.cam\"" + notACamera},
+                {"long.cam", "\"long.cam\"" + notACamera},
+                {"nan.cam", "\"nan.cam\"" + notACamera},
+                {"empty.cam", "\"empty.cam\"" + notACamera}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         host->messages.clear();

@@ -133,18 +133,18 @@ TEST_F(WinFastenings, InstallLinesThatFailSayWhy)
         bool ok;
         QString said;
     } cases[] = {
-        {"missing.slv", false, "Load fastenings / Cannot read missing.slv: no such file"},
-        {"fix.dat", false, "Load fastenings / Cannot read fix.dat: it is a pipe, not a regular file"},
+        {"missing.slv", false, "Load fastenings / Cannot read \"missing.slv\": no such file"},
+        {"fix.dat", false, "Load fastenings / Cannot read \"fix.dat\": it is a pipe, not a regular file"},
         {"stop.slv", false,
-         "Load fastenings / A default fastener of a hole in stop.slv is not in the fastening library"},
+         "Load fastenings / A default fastener of a hole in \"stop.slv\" is not in the fastening library"},
         {"broken.dat", false,
-         "Load fastenings / Cannot read the fixtures of broken.dat: line 2 of " + path("broken.dat") +
-             ": record 1 of 1 is no fixture of a stage"},
-        {"junk.slv", false, "Load fastenings / No fastener read from junk.slv"},
-        {"empty.slv", false, "Load fastenings / No fastener read from empty.slv"},
-        {"numbers.slv", false, "Load fastenings / No fastener read from numbers.slv"},
-        {"other.slv", false, "Load fastenings / No fastener read from other.slv"},
-        {"none.dat", false, "Load fastenings / No fixture read from none.dat"},
+         "Load fastenings / Cannot read the fixtures of \"broken.dat\": line 2 of \"" + path("broken.dat") +
+             "\": record 1 of 1 is no fixture of a stage"},
+        {"junk.slv", false, "Load fastenings / No fastener read from \"junk.slv\""},
+        {"empty.slv", false, "Load fastenings / No fastener read from \"empty.slv\""},
+        {"numbers.slv", false, "Load fastenings / No fastener read from \"numbers.slv\""},
+        {"other.slv", false, "Load fastenings / No fastener read from \"other.slv\""},
+        {"none.dat", false, "Load fastenings / No fixture read from \"none.dat\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

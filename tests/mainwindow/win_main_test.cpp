@@ -287,7 +287,7 @@ TEST_F(WinMainTest, RecentEntriesToldApartWithoutDuplicates)
         EXPECT_TRUE(a->isVisible());
         EXPECT_EQ(a->text(), entries[i].text);
         EXPECT_EQ(a->data().toString(), entries[i].path);
-        EXPECT_EQ(a->toolTip(), entries[i].path);
+        EXPECT_EQ(a->toolTip(), "\"" + entries[i].path + "\"");
     }
 }
 

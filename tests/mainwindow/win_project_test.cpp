@@ -420,7 +420,7 @@ TEST_F(WinProjectTest, FailureBoxesByRoadAndCode)
             break;
         }
 
-        const QString text = *c.text ? QString(c.text) : "Cannot open file " + file + " (no such file)";
+        const QString text = *c.text ? QString(c.text) : "Cannot open file \"" + file + "\" (no such file)";
         EXPECT_EQ(messageLines(), QStringList{QString(c.title) + " / " + text});
         // The journal failure leaves the new scene installed; the others leave no project.
         EXPECT_EQ(window->scene() != nullptr, c.failure == JOURNAL);
@@ -451,20 +451,22 @@ TEST_F(WinProjectTest, FailureMessageNamesTheFileAtFault)
         const char* project; // the project file replaced by these bytes
         QString text;        // the message, with %1 the project folder
     } cases[] = {
-        {"part model", "plate1.stl", nullptr, nullptr, "Cannot open file %1/plate1.stl (no such file)"},
+        {"part model", "plate1.stl", nullptr, nullptr, "Cannot open file \"%1/plate1.stl\" (no such file)"},
         {"net structure", "example_netstruct0.txt", nullptr, nullptr,
-         "Cannot open file %1/example_netstruct0.txt (no such file)"},
+         "Cannot open file \"%1/example_netstruct0.txt\" (no such file)"},
         {"initial gaps", "example_initgap0.dat", nullptr, nullptr,
-         "Read error: initial gap file %1/example_initgap0.dat (no such file)"},
+         "Read error: initial gap file \"%1/example_initgap0.dat\" (no such file)"},
         {"rigidity", "rigidity_part0.bnr", nullptr, nullptr,
-         "Cannot open file %1/rigidity_part0.bnr (no such file)"},
+         "Cannot open file \"%1/rigidity_part0.bnr\" (no such file)"},
         {"fastener map", "example_fastmap.dat", nullptr, nullptr,
-         "Cannot open file %1/example_fastmap.dat (no such file)"},
+         "Cannot open file \"%1/example_fastmap.dat\" (no such file)"},
         {"project format", nullptr, nullptr,
          "NumParts 2 Plate0 plate0.stl Plate1 plate1.stl\r\nNetNumber 1\r\n",
-         "Invalid file format %1/example.zlt (line 2 of %1/example.zlt: wrong or unexpected \"NetNumber\" at "
+         "Invalid file format \"%1/example.zlt\" (line 2 of \"%1/example.zlt\": wrong or unexpected "
+         "\"NetNumber\" at "
          "word 7)"},
-        {"empty project file", nullptr, nullptr, "", "Cannot open file %1/example.zlt (the file is empty)"},
+        {"empty project file", nullptr, nullptr, "",
+         "Cannot open file \"%1/example.zlt\" (the file is empty)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -507,8 +509,10 @@ TEST_F(WinProjectTest, ScriptPathsAreCompletedWithTheCurrentFolder)
             EXPECT_TRUE(host->messages.isEmpty());
             EXPECT_EQ(window->scene()->projectFilePath, c.opened);
         } else {
-            EXPECT_EQ(messageLines(), QStringList{"Error opening project / Cannot open file " + c.opened +
-                                                  " (no such file)"});
+            // The name quoted, its backslash shown doubled.
+            EXPECT_EQ(messageLines(),
+                      QStringList{"Error opening project / Cannot open file \"" +
+                                  QString(c.opened).replace("\\", "\\\\") + "\" (no such file)"});
         }
     }
 }
@@ -724,7 +728,7 @@ TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
     EXPECT_FALSE(window->undoStack()->isClean());
     ASSERT_EQ(host->questions.size(), 1);
     EXPECT_EQ(host->questions.at(0).title, "Save project");
-    EXPECT_EQ(host->questions.at(0).text, "Save changes to example.zlt ?");
+    EXPECT_EQ(host->questions.at(0).text, "Save changes to \"example.zlt\" ?");
 
     // Yes, but the stage file cannot be written: the box, the edits stay.
     // The example names no stage file: a save writes the one named after the project.
@@ -733,8 +737,8 @@ TEST_F(WinProjectTest, SaveInPlaceAsksAndClearsTheEditsOnlyWhenSaved)
     ASSERT_TRUE(QDir().mkpath(blocker));
     host->answers.enqueue(true);
     EXPECT_FALSE(window->onActionSaveProject());
-    EXPECT_EQ(messageLines(), QStringList{"Cannot save project / Cannot write one of the project files " +
-                                          projectDir + "/example_stages.bin (Is a directory)"});
+    EXPECT_EQ(messageLines(), QStringList{"Cannot save project / Cannot write one of the project files \"" +
+                                          projectDir + "/example_stages.bin\" (Is a directory)"});
     EXPECT_FALSE(window->undoStack()->isClean());
     ASSERT_TRUE(QDir(blocker).removeRecursively());
 
@@ -831,8 +835,8 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
         host->messages.clear();
         EXPECT_FALSE(window->onActionOpenProject(other));
         EXPECT_EQ(messageLines(),
-                  QStringList{"Open project / The project " + other +
-                              " was not opened: " + locker.said(LOCK_EX) + cancelled +
+                  QStringList{"Open project / The project \"" + other +
+                              "\" was not opened: " + locker.said(LOCK_EX) + cancelled +
                               "; nothing was opened, and the work is as it was: open the project "
                               "again when it is done"});
     }
@@ -849,13 +853,14 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
         ASSERT_TRUE(locker.locked());
         host->messages.clear();
         EXPECT_FALSE(window->onActionOpenProject(other));
-        EXPECT_EQ(messageLines(),
-                  QStringList{
-                      "Open project / The project " + other + " was not opened: " + journal + ", a file of " +
-                      zlTestUserName(::geteuid()) + " at the name of the journal of " + other +
-                      ", is locked exclusively, as a save locks its journal, by " + locker.who() + cancelled +
-                      "; nothing was opened, and the work is as it was: open the project again when it "
-                      "is done"});
+        EXPECT_EQ(
+            messageLines(),
+            QStringList{"Open project / The project \"" + other + "\" was not opened: \"" + journal +
+                        "\", a file of " + zlTestUserName(::geteuid()) + " at the name of the journal of \"" +
+                        other + "\"" + ", is locked exclusively, as a save locks its journal, by " +
+                        locker.who() + cancelled +
+                        "; nothing was opened, and the work is as it was: open the project again when it "
+                        "is done"});
     }
     ASSERT_TRUE(QFile::remove(journal));
     ASSERT_EQ(window->scene(), open);
@@ -869,8 +874,8 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
         host->answers.enqueue(true); // "Save project": Yes
         EXPECT_FALSE(window->onActionSaveProject());
         EXPECT_EQ(messageLines(),
-                  QStringList{"Cannot save project / The project " + path +
-                              " was not saved: " + locker.said(LOCK_SH) + cancelled +
+                  QStringList{"Cannot save project / The project \"" + path +
+                              "\" was not saved: " + locker.said(LOCK_SH) + cancelled +
                               "; nothing was saved, and the work is as it was: save again when "
                               "it is done"});
     }
@@ -880,6 +885,71 @@ TEST_F(WinProjectTest, ACancelledWaitLeavesTheOpenProjectAsItWas)
     // With the lock let go, the same save goes through.
     host->answers.enqueue(true);
     EXPECT_TRUE(window->onActionSaveProject());
+}
+
+// A received project whose folder and file are named with a line feed, a terminal's title set and
+// a mark that turns the text after it around: the title shows the name escaped, and every box of
+// an open names the project quoted, on its one line, with nothing of the name taken as a command.
+TEST_F(WinProjectTest, ANameWithControlsIsQuotedInEveryBoxAndTheTitle)
+{
+    quiet();
+    const QString odd = QStringLiteral("a\nb\x1b]2;PWN\x07") + QChar(0x202e) + QStringLiteral("c");
+    // The same as a quoted name shows it.
+    const QString oddShown = QStringLiteral("a\\nb\\x1b]2;PWN\\x07\\u202ec");
+    const QString folder = temp.path() + "/" + odd;
+    QString failed;
+    ASSERT_TRUE(zlWriteExampleProject(zlTinyExampleOptions(), folder, &failed)) << failed.toStdString();
+    const QString project = folder + "/" + odd + ".zlt";
+    ASSERT_TRUE(QFile::rename(zlExampleProjectPath(zlTinyExampleOptions(), folder), project));
+    // The received project's folder is the one the user works in.
+    host->folder = folder;
+    const QString quoted = "\"" + temp.path() + "/" + oddShown + "/" + oddShown + ".zlt\"";
+    const QString cancelled = QStringLiteral(" (the wait was cancelled after 0.1 s)");
+    host->cancelWaitAfterMs = 100;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QStringList boxes;
+        QString title;
+    } rows[] = {
+        {"an open that fails",
+         [&] { window->onActionOpenProject(folder + "/missing.zlt"); },
+         {"Error opening project / Cannot open file \"" + temp.path() + "/" + oddShown +
+          "/missing.zlt\" (no such file)"},
+         "ZELT Simulator"},
+        {"an open whose wait is given up",
+         [&] {
+             const FolderLocker locker(folder, LOCK_EX);
+             ASSERT_TRUE(locker.locked());
+             window->onActionOpenProject(project);
+         },
+         {},
+         "ZELT Simulator"},
+        {"an open that goes through",
+         [&] { EXPECT_TRUE(window->onActionOpenProject(project)); },
+         {},
+         "ZELT Simulator: " + oddShown + ".zlt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        host->messages.clear();
+        row.act();
+        const QStringList boxes = messageLines();
+        if (row.boxes.isEmpty() && row.title == "ZELT Simulator") {
+            // The wait's words name its holder, whose words are tested elsewhere.
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(
+                boxes.first().startsWith("Open project / The project " + quoted + " was not opened: "))
+                << boxes.first().toStdString();
+            EXPECT_TRUE(boxes.first().contains(cancelled)) << boxes.first().toStdString();
+        } else {
+            EXPECT_EQ(boxes, row.boxes);
+        }
+        for (const QString& box : boxes)
+            for (const QChar c : {QChar('\n'), QChar(0x1b), QChar(0x07), QChar(0x202e)})
+                EXPECT_FALSE(box.contains(c)) << box.toStdString();
+        EXPECT_EQ(window->windowTitle(), row.title);
+    }
 }
 
 // A save in place refused by a folder the saver may not write names the folder and the way out;
@@ -900,10 +970,10 @@ TEST_F(WinProjectTest, SaveRefusedByAReadOnlyFolderSaysWhatToDo)
         QString text;
     } rows[] = {
         {"a folder the saver may only read", zlTEST_OWNER,
-         "Cannot save project / Cannot write one of the project files " + fixtures + " (the folder " +
-             projectDir + " is read-only: use Save As to save the project elsewhere)"},
+         "Cannot save project / Cannot write one of the project files \"" + fixtures + "\" (the folder \"" +
+             projectDir + "\" is read-only: use Save As to save the project elsewhere)"},
         {"a file the saver may only read in his own folder", zlTEST_SAVER,
-         "Cannot save project / Cannot write one of the project files " + fixtures + " (" +
+         "Cannot save project / Cannot write one of the project files \"" + fixtures + "\" (" +
              QString::fromLocal8Bit(std::strerror(EACCES)) + ")"},
     };
     for (const auto& row : rows) {
@@ -965,7 +1035,7 @@ TEST_F(WinProjectTest, OpenReportsAnExchangePointThatCannotBeProjected)
     zlWriteFileBytes(projectDir + "/cfem/cfem.dat", "POINTS = points.txt\r\nOUT = out.txt\r\n");
     zlWriteFileBytes(projectDir + "/cfem/points.txt", "Rib7 1 2 3\r\n");
     ASSERT_EQ(window->loadProject(path), 0);
-    EXPECT_EQ(messageLines(), QStringList{"Read CFEM / Point Rib7 cannot be projected"});
+    EXPECT_EQ(messageLines(), QStringList{"Read CFEM / Point \"Rib7\" cannot be projected"});
     EXPECT_EQ(host->messageKinds, QList<int>{zlMESSAGE_INFO});
 }
 
@@ -1077,11 +1147,11 @@ TEST_F(WinProjectTest, StatusLineAfterAReopenTellsTheComputedStage)
     empty.installFasteners = false;
     const QString path = writeExample(empty);
     ASSERT_TRUE(window->onActionOpenProject(path));
-    const QString computed = "Computed stage \"Initial stage\" of example.zlt";
+    const QString computed = "Computed stage \"Initial stage\" of \"example.zlt\"";
     EXPECT_EQ(window->statusLine()->text(), computed);
     host->answers.enqueue(true);
     ASSERT_TRUE(window->onActionSaveProject());
-    EXPECT_EQ(window->statusLine()->text(), "Saved example.zlt in " + projectDir);
+    EXPECT_EQ(window->statusLine()->text(), "Saved \"example.zlt\" in \"" + projectDir + "\"");
 
     struct Road {
         const char* what;
@@ -1098,7 +1168,7 @@ TEST_F(WinProjectTest, StatusLineAfterAReopenTellsTheComputedStage)
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.what);
-        window->statusLine()->setText("Saved example.zlt in " + projectDir);
+        window->statusLine()->setText("Saved \"example.zlt\" in \"" + projectDir + "\"");
         ASSERT_TRUE(road.open());
         EXPECT_FALSE(window->scene()->calculationNeeded);
         EXPECT_EQ(window->statusLine()->text(), computed);
@@ -1119,13 +1189,13 @@ TEST_F(WinProjectTest, SaveAsWritesACopyAndGoesOnWithTheProject)
     host->fileAnswers.enqueue(copyDir + "/copy.zlt");
     ASSERT_TRUE(window->onActionSaveProjectAs());
     EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");
-    EXPECT_EQ(window->statusLine()->text(), "Saved a copy as copy.zlt in " + copyDir);
+    EXPECT_EQ(window->statusLine()->text(), "Saved a copy as \"copy.zlt\" in \"" + copyDir + "\"");
     const QByteArray copied = zlReadFileBytes(copyDir + "/copy_fixinst.dat");
     ASSERT_FALSE(copied.isEmpty());
     window->undoStack()->push(new zlCommandAddFFEToSet({1}));
     host->answers.enqueue(true);
     ASSERT_TRUE(window->onActionSaveProject());
-    EXPECT_EQ(window->statusLine()->text(), "Saved example.zlt in " + projectDir);
+    EXPECT_EQ(window->statusLine()->text(), "Saved \"example.zlt\" in \"" + projectDir + "\"");
     EXPECT_EQ(zlReadFileBytes(copyDir + "/copy_fixinst.dat"), copied);
     ASSERT_EQ(window->loadProject(path), 0);
     EXPECT_EQ(window->scene()->fixtureCount(), 1);
@@ -1144,7 +1214,7 @@ TEST_F(WinProjectTest, CloseAsksAfterASaveAsAndDontSaveLeavesTheProjectAsItWas)
     const QByteArray fixtures = zlReadFileBytes(projectDir + "/example_fixinst.dat");
     const QString copyDir = temp.path() + "/copy";
     ASSERT_TRUE(QDir().mkpath(copyDir));
-    const QString question = "Save changes to example.zlt in " + projectDir + "?";
+    const QString question = "Save changes to \"example.zlt\" in \"" + projectDir + "\"?";
     struct Road {
         const char* what;
         std::function<void()> leave;
@@ -1174,7 +1244,7 @@ TEST_F(WinProjectTest, CloseAsksAfterASaveAsAndDontSaveLeavesTheProjectAsItWas)
         host->fileAnswers.enqueue(copyDir + "/sa.zlt");
         ASSERT_TRUE(window->onActionSaveProjectAs());
         EXPECT_EQ(window->windowTitle(), "ZELT Simulator: example.zlt");
-        EXPECT_EQ(window->statusLine()->text(), "Saved a copy as sa.zlt in " + copyDir);
+        EXPECT_EQ(window->statusLine()->text(), "Saved a copy as \"sa.zlt\" in \"" + copyDir + "\"");
         host->saveQuestions.clear();
         host->saveAnswers.enqueue(zlSAVE_ANSWER_DONT_SAVE);
         road.leave();

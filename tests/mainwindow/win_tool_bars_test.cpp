@@ -15,6 +15,7 @@
 #include "mainwindow/win_main.h"
 #include "modal_driver.h"
 #include "net_text_builder.h"
+#include "qt_print.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
 #include "test_files.h"
@@ -669,8 +670,8 @@ TEST_F(WinToolBars, StopBetweenTheFoldersToVerifySaysWhereTheirVerificationIs)
     EXPECT_EQ(host->messages[0].title, "Verify arrangement");
     EXPECT_EQ(host->messages[0].text,
               "Interrupted by user: 1 of 2 folders done\r\nThe verification of the folder "
-              "done is appended to " +
-                  gapsTest + "/__verify_INFO.txt and " + gapsTest + "/__verify_TABLE.txt.");
+              "done is appended to \"" +
+                  gapsTest + "/__verify_INFO.txt\" and \"" + gapsTest + "/__verify_TABLE.txt\".");
     const QString info = QString::fromLatin1(zlReadFileBytes(gapsTest + "/__verify_INFO.txt"));
     EXPECT_TRUE(info.contains(toVerify + "/A\r\n"));
     EXPECT_FALSE(info.contains(toVerify + "/b"));

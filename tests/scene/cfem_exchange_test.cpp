@@ -123,7 +123,7 @@ TEST(CfemExchange, BadMeshIsReported)
         const char* mesh;
         QString text; // %1 the exchange folder
     } cases[] = {
-        {"missing.bdf", "The file %1/missing.bdf cannot be read: no such file"},
+        {"missing.bdf", "The file \"%1/missing.bdf\" cannot be read: no such file"},
         {"points.txt", "Bad data"},
     };
     for (const auto& c : cases) {
@@ -202,12 +202,13 @@ TEST(CfemExchange, ListingReadBack)
         QByteArray line; // of grid 101, the fourth of the listing
         QString why;     // %1 the listing
     } spoiled[] = {
-        {"nan", " 101      G 9 8 nan 6 0 0\n", "line 4 of %1, field T3: \"nan\" is not a finite number"},
-        {"inf", " 101      G 9 8 7 -inf 0 0\n", "line 4 of %1, field R1: \"-inf\" is not a finite number"},
+        {"nan", " 101      G 9 8 nan 6 0 0\n", "line 4 of \"%1\", field T3: \"nan\" is not a finite number"},
+        {"inf", " 101      G 9 8 7 -inf 0 0\n",
+         "line 4 of \"%1\", field R1: \"-inf\" is not a finite number"},
         {"1e999", " 101      G 1e999 8 7 6 0 0\n",
-         "line 4 of %1, field T1: \"1e999\" is beyond the range of a float"},
+         "line 4 of \"%1\", field T1: \"1e999\" is beyond the range of a float"},
         {"zero byte", QByteArray(" 101      G 9 8 7 6 0 \0\n", 24),
-         "line 4 of %1 holds a zero byte: it is no text"},
+         "line 4 of \"%1\" holds a zero byte: it is no text"},
     };
     for (const auto& c : spoiled) {
         SCOPED_TRACE(c.what);
@@ -281,7 +282,7 @@ TEST(CfemExchange, FailuresOfTheRunAreReported)
         {"crash", 3, "crash", 103, "Nastran returns general error"},
         // %1 the exchange folder: the log names the listing the run left out and why.
         {"no listing", 3, "nolisting", 104,
-         "Cannot  read Nastran results: %1/master_contact.f06: no such file"},
+         "Cannot  read Nastran results: \"%1/master_contact.f06\": no such file"},
     };
     for (const Case& c : cases) {
         CfemScene s;

@@ -104,7 +104,8 @@ TEST(CfemInputs, AnInputOfTheExchangeFolderThatCannotBeReadIsNamedWithItsReason)
             EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(result)),
                       QString::number(c.returned) + ' ' + QString::number(c.modelKept) + ' ' +
                           QString::number(meshRead) + ' ' + QString::number(c.pointsKept) + '\n' +
-                          "Read CFEM / The file " + odd + " cannot be read: " + zlOddInputReason(kind, odd));
+                          "Read CFEM / The file \"" + odd +
+                          "\" cannot be read: " + zlOddInputReason(kind, odd));
             zlRemoveOddInput(odd);
         }
     }
@@ -130,8 +131,8 @@ TEST(CfemInputs, APointThatIsNoFiniteNumberRefusesThePointsFile)
         ASSERT_TRUE(s.scene.cfemModel);
         EXPECT_TRUE(s.scene.cfemModel->inputPoints.empty());
         const QString points = cfem + "/points.txt";
-        EXPECT_EQ(shown(s.host), "Read CFEM / The file " + points +
-                                     " cannot be read: " + QString(c.words).replace('@', points));
+        EXPECT_EQ(shown(s.host), "Read CFEM / The file \"" + points + "\" cannot be read: " +
+                                     QString(c.words).replace('@', "\"" + points + "\""));
     }
 }
 
@@ -210,7 +211,7 @@ TEST(CfemInputs, ACompressedMeshUnpacksNoFurtherThanTheSizeBound)
         ASSERT_NE(s.scene.cfemModel, nullptr);
         EXPECT_EQ(s.scene.cfemModel->model() != nullptr, c.read);
         EXPECT_EQ(shown(s.host), c.read ? QString()
-                                        : "Read CFEM / The file " + mesh +
+                                        : "Read CFEM / The file \"" + mesh + "\"" +
                                               " cannot be read: its text is larger than 1048576 bytes");
     }
 }

@@ -110,7 +110,8 @@ TEST_F(CoordinateGrid, CountsAndFormat)
         const QString path = write(c.text);
         EXPECT_EQ(scene.readCoordinateGrid(zlOutsidePath(path)), c.result) << c.what;
         if (c.words) {
-            EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path)) << c.what;
+            EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', "\"" + path + "\""))
+                << c.what;
         }
         EXPECT_EQ(scene.gridLabels.size(), c.labels) << c.what;
         EXPECT_EQ(static_cast<int>(scene.gridLines.size()), c.labels) << c.what;

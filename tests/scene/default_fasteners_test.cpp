@@ -144,7 +144,7 @@ TEST_F(DefaultFasteners, LinksFileBytes)
     EXPECT_EQ(zlReadFileBytes(path("p_fastHole.dat")), QByteArray("numLinks=0\r\n"));
 
     EXPECT_EQ(scene.writeFastHoleLinks(path("p.zlt"), zlOutsidePath(path("no/links.dat"))), 12);
-    EXPECT_EQ(zlErrorText(12), "Cannot create file " + path("no/links.dat"));
+    EXPECT_EQ(zlErrorText(12), "Cannot create file \"" + path("no/links.dat") + "\"");
 }
 
 TEST_F(DefaultFasteners, ReadingLinks)
@@ -204,14 +204,14 @@ TEST_F(DefaultFasteners, ReadingLinks)
         zlWriteFileBytes(path("l.dat"), c.bytes);
         zlSetErrorFileName(QString());
         EXPECT_EQ(scene.readFastHoleLinks(path("l.dat")), c.status);
-        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path("l.dat")));
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', "\"" + path("l.dat") + "\""));
         EXPECT_EQ(QStringList({scene.defaultFastenerName(0), scene.defaultFastenerName(1)}), c.names);
         EXPECT_EQ(scene.holes.at(2)->defaultFastenerName(), c.names.at(0));
         EXPECT_EQ(scene.holes.at(1)->defaultFastenerName(), c.names.at(1));
     }
     EXPECT_EQ(scene.readFastHoleLinks(QString()), 1);
     EXPECT_EQ(scene.readFastHoleLinks(path("none.dat")), 1);
-    EXPECT_EQ(zlErrorText(1), "Cannot open file " + path("none.dat"));
+    EXPECT_EQ(zlErrorText(1), "Cannot open file \"" + path("none.dat") + "\"");
 }
 
 TEST_F(DefaultFasteners, WrittenLinksReadBack)

@@ -94,9 +94,9 @@ TEST(LoadFastenings, SkipsWordsAndIndicesOutsideTheList)
     // Each skipped entry gets a line that names the list and the entry.
     const QString name = s.dir.filePath(QStringLiteral("list.slv"));
     EXPECT_EQ(s.programLog.lines(),
-              QStringList({"Hole list " + name + ": \"abc\" is not a hole number and is skipped",
-                           "Hole list " + name + ": there is no hole 8; it is skipped",
-                           "Hole list " + name + ": there is no hole -1; it is skipped"}));
+              QStringList({"Hole list \"" + name + "\": \"abc\" is not a hole number and is skipped",
+                           "Hole list \"" + name + "\": there is no hole 8; it is skipped",
+                           "Hole list \"" + name + "\": there is no hole -1; it is skipped"}));
 }
 
 TEST(LoadFastenings, ReplacesAFixtureAlreadyInTheHole)

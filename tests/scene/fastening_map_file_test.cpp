@@ -219,7 +219,7 @@ TEST_F(FasteningMap, FastScaleDefaultsToThreeHoleScales)
     const QString path = write("HoleScale = x\r\nFastScale = 4\r\n");
     ASSERT_EQ(scene.readFasteningMap(path, 2, 1), 3);
     EXPECT_EQ(zlErrorFileName(), path);
-    EXPECT_EQ(zlErrorReason(), "line 1 of " + path + ", field HoleScale: \"x\" is not a number");
+    EXPECT_EQ(zlErrorReason(), "line 1 of \"" + path + "\", field HoleScale: \"x\" is not a number");
 }
 
 TEST_F(FasteningMap, HoleGlyphsAreBuiltOnceAtTheLastScale)
@@ -387,7 +387,7 @@ TEST_F(FasteningMap, DamagedMapsAreRefusedWithTheLineAndTheField)
         const QString path = write(c.text);
         EXPECT_EQ(scene.readFasteningMap(path, 3, 2), c.status) << c.what;
         EXPECT_EQ(zlErrorFileName(), path) << c.what;
-        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path)) << c.what;
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', "\"" + path + "\"")) << c.what;
     }
     zlNetScene scene;
     zlAddPartsAndSubAreas(scene, 3, subAreas);

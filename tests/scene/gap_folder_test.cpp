@@ -269,6 +269,19 @@ int countedLock(int fd, int operation)
     return ::flock(fd, operation);
 }
 
+// Counts the lock tries made on the folder from here on; false when it is not there.
+bool countTriesOn(const QString& folder)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return false;
+    g_countedDevice = status.st_dev;
+    g_countedInode = status.st_ino;
+    g_countedTries = 0;
+    zlSetLockCall(countedLock);
+    return true;
+}
+
 } // namespace
 
 // A colleague's lock on the gap folder: held exclusively, it is told once, by whom, and the runs go
@@ -285,13 +298,16 @@ TEST_F(GapFolder, AColleaguesLockIsToldOnceAndNeverWaitedOnPerRun)
         const char* clear; // the box of the open
     } rows[] = {
         {"held exclusively", LOCK_EX,
-         "Gap folder: The gap folder %1 is locked exclusively by %2: the computations write their gap files "
+         "Gap folder: The gap folder \"%1\" is locked exclusively by %2: the computations write their gap "
+         "files "
          "there without waiting for it",
-         "Gap folder: The gap folder %1 is not cleared: it is locked exclusively by %2; the 2 gap files in "
+         "Gap folder: The gap folder \"%1\" is not cleared: it is locked exclusively by %2; the 2 gap files "
+         "in "
          "it "
          "stay"},
         {"held shared", LOCK_SH, "",
-         "Gap folder: The gap folder %1 is not cleared: it is locked shared, as a computation writing its "
+         "Gap folder: The gap folder \"%1\" is not cleared: it is locked shared, as a computation writing "
+         "its "
          "gap "
          "files there locks it, by %2; the 2 gap files in it stay"},
     };
@@ -309,15 +325,11 @@ TEST_F(GapFolder, AColleaguesLockIsToldOnceAndNeverWaitedOnPerRun)
         const QString holder = colleague.who();
         const std::shared_ptr<zlProjectFolder> project = zlProjectFolder::open(folder);
         ASSERT_TRUE(project);
-        struct stat status = {};
-        ASSERT_EQ(::stat(QFile::encodeName(gaps).constData(), &status), 0);
-        g_countedDevice = status.st_dev;
-        g_countedInode = status.st_ino;
         zlScriptedHost host;
         auto make = [&] { return QDir().mkpath(gaps); };
         int tries[2] = {};
         bool held[2] = {};
-        zlSetLockCall(countedLock);
+        ASSERT_TRUE(countTriesOn(gaps));
         for (int run = 0; run < 2; ++run) {
             g_countedTries = 0;
             const zlGapFolderHold hold(project, make);
@@ -345,4 +357,41 @@ TEST_F(GapFolder, AColleaguesLockIsToldOnceAndNeverWaitedOnPerRun)
         EXPECT_LE(tries[0], 1000);
         EXPECT_EQ(tries[1], 1);
     }
+}
+
+// A colleague's program that takes the gap folder's lock anew, a new process each time, is one
+// hold of that folder: told once, by whom it was held then, and no run after the first waits.
+TEST_F(GapFolder, ALockTakenAnewByEachNewProcessIsToldOnce)
+{
+    const QString folder = dir.filePath("anew");
+    const QString gaps = folder + "/calc_gap";
+    ASSERT_TRUE(QDir().mkpath(gaps));
+    const std::shared_ptr<zlProjectFolder> project = zlProjectFolder::open(folder);
+    ASSERT_TRUE(project);
+    zlScriptedHost host;
+    auto make = [&] { return QDir().mkpath(gaps); };
+    QString first;
+    int tries[3] = {};
+    ASSERT_TRUE(countTriesOn(gaps));
+    for (int run = 0; run < 3; ++run) {
+        zlOtherHolder colleague;
+        ASSERT_TRUE(colleague.start(true, [&] {
+            const int fd = ::open(QFile::encodeName(gaps).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        }));
+        if (run == 0)
+            first = colleague.who();
+        g_countedTries = 0;
+        const zlGapFolderHold hold(project, make);
+        EXPECT_FALSE(hold.held());
+        tries[run] = g_countedTries;
+    }
+    zlSetLockCall(nullptr);
+    EXPECT_EQ(shownBoxes(host),
+              QStringLiteral("Gap folder: The gap folder \"%1\" is locked exclusively by %2: the "
+                             "computations write their gap files there without waiting for it")
+                  .arg(gaps, first));
+    EXPECT_LE(tries[0], 1000);
+    EXPECT_EQ(tries[1], 1);
+    EXPECT_EQ(tries[2], 1);
 }

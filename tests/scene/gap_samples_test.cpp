@@ -138,7 +138,8 @@ TEST(GapSampleList, AcceptsOnlyFilesOfThisScene)
             << c.name;
         if (c.words) {
             EXPECT_EQ(zlErrorFileName(), path) << c.name;
-            EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', path)) << c.name;
+            EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.words).replace('@', "\"" + path + "\""))
+                << c.name;
         }
     }
     EXPECT_TRUE(
@@ -230,8 +231,8 @@ TEST(GapSampleList, ACloudOfTheProjectIsReadThroughTheFolderHeld)
             said << e.text;
         EXPECT_EQ(said.size(), plant.heldSampleRead ? 0 : 1);
         if (!plant.heldSampleRead) {
-            EXPECT_TRUE(
-                said.value(0).startsWith(QStringLiteral("Cannot read gap from file:\r\n") + name + "\r\n"))
+            EXPECT_TRUE(said.value(0).startsWith(QStringLiteral("Cannot read gap from file:\r\n\"") + name +
+                                                 "\"\r\n"))
                 << said.value(0).toStdString();
         }
         EXPECT_EQ(zlTreeOf(other), otherBefore);
@@ -256,9 +257,9 @@ TEST(ReadGapFile, AppliesOrReportsTheFile)
     EXPECT_FALSE(s.scene.readGapFile(zlOutsidePath(bad), true));
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages[0].title, QStringLiteral("Error"));
-    EXPECT_EQ(s.host.messages[0].text, QStringLiteral("Cannot read gap from file:\r\n") + bad +
-                                           "\r\nbyte 4 of " + bad +
-                                           ": it holds the gaps of 4 contact points, the project has 3");
+    EXPECT_EQ(s.host.messages[0].text, QStringLiteral("Cannot read gap from file:\r\n\"") + bad +
+                                           "\"\r\nbyte 4 of \"" + bad +
+                                           "\": it holds the gaps of 4 contact points, the project has 3");
     EXPECT_EQ(s.initialGaps(), QVector<float>({1, 2, 3, 4}));
 }
 
@@ -313,8 +314,8 @@ TEST(SaveRandomGapToBinFile, WritesWhatTheReaderTakesAndRefusesNaN)
     EXPECT_FALSE(s.scene.saveRandomGapToBinFile(zlOutsidePath(initial), true));
     EXPECT_FALSE(QFile::exists(initial));
     EXPECT_TRUE(QFile::exists(s.dir.filePath(QStringLiteral("i.bad"))));
-    EXPECT_TRUE(s.programLog.text().contains(QStringLiteral("Error ocurred while saving gap to bin file ") +
-                                             initial + QStringLiteral(", gap value is NAN")));
+    EXPECT_TRUE(s.programLog.text().contains(QStringLiteral("Error ocurred while saving gap to bin file \"") +
+                                             initial + QStringLiteral("\", gap value is NAN")));
 
     // The sample writer of stg data files: interpolation and the initial-gap sample.
     s.scene.complexNodes.update(1, [](zlComplexNode& r) { r.pairs[1].initialGap = 6.0f; });
@@ -341,8 +342,8 @@ TEST(SaveRandomGapToBinFile, EveryNaNLoggedAndAnOlderBadFileReplaced)
     const QByteArray bytes = zlReadFileBytes(bad);
     EXPECT_EQ(bytes.size(), 4 + 8 + 12 + 8);
     EXPECT_EQ(bytes.mid(8, 4), sampleBytes({{nan}}).mid(8, 4));
-    const QString line = QStringLiteral("Error ocurred while saving gap to bin file ") + path +
-                         QStringLiteral(", gap value is NAN\r\n\r\n");
+    const QString line = QStringLiteral("Error ocurred while saving gap to bin file \"") + path +
+                         QStringLiteral("\", gap value is NAN\r\n\r\n");
     EXPECT_EQ(s.programLog.text().count(line), 2);
 }
 

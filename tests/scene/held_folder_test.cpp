@@ -131,9 +131,9 @@ TEST_P(HeldFolder, SavesBesideTheProjectRefuseAFolderThatIsNoLongerItsOwn)
     // which a Save As may write as any other but the old path's.
     const QString now = QFileInfo(dir.path()).canonicalFilePath() + "/shared.moved";
     const QString words =
-        QStringLiteral("the folder %1 was moved or replaced since the project was opened; the "
-                       "project open is the one now in %2: save it with Save As anywhere "
-                       "but in %1 (in %2 too)")
+        QStringLiteral("the folder \"%1\" was moved or replaced since the project was opened; the "
+                       "project open is the one now in \"%2\": save it with Save As anywhere "
+                       "but in \"%1\" (in \"%2\" too)")
             .arg(shared, now);
     for (const auto& save : saves) {
         SCOPED_TRACE(save.mode);
@@ -181,12 +181,13 @@ TEST_P(HeldFolder, ComputationWritesIntoTheFolderItHolds)
     const QStringList lines = QString::fromUtf8(zlReadFileBytes(result)).split('\n');
     EXPECT_EQ(lines.value(0), "111");
     EXPECT_EQ(lines.value(1), "1") << "the moved folder was not told once in the window";
-    EXPECT_EQ(lines.value(2),
-              QStringLiteral("The folder %1 was moved or replaced since the project was opened; the project "
-                             "open is the one now in %2. The caches and gaps are written into the project's "
-                             "own folder, held since the open, wherever it is now; the project cannot be "
-                             "saved in place: save it with Save As anywhere but in %1 (in %2 too).")
-                  .arg(shared, QFileInfo(moved).canonicalFilePath()));
+    EXPECT_EQ(
+        lines.value(2),
+        QStringLiteral("The folder \"%1\" was moved or replaced since the project was opened; the project "
+                       "open is the one now in \"%2\". The caches and gaps are written into the project's "
+                       "own folder, held since the open, wherever it is now; the project cannot be "
+                       "saved in place: save it with Save As anywhere but in \"%1\" (in \"%2\" too).")
+            .arg(shared, QFileInfo(moved).canonicalFilePath()));
     EXPECT_EQ(changed(before, zlTreeOf(other)), "") << "the computation wrote into the user's other folder";
     // The second computation's gaps are in the project's own folder, where it is now.
     EXPECT_TRUE(QFileInfo::exists(moved + "/calc_gap/calc1_net0.dat"));

@@ -203,7 +203,7 @@ TEST_F(InstalledFixtures, RefusedRecordsEndTheReadKeepingEarlierTerms)
         EXPECT_FALSE(fresh.readFixtures(path)) << c.what;
         EXPECT_EQ(zlErrorFileName(), path) << c.what;
         EXPECT_EQ(zlErrorReason(),
-                  "line " + QString::fromLatin1(c.words).replace(QStringLiteral(" F"), " " + path))
+                  "line " + QString::fromLatin1(c.words).replace(QStringLiteral(" F"), " \"" + path + "\""))
             << c.what;
         ASSERT_EQ(fresh.fixtureCount(), c.kept) << c.what;
         if (c.kept) {
@@ -216,7 +216,8 @@ TEST_F(InstalledFixtures, RefusedRecordsEndTheReadKeepingEarlierTerms)
     fresh.addStage(QStringLiteral("S"));
     const QString path = write(fileOf(2147483647, baseRecord("PROBE", "Before")));
     EXPECT_FALSE(fresh.readFixtures(path));
-    EXPECT_EQ(zlErrorReason(), "line 1 of " + path + ", field numFixtures: 2147483647 is not within 0 to " +
+    EXPECT_EQ(zlErrorReason(), "line 1 of \"" + path +
+                                   "\", field numFixtures: 2147483647 is not within 0 to " +
                                    QString::number(zlReadFileBytes(path).size()));
     EXPECT_EQ(fresh.fixtureCount(), 0);
 }
@@ -231,10 +232,10 @@ TEST_F(InstalledFixtures, UnreadableFiles)
     const QString wrongKey = write("numFixture=0\r\n");
     EXPECT_FALSE(scene.readFixtures(wrongKey));
     EXPECT_EQ(zlErrorFileName(), wrongKey);
-    EXPECT_EQ(zlErrorReason(), wrongKey + ": it does not start with numFixtures");
+    EXPECT_EQ(zlErrorReason(), "\"" + wrongKey + "\": it does not start with numFixtures");
     const QString emptied = write("");
     EXPECT_FALSE(scene.readFixtures(emptied));
-    EXPECT_EQ(zlErrorReason(), emptied + ": it is empty");
+    EXPECT_EQ(zlErrorReason(), "\"" + emptied + "\": it is empty");
     EXPECT_FALSE(scene.writeFixtures(zlOutsidePath(dir.filePath(QStringLiteral("no/such/folder/out.dat")))));
     EXPECT_EQ(zlErrorFileName(), dir.filePath(QStringLiteral("no/such/folder/out.dat")));
 

@@ -879,7 +879,8 @@ TEST_F(InterruptedSave, TwoSavesAtOnceKeepOneWholeAndTheOtherSaysWhy)
     for (const auto& r : {qMakePair(statusA, reasonA), qMakePair(statusB, reasonB)}) {
         if (r.first != 0) {
             EXPECT_TRUE(r.second.contains("Another save of " + project + " is under way") ||
-                        (r.first == zlLoadChangedSince && r.second.startsWith(project + " was saved by ") &&
+                        (r.first == zlLoadChangedSince &&
+                         r.second.startsWith("\"" + project + "\" was saved by ") &&
                          r.second.endsWith(" since you opened it")))
                 << qPrintable(r.second);
         }

@@ -429,9 +429,10 @@ TEST_F(RefusedOpen, NamesItsCause)
     EXPECT_FALSE(result.startsWith(QStringLiteral("0\n"))) << qPrintable(result);
     EXPECT_EQ(
         result.section('\n', 1),
-        QStringLiteral("%1, a file of %2 at the name of the journal of %3, is locked exclusively, as a save "
-                       "locks its journal, by %4 (waited 5.0 s, as ZELT_WAIT_SECONDS sets); nothing was "
-                       "opened, and the work is as it was: open the project again when it is done")
+        QStringLiteral(
+            "\"%1\", a file of %2 at the name of the journal of \"%3\", is locked exclusively, as a save "
+            "locks its journal, by %4 (waited 5.0 s, as ZELT_WAIT_SECONDS sets); nothing was "
+            "opened, and the work is as it was: open the project again when it is done")
             .arg(QFile::decodeName(journal), zlTestUserName(::geteuid()), project,
                  zlTestHolder(::getpid(), ::geteuid())));
 }

@@ -14,13 +14,17 @@
 #include <ostream>
 #include <string>
 
+#include <cstdint>
+
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/sched.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -250,7 +254,7 @@ TEST_F(LockHolders, AColleaguesLockedFileAtTheJournalsNameIsToldAsTheFileItIs)
     const QString said =
         QStringLiteral("%1, a file of %2 at the name of the journal of %3, is locked exclusively, "
                        "as a save locks its journal, by %4")
-            .arg(journal, zlTestUserName(zlColleague()), second, colleague.who());
+            .arg("\"" + journal + "\"", zlTestUserName(zlColleague()), "\"" + second + "\"", colleague.who());
     colleague.stop();
     EXPECT_EQ(status, zlLoadWaitGivenUp) << qPrintable(reason);
     EXPECT_EQ(reason, said + QStringLiteral(" (the wait was cancelled after 0.2 s)") + kNothingOpened);
@@ -258,39 +262,82 @@ TEST_F(LockHolders, AColleaguesLockedFileAtTheJournalsNameIsToldAsTheFileItIs)
     EXPECT_EQ(zlReadFileBytes(journal), QByteArray("the colleague's own notes"));
 }
 
-// A lock whose taker has ended while a process it forked holds it on is one the kernel names no
-// process for: the words say so, and name none.
+namespace
+{
+
+// A process at the number pid, which was just let go, that pauses until it is killed, named "zelt"
+// as the program is; made where the system lets the test pick the number (clone3 with set_tid,
+// for a user who may), else -1.
+pid_t pauseAtNumber(pid_t pid)
+{
+    pid_t wanted = pid;
+    struct clone_args args = {};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<std::uintptr_t>(&wanted);
+    args.set_tid_size = 1;
+    const long made = ::syscall(SYS_clone3, &args, sizeof args);
+    if (made == 0) {
+        ::prctl(PR_SET_NAME, "zelt", 0, 0, 0);
+        for (;;)
+            ::pause();
+    }
+    return made > 0 ? static_cast<pid_t>(made) : -1;
+}
+
+} // namespace
+
+// A lock whose taker has ended while a process it forked holds it on: the kernel's table still
+// bears the taker's number. With the number free, or taken since by another process of the user's
+// (his own "zelt"), the words name no process, and never the one that has the number now.
 TEST_F(LockHolders, AHolderTheKernelDoesNotNameIsSaidSo)
 {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t taker = ::fork();
-    ASSERT_GE(taker, 0);
-    if (taker == 0) {
-        ::close(ready[0]);
-        pid_t keeper = -1;
-        if (flockAt(folder, LOCK_EX)) {
-            keeper = ::fork();
-            if (keeper == 0)
-                for (;;)
-                    ::pause();
+    for (const bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "the taker's number taken by another process" : "the taker's number free");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t taker = ::fork();
+        ASSERT_GE(taker, 0);
+        if (taker == 0) {
+            ::close(ready[0]);
+            pid_t keeper = -1;
+            // Waited for: the keeper of the row before may still be on its way out.
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0 && ::flock(fd, LOCK_EX) == 0) {
+                keeper = ::fork();
+                if (keeper == 0)
+                    for (;;)
+                        ::pause();
+            }
+            ::_exit(::write(ready[1], &keeper, sizeof keeper) == sizeof keeper ? 0 : 1);
         }
-        ::_exit(::write(ready[1], &keeper, sizeof keeper) == sizeof keeper ? 0 : 1);
+        ::close(ready[1]);
+        pid_t keeper = -1;
+        ASSERT_EQ(::read(ready[0], &keeper, sizeof keeper), static_cast<ssize_t>(sizeof keeper));
+        ::close(ready[0]);
+        ::waitpid(taker, nullptr, 0);
+        ASSERT_GT(keeper, 0);
+        pid_t other = -1;
+        if (reused) {
+            other = pauseAtNumber(taker);
+            if (other < 0) {
+                ::kill(keeper, SIGKILL);
+                GTEST_SKIP() << "the system does not let the test give a process a number it picks";
+            }
+            ASSERT_EQ(other, taker);
+        }
+        QString reason;
+        QString shown;
+        const int status = wait(second, zlWAITER_OPENS, reason, shown);
+        ::kill(keeper, SIGKILL);
+        if (other > 0) {
+            ::kill(other, SIGKILL);
+            ::waitpid(other, nullptr, 0);
+        }
+        const QString said =
+            QStringLiteral("another process holds a lock on the project folder; the kernel does not "
+                           "tell which one");
+        EXPECT_EQ(status, zlLoadWaitGivenUp) << qPrintable(reason);
+        EXPECT_EQ(reason, said + QStringLiteral(" (the wait was cancelled after 0.2 s)") + kNothingOpened);
+        EXPECT_EQ(shown, said);
     }
-    ::close(ready[1]);
-    pid_t keeper = -1;
-    ASSERT_EQ(::read(ready[0], &keeper, sizeof keeper), static_cast<ssize_t>(sizeof keeper));
-    ::close(ready[0]);
-    ::waitpid(taker, nullptr, 0);
-    ASSERT_GT(keeper, 0);
-    QString reason;
-    QString shown;
-    const int status = wait(second, zlWAITER_OPENS, reason, shown);
-    ::kill(keeper, SIGKILL);
-    const QString said =
-        QStringLiteral("another process holds a lock on the project folder; the kernel does not "
-                       "tell which one");
-    EXPECT_EQ(status, zlLoadWaitGivenUp) << qPrintable(reason);
-    EXPECT_EQ(reason, said + QStringLiteral(" (the wait was cancelled after 0.2 s)") + kNothingOpened);
-    EXPECT_EQ(shown, said);
 }

@@ -476,11 +476,11 @@ TEST_F(OpenAndSave, AnOpenReadsTheLibraryOnce)
         EXPECT_EQ(opens.count(), 1);
         // The box of an unreadable library names the reason of that one read.
         EXPECT_EQ(openedBoxes(stateFile),
-                  row.readable
-                      ? QString()
-                      : QStringLiteral("Inputs not read: These files of the project cannot be read; "
-                                       "the project is opened without them:\n") +
-                            library + QStringLiteral(": ") + zlOddInputReason(zlODD_SPARSE, library));
+                  row.readable ? QString()
+                               : QStringLiteral("Inputs not read: These files of the project cannot be read; "
+                                                "the project is opened without them:\n") +
+                                     "\"" + library + QStringLiteral("\": ") +
+                                     zlOddInputReason(zlODD_SPARSE, library));
     }
 }
 

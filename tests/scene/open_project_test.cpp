@@ -155,11 +155,11 @@ TEST_F(OpenProject, ExampleOpensWithLogLinesStagesHolesAndProblems)
     ASSERT_EQ(open(path), 0);
 
     EXPECT_EQ(stepLines(),
-              QStringList({"Start reading the project " + path, "Calculation net is created",
+              QStringList({"Start reading the project \"" + path + "\"", "Calculation net is created",
                            "Initial gap is set", "Holes are determined", "Start creating dual problem data",
                            "Finish creating dual problem data", "Rigidity matrices are uploaded",
                            "Initial gap stencil is uploaded",
-                           "The project " + path + " is successfully imported"}));
+                           "The project \"" + path + "\" is successfully imported"}));
     EXPECT_EQ(scene->projectFilePath, path);
     EXPECT_FALSE(scene->projectOpening);
     EXPECT_TRUE(host.messages.isEmpty())
@@ -325,7 +325,7 @@ TEST_F(OpenProject, MissingAndCorruptFilesGiveTheirStatusAndName)
         EXPECT_EQ(open(path), c.status);
         const QString text = zlErrorText(c.status);
         if (c.named)
-            EXPECT_TRUE(text.endsWith(" " + file(c.named))) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(" \"" + file(c.named) + "\"")) << text.toStdString();
         else
             EXPECT_EQ(text, QStringLiteral("Read error: initial gap file"));
         EXPECT_EQ(logCount("successfully imported"), 0);
@@ -340,8 +340,8 @@ TEST_F(OpenProject, FastenerMapFailureShowsItsTitleAfterAllModels)
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Format error"));
     EXPECT_EQ(host.messages.at(0).text,
-              "Junction map file has a wrong format " + file("example_fastmap.dat") + " (line 1 of " +
-                  file("example_fastmap.dat") + ", field PivotSubAreaId: 99 is not within 0 to 0)");
+              "Junction map file has a wrong format \"" + file("example_fastmap.dat") + "\" (line 1 of \"" +
+                  file("example_fastmap.dat") + "\", field PivotSubAreaId: 99 is not within 0 to 0)");
     EXPECT_NE(scene->partModels[0], nullptr);
     EXPECT_NE(scene->partModels[1], nullptr);
 }
@@ -350,7 +350,7 @@ TEST_F(OpenProject, ProjectThatCannotBeReadLogsOnlyTheStart)
 {
     const QString path = file("none.zlt");
     EXPECT_EQ(open(path), 1);
-    EXPECT_EQ(stepLines(), QStringList({"Start reading the project " + path}));
+    EXPECT_EQ(stepLines(), QStringList({"Start reading the project \"" + path + "\""}));
 }
 
 // A contact point without a node is allowed only on a fixed part.
@@ -436,9 +436,9 @@ TEST_F(OpenProject, StageFileBrokenAfterItsCurrentStageIsReportedAndRelinked)
     EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Warning"));
     // With the reader's words: the second stage's record is cut.
     const QString text = host.messages.at(0).text;
-    EXPECT_TRUE(text.startsWith("The stage file " + file("example_stages.bin") + " is not used (byte "))
+    EXPECT_TRUE(text.startsWith("The stage file \"" + file("example_stages.bin") + "\" is not used (byte "))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(" of " + file("example_stages.bin") + " in stage 2 of 2, field "))
+    EXPECT_TRUE(text.contains(" of \"" + file("example_stages.bin") + "\" in stage 2 of 2, field "))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith("); the installed fixtures are read instead.")) << text.toStdString();
 }
@@ -603,7 +603,7 @@ TEST_F(OpenProject, LineFileGivesTubesAndGrowsTheModelBox)
         ASSERT_EQ(open(path), 0);
         EXPECT_TRUE(scene->partLines.empty());
         EXPECT_EQ(scene->unreadAtOpen, QStringList({file("plate0.lef")}));
-        EXPECT_TRUE(logCount(QString(d.words).replace('@', file("plate0.lef"))) > 0);
+        EXPECT_TRUE(logCount(QString(d.words).replace('@', "\"" + file("plate0.lef") + "\"")) > 0);
     }
     writeAll(file("plate0.lef"), whole);
     ASSERT_EQ(open(path), 0);
@@ -628,7 +628,7 @@ TEST_F(OpenProject, ModelPathWithoutStlGivesNoLines)
     writeAll(path, text);
     ASSERT_EQ(open(path), 0);
     EXPECT_TRUE(scene->partLines.empty());
-    EXPECT_EQ(logCount("No line file for the part model " + file("plate0.bin")), 1);
+    EXPECT_EQ(logCount("No line file for the part model \"" + file("plate0.bin") + "\""), 1);
 }
 
 TEST_F(OpenProject, PartModelsAreColouredTexturedAndReportProgress)
@@ -723,7 +723,7 @@ TEST_F(OpenProject, MonitorMatricesNameTheFailingEntry)
     scene->project.monitorMatrixFiles.append(file("missing_monitor.txt"));
     scene->monitorPoints.clear();
     EXPECT_EQ(scene->loadMonitorMatrices(0), 19);
-    EXPECT_EQ(zlErrorText(19), " " + file("missing_monitor.txt"));
+    EXPECT_EQ(zlErrorText(19), " \"" + file("missing_monitor.txt") + "\"");
     scene->project.netCount = 3;
     scene->monitorPoints.clear();
     EXPECT_EQ(scene->loadMonitorMatrices(0), 0);

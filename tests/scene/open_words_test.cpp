@@ -27,8 +27,8 @@ enum OrderFault { kNoOrderFault, kOrderPastValues, kOrderPastNet };
 
 QString boxOf(const QString& name, const QString& why)
 {
-    return "These files of the project cannot be read; the project is opened without them:\n" + name + ": " +
-           why;
+    return "These files of the project cannot be read; the project is opened without them:\n\"" + name +
+           "\": " + why;
 }
 
 class OpenWords : public ::testing::Test
@@ -155,7 +155,7 @@ TEST_F(OpenWords, AnOpenThatStopsNamesTheFileThatFailedWithItsReason)
         }
         const QString reason = c.reason ? QString::fromLatin1(c.reason) : zlOddInputReason(c.kind, name);
         EXPECT_EQ(open(), zlLoadFileInvalid);
-        EXPECT_EQ(zlErrorText(zlLoadFileInvalid), "File is invalid:  " + name);
+        EXPECT_EQ(zlErrorText(zlLoadFileInvalid), "File is invalid:  \"" + name + "\"");
         EXPECT_EQ(zlErrorFileName(), name);
         EXPECT_EQ(zlErrorReason(), reason);
         zlRemoveOddInput(name);
@@ -216,7 +216,7 @@ TEST_F(OpenWords, AStageOrStencilFileThatCannotBeOpenedIsToldWithItsReason)
         const char* input;
         zlOddInput kind;
         const char* title;
-        const char* before; // the box: before + name + " (" + reason + ")" + after
+        const char* before; // the box: before + the name quoted + " (" + reason + ")" + after
         const char* after;
     } cases[] = {
         {"OperationStages", "example_stages.bin", zlODD_PIPE, "Warning", "The stage file ",
@@ -235,7 +235,7 @@ TEST_F(OpenWords, AStageOrStencilFileThatCannotBeOpenedIsToldWithItsReason)
         ASSERT_TRUE(zlMakeOddInput(c.kind, name));
         ASSERT_EQ(open(), 0);
         const QString words = QString::fromLatin1(c.after).arg(zlOddInputReason(c.kind, name));
-        EXPECT_EQ(host.messageTexts(c.title), QStringList({c.before + name + words}));
+        EXPECT_EQ(host.messageTexts(c.title), QStringList({c.before + ("\"" + name + "\"") + words}));
         EXPECT_EQ(host.messages.size(), 1);
         zlRemoveOddInput(name);
     }

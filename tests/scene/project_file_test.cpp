@@ -155,10 +155,10 @@ TEST_F(ProjectFile, MalformedFiles)
         // No box: the reason is registered for the message of the open.
         EXPECT_TRUE(host.errorLogs.isEmpty());
         const QString reason = zlErrorReason();
-        EXPECT_TRUE(reason == path("p.zlt") + ": the file ends too early" || reason.startsWith("line ") ||
-                    reason == "the file is empty")
+        EXPECT_TRUE(reason == "\"" + path("p.zlt") + "\": the file ends too early" ||
+                    reason.startsWith("line ") || reason == "the file is empty")
             << qPrintable(reason);
-        EXPECT_TRUE(zlErrorText(c.status).endsWith(QLatin1Char(' ') + path("p.zlt")))
+        EXPECT_TRUE(zlErrorText(c.status).endsWith(" \"" + path("p.zlt") + "\""))
             << qPrintable(zlErrorText(c.status));
     }
 }
@@ -182,7 +182,7 @@ TEST_F(ProjectFile, MalformedFileReasons)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         EXPECT_NE(read(c.bytes), 0);
-        EXPECT_EQ(zlErrorReason(), QString(c.reason).replace('@', path("p.zlt")));
+        EXPECT_EQ(zlErrorReason(), QString(c.reason).replace('@', "\"" + path("p.zlt") + "\""));
         EXPECT_EQ(zlErrorFileName(), path("p.zlt"));
     }
 }
@@ -214,7 +214,7 @@ TEST_F(ProjectFile, DamagedNumbersAreRefusedWithTheLineAndTheField)
         SCOPED_TRACE(c.reason);
         EXPECT_EQ(read(c.bytes), 4);
         EXPECT_EQ(zlErrorFileName(), path("p.zlt"));
-        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.reason).replace('@', path("p.zlt")));
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.reason).replace('@', "\"" + path("p.zlt") + "\""));
     }
     // A key after the first tolerance is no tolerance: y and z keep 10 and 1, and the key is read.
     ASSERT_EQ(read(kHead + kNet + "FasteningMap = m.dat\r\nQuadTolerance = 2.5\r\nStiffness = 12.5\r\n"), 0);
@@ -228,7 +228,7 @@ TEST_F(ProjectFile, MissingFileIsStatusOne)
 {
     scene = std::make_unique<zlNetScene>();
     EXPECT_EQ(scene->readProjectFile(path("none.zlt")), 1);
-    EXPECT_EQ(zlErrorText(1), "Cannot open file " + path("none.zlt"));
+    EXPECT_EQ(zlErrorText(1), "Cannot open file \"" + path("none.zlt") + "\"");
     EXPECT_TRUE(host.errorLogs.isEmpty());
 }
 

@@ -516,10 +516,10 @@ TEST_F(ProjectNames, ASaveInASharedFolderDoesNotWriteThroughAHardLink)
         struct stat status = {};
         ASSERT_EQ(::stat(QFile::encodeName(fixtures).constData(), &status), 0);
         EXPECT_EQ(status.st_nlink, row.writtenThrough ? 2u : 1u);
-        EXPECT_EQ(
-            programLog.text().contains(
-                fixtures + " has 2 names in a folder other users may write: it is replaced by a new file"),
-            !row.writtenThrough)
+        EXPECT_EQ(programLog.text().contains(
+                      "\"" + fixtures +
+                      "\" has 2 names in a folder other users may write: it is replaced by a new file"),
+                  !row.writtenThrough)
             << qPrintable(programLog.text());
         ASSERT_TRUE(zlSetAttributes(folder, -1, -1, 0755));
         scene.reset();

@@ -315,7 +315,7 @@ TEST_F(ProjectPaths, AFileWhereTheProjectsFolderShouldBeIsNamedAsSuch)
         }
         EXPECT_EQ(status, row.action == OPEN ? zlLoadCannotOpenFile : zlLoadCannotCreateFile);
         EXPECT_EQ(zlErrorFileName(), path);
-        EXPECT_EQ(zlErrorReason(), blocker + QStringLiteral(" is a file, not a folder"));
+        EXPECT_EQ(zlErrorReason(), "\"" + blocker + QStringLiteral("\" is a file, not a folder"));
         EXPECT_EQ(contents(dir.path()), before);
     }
 }
@@ -438,6 +438,6 @@ TEST_F(ProjectPaths, AnOpenNamesAFileWhereItsCacheFolderShouldBe)
         GTEST_SKIP() << "the test cannot take the ids of another user (run it as root)";
     ASSERT_EQ(status, 0);
     EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(said)),
-              QStringLiteral("12\n%1/\n%1 is a file, not a folder").arg(cache));
+              QStringLiteral("12\n%1/\n\"%1\" is a file, not a folder").arg(cache));
     EXPECT_EQ(zlReadFileBytes(cache), QByteArray("a file of the owner\r\n"));
 }

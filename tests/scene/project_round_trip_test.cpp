@@ -283,14 +283,15 @@ TEST_F(ProjectRoundTrip, UnreadableStencilFileIsReportedAndKept)
     ASSERT_EQ(open(path), 0);
     // With the reader's words: its first four bytes, "not ", are the set count 0x20746f6e, which
     // the 14 bytes after it cannot hold.
-    const QString tail = QStringLiteral("/example_stencil.bin, field set count: the count 544501614 is more "
-                                        "than the 14 bytes after it can hold)");
-    const QString why = QStringLiteral(" (byte 0 of ") + folder + tail;
-    const QString report = QStringLiteral("The initial gap stencil file ") + folder +
-                           QStringLiteral("/example_stencil.bin cannot be read") + why +
+    const QString tail =
+        QStringLiteral("/example_stencil.bin\", field set count: the count 544501614 is more "
+                       "than the 14 bytes after it can hold)");
+    const QString why = QStringLiteral(" (byte 0 of \"") + folder + tail;
+    const QString report = QStringLiteral("The initial gap stencil file \"") + folder +
+                           QStringLiteral("/example_stencil.bin\" cannot be read") + why +
                            QStringLiteral("; it is not used and not written over.");
     // The log is Latin-1: the folder's name does not survive in it.
-    EXPECT_EQ(logCount("/example_stencil.bin cannot be read (byte 0 of "), 1);
+    EXPECT_EQ(logCount("/example_stencil.bin\" cannot be read (byte 0 of \""), 1);
     EXPECT_EQ(logCount(tail + "; it is not used and not written over."), 1);
     EXPECT_EQ(logCount("Initial gap stencil is uploaded"), 0);
     bool shown = false;

@@ -357,7 +357,7 @@ TEST_P(SaveSinceRead, ASaveNeverReplacesAnotherUntold)
     }
     const QString at = after.lastModified().toString(QStringLiteral("HH:mm"));
     EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(results + ".reason")),
-              project + " was saved by " + saverName + " at " + at + " since you opened it");
+              "\"" + project + "\" was saved by " + saverName + " at " + at + " since you opened it");
     const QString waited = QString::fromUtf8(zlReadFileBytes(results + ".waited"));
     if (row.other == zlSAVE_UNDER_WAY) {
         EXPECT_TRUE(
@@ -427,7 +427,7 @@ TEST_F(GroupProject, ASaveAsWritesNothingOverASaveMadeWhileItWaited)
     ::close(held);
     EXPECT_EQ(children.waitFor(member), zlLoadChangedSince);
     EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(results + ".reason")),
-              other + " was saved by " + zlTestUserName(::geteuid()) + " at " +
+              "\"" + other + "\" was saved by " + zlTestUserName(::geteuid()) + " at " +
                   QFileInfo(other).lastModified().toString(QStringLiteral("HH:mm")) + " since you chose it");
     EXPECT_EQ(zlReadFileBytes(other), theirs);
 }

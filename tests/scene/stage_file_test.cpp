@@ -162,7 +162,7 @@ TEST_F(StageFile, DamagedFilesAreRefusedWithTheStageAndTheByte)
         addHoles(scene);
         EXPECT_EQ(scene.readStages(path), 1);
         EXPECT_EQ(zlErrorFileName(), path);
-        EXPECT_EQ(zlErrorReason(), QString(c.words).replace('@', path));
+        EXPECT_EQ(zlErrorReason(), QString(c.words).replace('@', "\"" + path + "\""));
     }
 }
 

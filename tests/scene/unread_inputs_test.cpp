@@ -110,8 +110,8 @@ TEST_F(UnreadInputs, EachSideInputThatCannotBeReadIsNamedWithItsReasonInOneBox)
             ASSERT_EQ(open(), 0);
             EXPECT_EQ(host.messageTexts("Inputs not read"),
                       QStringList({"These files of the project cannot be read; the project is opened "
-                                   "without them:\n" +
-                                   file(input) + ": " + zlOddInputReason(kind, file(input))}));
+                                   "without them:\n\"" +
+                                   file(input) + "\": " + zlOddInputReason(kind, file(input))}));
             EXPECT_EQ(host.messages.size(), 1);
             EXPECT_EQ(scene->fixtureCount(), input == "example_fixinst.dat" ? 0 : 3);
             EXPECT_EQ(scene->gridLabels.size(), input == "example_grid.txt" ? 0 : 1);
@@ -298,17 +298,18 @@ TEST_F(UnreadInputs, ASideFileWhoseReaderRefusedItsContentIsNamedWithTheReadersW
         const QByteArray whole = zlReadFileBytes(file(c.input));
         const QByteArray spoilt = c.spoil(whole);
         zlWriteFileBytes(file(c.input), spoilt);
-        QString words = QString(c.words).replace('@', file(c.input));
+        QString words = QString(c.words).replace('@', "\"" + file(c.input) + "\"");
         if (words.isEmpty()) // the line of the first "nan"
-            words = QStringLiteral("line %1 of %2, field coefficient: \"nan\" is not a finite number")
+            words = QStringLiteral("line %1 of \"%2\", field coefficient: \"nan\" is not a finite number")
                         .arg(spoilt.left(spoilt.indexOf("nan")).count('\n') + 1)
                         .arg(file(c.input));
         host.messages.clear();
         ASSERT_EQ(open(), 0);
-        EXPECT_EQ(host.messageTexts("Inputs not read"),
-                  QStringList({"These files of the project cannot be read; the project is opened without "
-                               "them:\n" +
-                               file(c.input) + ": " + words}));
+        EXPECT_EQ(
+            host.messageTexts("Inputs not read"),
+            QStringList({QStringLiteral("These files of the project cannot be read; the project is opened "
+                                        "without them:\n\"") +
+                         file(c.input) + "\": " + words}));
         EXPECT_EQ(scene->unreadAtOpen, QStringList({file(c.input)}));
         // Both monitor points, or none of a matrix refused.
         EXPECT_EQ(scene->monitorPoints.size(), QString(c.input).contains("monitor") ? 0 : 2);
@@ -338,7 +339,7 @@ TEST_F(UnreadInputs, ARefusedPartModelSaysWhyAndWhere)
     EXPECT_EQ(open(), zlLoadCannotOpenFile);
     EXPECT_EQ(zlErrorFileName(), file("plate1.stl"));
     EXPECT_EQ(zlErrorReason(),
-              "byte 96 of " + file("plate1.stl") + ", field corner: nan is not a finite number");
+              "byte 96 of \"" + file("plate1.stl") + "\", field corner: nan is not a finite number");
 }
 
 // The monitor matrix of a further net is read when a computation first finds that net active: one
@@ -360,7 +361,7 @@ TEST_F(UnreadInputs, AFurtherNetsRefusedMonitorMatrixIsToldByTheComputationThatR
     scene->netSet->nets[0]->active = true;
     EXPECT_TRUE(scene->netSet->computeAndSave());
     EXPECT_EQ(host.messageTexts("Calculation"),
-              QStringList({"The monitor matrices of net 1 cannot be read: " + matrix + ": line 39 of " +
-                           matrix + ": it has no line end: the file ends inside it"}));
+              QStringList({"The monitor matrices of net 1 cannot be read: \"" + matrix + "\": line 39 of \"" +
+                           matrix + "\": it has no line end: the file ends inside it"}));
     EXPECT_EQ(scene->monitorPoints.size(), 0);
 }

@@ -193,8 +193,8 @@ TEST(ScriptJournal, AFileMovedToTheNameOfARemovedJournalIsNeverWritten)
     EXPECT_TRUE(journal.fileName().isEmpty());
     const QByteArray log = zlReadFileBytes(zlProgramLog().fileName());
     EXPECT_EQ(log,
-              "The action journal " + QFile::encodeName(name) +
-                  " is not written: another file was put at its name, not the journal this run made\r\n");
+              "The action journal \"" + QFile::encodeName(name) +
+                  "\" is not written: another file was put at its name, not the journal this run made\r\n");
     zlProgramLog().reset();
 }
 
@@ -236,9 +236,9 @@ TEST(ScriptJournal, UncreatableFolder)
     EXPECT_EQ(journal.appendLine("AddFFE();"), 3);
     const QByteArray log = zlReadFileBytes(zlProgramLog().fileName());
     // One line for the journal that was not made, the project's name in it.
-    EXPECT_TRUE(log.startsWith("Can't create new log file for /a/wing.zlt\r\n")) << log.constData();
-    EXPECT_TRUE(log.contains("\r\nThe action journal " + QFile::encodeName(dir.path()) +
-                             "/plain/temp/Simulator_scripts/ is not written: "))
+    EXPECT_TRUE(log.startsWith("Can't create new log file for \"/a/wing.zlt\"\r\n")) << log.constData();
+    EXPECT_TRUE(log.contains("\r\nThe action journal \"" + QFile::encodeName(dir.path()) +
+                             "/plain/temp/Simulator_scripts/\" is not written: "))
         << log.constData();
 
     zlScriptedHost host;

@@ -77,7 +77,7 @@ inline QString zlOddInputReason(zlOddInput kind, const QString& name)
     case zlODD_SPARSE:
         return QStringLiteral("it is larger than %1 bytes").arg(zlInputSizeLimit());
     case zlODD_LONG_LINE:
-        return QStringLiteral("line 1 of %1 is longer than %2 bytes").arg(name).arg(zlInputLineLimit());
+        return QStringLiteral("line 1 of \"%1\" is longer than %2 bytes").arg(name).arg(zlInputLineLimit());
     }
     return QString();
 }

@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "odd_inputs.h"
+#include "qt_print.h"
 #include "reader_words.h"
 #include "scene/gl_scene.h"
 #include "script/script_manager.h"
@@ -211,9 +212,9 @@ TEST(ForcesForCloud, HistoryHoleFilesAndTable)
     EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
     EXPECT_EQ(progress, (QList<QPair<int, int>>{{0, 0}, {2, 85}, {2, 170}, {2, 256}, {1, 0}}));
     // The box says what was written where.
-    const QString written = "\r\nMean and maximum forces per hole: " + results +
-                            ".txt\r\nForces per sample: " + t.out("_forces_INFO.txt") +
-                            "\r\nForces per hole and sample: " + t.out("Forces_histograms");
+    const QString written = "\r\nMean and maximum forces per hole: \"" + results +
+                            ".txt\"\r\nForces per sample: \"" + t.out("_forces_INFO.txt") +
+                            "\"\r\nForces per hole and sample: \"" + t.out("Forces_histograms") + "\"";
     EXPECT_EQ(t.titles(),
               (QStringList{"Calculate forces for cloud of gaps: Forces are calculated" + written,
                            "Calculate forces for cloud of gaps: Forces are calculated" + written}));
@@ -272,11 +273,12 @@ TEST(ForcesForCloud, FailedSamplesAreSkippedEverywhere)
                                "1       10       0       0       0       0\r\n"
                                "2       20       0       0       1.5       2\r\n"
                                "3       30       0       0       0       0\r\n");
-    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Forces are calculated\r\n"
-                                      "Samples computed: 2, failed: 2\r\ns1.bin: no result was computed\r\n"
-                                      "s3.bin: no result was computed\r\nMean and maximum forces per hole: " +
-                                      results + "\r\nForces per sample: " + t.out("_forces_INFO.txt") +
-                                      "\r\nForces per hole and sample: " + t.out("Forces_histograms")});
+    EXPECT_EQ(t.titles(),
+              QStringList{"Calculate forces for cloud of gaps: Forces are calculated\r\n"
+                          "Samples computed: 2, failed: 2\r\n\"s1.bin\": no result was computed\r\n"
+                          "\"s3.bin\": no result was computed\r\nMean and maximum forces per hole: \"" +
+                          results + "\"\r\nForces per sample: \"" + t.out("_forces_INFO.txt") +
+                          "\"\r\nForces per hole and sample: \"" + t.out("Forces_histograms") + "\""});
     EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
 }
 
@@ -297,12 +299,13 @@ TEST(ForcesForCloud, EverySampleFailedIsAFailedRunThatWritesNothing)
     zlWriteFileBytes(t.out("Forces_histograms/forces_in_hole_0.txt"), "7 ");
     const QString results = t.dir.filePath("res.txt");
     EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
-    EXPECT_EQ(t.titles(),
-              QStringList{"Calculate forces for cloud of gaps: Forces are not calculated: all 3 "
-                          "samples failed.\r\ns1.bin: Fastener forces were not computed. The solver did not "
-                          "converge.\r\ns2.bin: Fastener forces were not computed. The solver did not "
-                          "converge.\r\ns3.bin: Fastener forces were not computed. The solver did not "
-                          "converge."});
+    EXPECT_EQ(
+        t.titles(),
+        QStringList{"Calculate forces for cloud of gaps: Forces are not calculated: all 3 "
+                    "samples failed.\r\n\"s1.bin\": Fastener forces were not computed. The solver did not "
+                    "converge.\r\n\"s2.bin\": Fastener forces were not computed. The solver did not "
+                    "converge.\r\n\"s3.bin\": Fastener forces were not computed. The solver did not "
+                    "converge."});
     EXPECT_EQ(t.calcHost.messageKinds, QList<int>{zlMESSAGE_WARNING});
     EXPECT_FALSE(QFileInfo::exists(results));
     EXPECT_FALSE(QFileInfo::exists(t.out("_forces_INFO.txt")));
@@ -331,8 +334,8 @@ TEST(ForcesForCloud, ResultsNameAndUnwritableTable)
     const QString lost = t.dir.filePath("no/such/folder/r.txt");
     EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, lost, 0.5f));
     EXPECT_EQ(t.titles(),
-              QStringList{"Calculate forces for cloud of gaps: Cannot write " + lost +
-                          "\n\nThese files could not be written:\n" + lost + ": " + systemText(ENOENT)});
+              QStringList{"Calculate forces for cloud of gaps: Cannot write \"" + lost +
+                          "\"\n\nThese files could not be written:\n" + lost + ": " + systemText(ENOENT)});
 }
 
 // A disk that fills during a second run: the final message names every file not written, the
@@ -355,9 +358,9 @@ TEST(ForcesForCloud, FilesNotWrittenAreNamedAndTheTableStaysWhole)
         EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
     }
     const QString tooLarge = ": " + systemText(EFBIG);
-    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Cannot write " + results +
-                                      "\n\nThese files could not be written:\n" + t.out("_forces_INFO.txt") +
-                                      tooLarge + "\n" + results + tooLarge});
+    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Cannot write \"" + results +
+                                      "\"\n\nThese files could not be written:\n" +
+                                      t.out("_forces_INFO.txt") + tooLarge + "\n" + results + tooLarge});
     EXPECT_EQ(zlReadFileBytes(results), table);
     EXPECT_EQ(zlReadFileBytes(t.out("_forces_INFO.txt")), info);
     EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_0.txt")),
@@ -381,7 +384,7 @@ TEST(ForcesForCloud, AnInformationFileNotWrittenIsNamedOnceAsSuch)
     EXPECT_EQ(text.count(info), 1) << qPrintable(text);
     EXPECT_FALSE(text.contains("Forces per sample:")) << qPrintable(text);
     EXPECT_TRUE(text.contains("\n\nThese files could not be written:\n" + info + ": ")) << qPrintable(text);
-    EXPECT_TRUE(text.contains("\r\nForces per hole and sample: " + t.out("Forces_histograms")))
+    EXPECT_TRUE(text.contains("\r\nForces per hole and sample: \"" + t.out("Forces_histograms") + "\""))
         << qPrintable(text);
 }
 
@@ -454,19 +457,20 @@ TEST(ForcesForCloud, ACutSampleEndsTheRunAndTheBoxSaysWhatWasWritten)
         EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
         EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
         EXPECT_EQ(zlReadFileBytes(results), table) << "no table of the cut run";
-        QString expected = QString("Forces are not calculated for the whole cloud: sample %1 cannot be read, "
-                                   "after %2 of 3 samples: %R\r\nNo table of mean and maximum forces is "
-                                   "written.")
-                               .arg(c.cut)
-                               .arg(c.computed);
+        QString expected =
+            QString("Forces are not calculated for the whole cloud: sample \"%1\" cannot be read, "
+                    "after %2 of 3 samples: %R\r\nNo table of mean and maximum forces is "
+                    "written.")
+                .arg(c.cut)
+                .arg(c.computed);
         if (c.computed == 0) {
             expected += "\r\nNothing else is written: the files of the run before stay as they were.";
             EXPECT_EQ(t.text(info), infoBefore);
             EXPECT_EQ(t.text(hole0), "2 3 3 ");
         } else {
-            expected += "\r\nThe forces of the sample computed are appended to " + info +
-                        "\r\nThe hole force files in " + t.out("Forces_histograms") +
-                        " are replaced by those of the sample computed";
+            expected += "\r\nThe forces of the sample computed are appended to \"" + info +
+                        "\"\r\nThe hole force files in \"" + t.out("Forces_histograms") +
+                        "\" are replaced by those of the sample computed";
             EXPECT_TRUE(t.text(info).endsWith("d 3.2  \r\ns1.bin  2.000\r\n"));
             EXPECT_EQ(t.text(hole0), "2 ");
         }
@@ -494,17 +498,17 @@ TEST(ForcesForCloud, FailedSamplesBeyondTheFirstFewAreInTheLog)
     const QString results = t.dir.filePath("r.txt");
     ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
     const QString text = t.calcHost.messages.value(0).text;
-    EXPECT_TRUE(
-        text.startsWith("Forces are calculated\r\nSamples computed: 1, failed: 5\r\n"
-                        "s1.bin: The solve ran out of steps.\r\ns2.bin: The solve ran out of steps.\r\n"
-                        "s3.bin: The solve ran out of steps.\r\nThe other 2 failed samples and why are "
-                        "in the program log " +
-                        log + "\r\nMean and maximum forces per hole: "))
+    EXPECT_TRUE(text.startsWith(
+        "Forces are calculated\r\nSamples computed: 1, failed: 5\r\n"
+        "\"s1.bin\": The solve ran out of steps.\r\n\"s2.bin\": The solve ran out of steps.\r\n"
+        "\"s3.bin\": The solve ran out of steps.\r\nThe other 2 failed samples and why are "
+        "in the program log \"" +
+        log + "\"\r\nMean and maximum forces per hole: "))
         << qPrintable(text);
     const QString logged = QString::fromLatin1(zlReadFileBytes(log));
     for (int k : {1, 2, 3, 5, 6})
         EXPECT_TRUE(logged.contains(
-            QString("Forces for cloud of gaps: s%1.bin gave no result: The solve ran out of steps.\r\n")
+            QString("Forces for cloud of gaps: \"s%1.bin\" gave no result: The solve ran out of steps.\r\n")
                 .arg(k)))
             << k;
     EXPECT_FALSE(logged.contains("s4.bin gave no result"));
@@ -640,13 +644,13 @@ TEST(VerifyArrangementFolder, StructureGroupsOnlyWithAllFourKinds)
 void expectEndedAtTheSecondSample(const CloudScene& t, bool unreadable)
 {
     const QString written =
-        "\r\nWritten before it: the run's header and the line of the sample computed in " +
-        t.out("__verify_INFO.txt") + "; the run's header in " + t.out("__verify_TABLE.txt") + ".";
+        "\r\nWritten before it: the run's header and the line of the sample computed in \"" +
+        t.out("__verify_INFO.txt") + "\"; the run's header in \"" + t.out("__verify_TABLE.txt") + "\".";
     EXPECT_TRUE(
         zlTextWithReason(t.titles().value(t.titles().size() - 1),
                          "Verification: The verification failed: " +
-                             QString(unreadable ? "sample s2.bin cannot be read, after 1 of 2 samples: %R"
-                                                : "the computation of sample s2.bin failed, after 1 of 2 "
+                             QString(unreadable ? "sample \"s2.bin\" cannot be read, after 1 of 2 samples: %R"
+                                                : "the computation of sample \"s2.bin\" failed, after 1 of 2 "
                                                   "samples: it computed nothing") +
                              written))
         << qPrintable(t.titles().join("\n"));
@@ -877,10 +881,10 @@ TEST(VerifyGapArrange, AHoleWithoutItsDefaultFastenerIsRefusedInWords)
         QString why;
     } cases[] = {
         {"not in the library", "Missing",
-         "the default fastener Missing of hole 1 is not in the fastening library"},
+         "the default fastener \"Missing\" of hole 1 is not in the fastening library"},
         {"none", "", "hole 1 has no default fastener"},
         {"a name of odd characters", "M%2\n",
-         "the default fastener M%2\\n of hole 1 is not in the fastening library"},
+         "the default fastener \"M%2\\n\" of hole 1 is not in the fastening library"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -961,7 +965,7 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
     enum Run { forces, verifyFolder, verifyOrder };
     const char* const kVerifiedTwo =
         "Written before it: the run's header and the lines of the 2 samples computed "
-        "in %T/__verify_INFO.txt; the run's header in %T/__verify_TABLE.txt.";
+        "in \"%T/__verify_INFO.txt\"; the run's header in \"%T/__verify_TABLE.txt\".";
     const struct {
         const char* name;
         Run run;
@@ -973,7 +977,8 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
     } cases[] = {
         {"forces over a cloud", forces, 2, "_forces_INFO.txt", "\n%1", "Calculate forces for cloud of gaps",
          "No table of mean and maximum forces is written.\r\nThe forces of the 2 samples computed are "
-         "appended to %T/_forces_INFO.txt\r\nThe hole force files in %T/Forces_histograms are replaced by "
+         "appended to \"%T/_forces_INFO.txt\"\r\nThe hole force files in \"%T/Forces_histograms\" are "
+         "replaced by "
          "those of the 2 samples computed"},
         {"verification", verifyFolder, 2, "__verify_INFO.txt", " %1 All_slots", "Verify arrangement",
          kVerifiedTwo},
@@ -1036,14 +1041,14 @@ TEST(RunsOverSamples, StopInTheSecondFastenerSetSaysWhatTheFirstWrote)
     arrangeStopRequested = false;
     EXPECT_EQ(t.titles(),
               QStringList{"Verify arrangement: Interrupted by user: 5 of 6 samples done\r\nWritten before "
-                          "it: the run's header and the lines of the 5 samples computed in " +
+                          "it: the run's header and the lines of the 5 samples computed in \"" +
                           t.out("__verify_INFO.txt") +
-                          "; the run's header and the tables of the fastener set done in " +
-                          t.out("__verify_TABLE.txt") + ". The results record " +
+                          "\"; the run's header and the tables of the fastener set done in \"" +
+                          t.out("__verify_TABLE.txt") + "\". The results record \"" +
                           t.out("Verify_results/results_data.txt") +
-                          " is that of the last fastener set done; the node records of the set "
-                          "done are in " +
-                          t.cloud + "/Verify in nodes."});
+                          "\" is that of the last fastener set done; the node records of the set "
+                          "done are in \"" +
+                          t.cloud + "/Verify in nodes\"."});
     EXPECT_EQ(t.text(t.out("__verify_TABLE.txt")).count("numFast"), 1);
     EXPECT_TRUE(QFileInfo::exists(t.out("Verify_results/results_data.txt")));
     EXPECT_EQ(QDir(t.cloud + "/Verify in nodes").entryList({"Ver0 *"}, QDir::Files).size(), 7);

@@ -180,8 +180,8 @@ TEST(VerifyGapBounds, FilesRefusedAreToldAndNothingOfThemIsTaken)
         EXPECT_FALSE(t.scene.verifyGapBounds());
         const QString folder = t.dir.filePath(QStringLiteral("gaps_TEST/"));
         QStringList words = c.words;
-        words.replaceInStrings(QRegularExpression("\\bB\\b"), folder + "boundsVerifyGap.txt");
-        words.replaceInStrings(QRegularExpression("\\bT\\b"), folder + "trialPointsVerifyGap.txt");
+        words.replaceInStrings(QRegularExpression("\\bB\\b"), "\"" + folder + "boundsVerifyGap.txt\"");
+        words.replaceInStrings(QRegularExpression("\\bT\\b"), "\"" + folder + "trialPointsVerifyGap.txt\"");
         const QString text =
             "The run does not start: these files of the verification are refused:\n" + words.join('\n');
         EXPECT_EQ(t.host.messageTexts("Gap bounds and trial points"), QStringList({text}));
@@ -290,7 +290,7 @@ TEST(VerifyGapBounds, LongTraceIsCutPerStart)
     EXPECT_TRUE(first.contains(" Point_" + QByteArray::number(point) + " = ["));
     EXPECT_FALSE(first.contains(" Point_" + QByteArray::number(point + 1) + " = ["));
     EXPECT_EQ(
-        log.text().count(QStringLiteral("The trace nearestCnodeTry.txt is cut at 8 MB in this start of a "
+        log.text().count(QStringLiteral("The trace \"nearestCnodeTry.txt\" is cut at 8 MB in this start of a "
                                         "verification: 400 trial points, cut at Point_%1")
                              .arg(point)),
         1);
@@ -298,7 +298,7 @@ TEST(VerifyGapBounds, LongTraceIsCutPerStart)
     EXPECT_TRUE(t.scene.verifyGapBounds());
     EXPECT_EQ(t.trace().size(), 2 * first.size());
     EXPECT_TRUE(t.trace().endsWith(first));
-    EXPECT_EQ(log.text().count(QStringLiteral("The trace nearestCnodeTry.txt is cut")), 2);
+    EXPECT_EQ(log.text().count(QStringLiteral("The trace \"nearestCnodeTry.txt\" is cut")), 2);
 }
 
 TEST(VerifyGapBounds, PointWithoutCandidateSelectsNothing)

@@ -7,6 +7,7 @@
 #include "foundation/random.h"
 #include "foundation/run_guard.h"
 #include "odd_inputs.h"
+#include "qt_print.h"
 #include "reader_words.h"
 #include "scene/net_scene.h"
 #include "slot_scene.h"
@@ -453,23 +454,23 @@ TEST_F(GapGeneration, ARunEndedEarlySaysWhichSamplesItWroteWhere)
         QString text; // "%C": the source cloud; "%R": the reader's words; "%G": the generated cloud
     } cases[] = {
         {"modulation, second sample cut", modulate, "B_sample.bin", -1, "Modulate gaps",
-         "The cloud is not modulated whole: sample B_sample.bin cannot be read, after 1 of 2 samples: "
-         "%R\r\nThe gap sample written before it is in %C/Mod P1_P2, G=5 a=0.0025."},
+         "The cloud is not modulated whole: sample \"B_sample.bin\" cannot be read, after 1 of 2 samples: "
+         "%R\r\nThe gap sample written before it is in \"%C/Mod P1_P2, G=5 a=0.0025\"."},
         {"modulation, first sample cut", modulate, "a_sample.bin", -1, "Modulate gaps",
-         "The cloud is not modulated whole: sample a_sample.bin cannot be read, after 0 of 2 samples: "
-         "%R\r\nNo gap sample is written in %C/Mod P1_P2, G=5 a=0.0025."},
+         "The cloud is not modulated whole: sample \"a_sample.bin\" cannot be read, after 0 of 2 samples: "
+         "%R\r\nNo gap sample is written in \"%C/Mod P1_P2, G=5 a=0.0025\"."},
         {"modulation, Stop before the second sample", modulate, nullptr, 2, "Modulate gaps",
-         "Interrupted by user: 1 of 2 samples done\r\nThe gap sample written before it is in %C/Mod P1_P2, "
-         "G=5 a=0.0025."},
+         "Interrupted by user: 1 of 2 samples done\r\nThe gap sample written before it is in \"%C/Mod P1_P2, "
+         "G=5 a=0.0025\"."},
         {"modulation over alphas, second sample cut", overAlphas, "B_sample.bin", -1, "Modulate gaps",
-         "The cloud is not modulated whole: sample B_sample.bin cannot be read, after 1 of 4 samples: "
-         "%R\r\nThe gap sample written before it is in %C" +
-             pass1 + "."},
+         "The cloud is not modulated whole: sample \"B_sample.bin\" cannot be read, after 1 of 4 samples: "
+         "%R\r\nThe gap sample written before it is in \"%C" +
+             pass1 + "\"."},
         {"modulation over alphas, Stop in the second pass", overAlphas, nullptr, 4, "Modulate gaps",
-         "Interrupted by user: 3 of 4 samples done\r\nThe gap samples of a pass done are in %C" + pass1 +
-             ".\r\nThe gap sample written before it is in %C" + pass2 + "."},
+         "Interrupted by user: 3 of 4 samples done\r\nThe gap samples of a pass done are in \"%C" + pass1 +
+             "\".\r\nThe gap sample written before it is in \"%C" + pass2 + "\"."},
         {"cloud generation, Stop during the second sample", generate, nullptr, 2, "Generate gaps",
-         "Interrupted by user: 2 of 3 samples done\r\nThe 2 gap samples written before it are in %G."},
+         "Interrupted by user: 2 of 3 samples done\r\nThe 2 gap samples written before it are in \"%G\"."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,10 +528,10 @@ TEST_F(GapGeneration, SeriesWithoutRunsSaySoAndDoNothing)
         QString file;
         QString said;
     } rows[] = {
-        {empty, "No run read from " + empty},
-        {pipe, "Cannot read " + pipe + ": it is a pipe, not a regular file"},
-        {nan, "Cannot read " + nan + ": \"nan\" is not a finite number. Nothing is generated."},
-        {nul, "Cannot read " + nul + ": line 2 of " + nul + " holds a zero byte: it is no text"},
+        {empty, "No run read from \"" + empty + "\""},
+        {pipe, "Cannot read \"" + pipe + "\": it is a pipe, not a regular file"},
+        {nan, "Cannot read \"" + nan + "\": \"nan\" is not a finite number. Nothing is generated."},
+        {nul, "Cannot read \"" + nul + "\": line 2 of \"" + nul + "\" holds a zero byte: it is no text"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file.toStdString());

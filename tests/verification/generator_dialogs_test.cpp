@@ -201,10 +201,10 @@ TEST(ForceGeneratorDialog, AnUnreadableSampleOfTheCloudIsNamedInOneBox)
         boxes.append(e.title + ": " + e.text);
     ASSERT_EQ(boxes.size(), 1) << qPrintable(boxes.join("\n"));
     EXPECT_TRUE(zlTextWithReason(boxes.at(0), "Generator results: Cannot run test fastener configuration for "
-                                              "FORCES: the cloud of the set forces stopped: sample b.bin "
+                                              "FORCES: the cloud of the set forces stopped: sample \"b.bin\" "
                                               "cannot be read, after 1 of 2 samples: %R\r\nNo row of the "
-                                              "test is appended to " +
-                                                  results + ", and no trial is tried."))
+                                              "test is appended to \"" +
+                                                  results + "\", and no trial is tried."))
         << qPrintable(boxes.at(0));
 }
 

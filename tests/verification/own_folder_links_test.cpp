@@ -299,7 +299,7 @@ TEST(OwnFolderLinks, ARunOverACloudNamesTheSampleItCannotReadAndTakesNoneOfAnoth
                 said << e.title + ": " + e.text;
             said << zlTakeCloudStop();
             EXPECT_TRUE(said.join("\n").contains(
-                QString("sample %1 cannot be read, after 1 of 2 samples: ").arg(plant.named)))
+                QString("sample \"%1\" cannot be read, after 1 of 2 samples: ").arg(plant.named)))
                 << said.join("\n").toStdString();
         }
 }

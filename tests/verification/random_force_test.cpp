@@ -265,8 +265,8 @@ TEST(RandomForceTest, StopEndsTheTestBetweenTwoTrials)
     EXPECT_EQ(t.host.messages.first().title, "Random force test");
     // It counts tests, and says so.
     EXPECT_EQ(t.host.messages.first().text,
-              "Interrupted by user: 2 of 3 tests done\r\nThe fixtures of the 2 trials tried are in " +
-                  t.folder() + ".");
+              "Interrupted by user: 2 of 3 tests done\r\nThe fixtures of the 2 trials tried are in \"" +
+                  t.folder() + "\".");
     EXPECT_EQ(t.host.messageKinds.first(), zlMESSAGE_INFO);
 }
 
@@ -462,10 +462,11 @@ TEST(RandomForceTest, EarlyEnds)
         const QString stop = zlTakeCloudStop();
         if (c.badSample) {
             EXPECT_TRUE(t.host.messages.isEmpty()) << c.name;
-            EXPECT_TRUE(zlTextWithReason(stop, "the cloud of the set forces stopped: sample b.bin cannot be "
-                                               "read, after 1 of 2 samples: %R\r\nNo row of the test is "
-                                               "appended to " +
-                                                   results + ", and no trial is tried."))
+            EXPECT_TRUE(
+                zlTextWithReason(stop, "the cloud of the set forces stopped: sample \"b.bin\" cannot be "
+                                       "read, after 1 of 2 samples: %R\r\nNo row of the test is "
+                                       "appended to \"" +
+                                           results + "\", and no trial is tried."))
                 << qPrintable(stop);
         } else {
             EXPECT_TRUE(stop.isEmpty()) << c.name;
@@ -490,12 +491,12 @@ TEST(RandomForceTest, ASampleCutDuringATrialEndsTheTestWithWhatWasWritten)
     EXPECT_FALSE(t.scene.randomForceTest(failed, 0.2f, 2, 25.0f, false, true));
     const QString stop = zlTakeCloudStop();
     EXPECT_TRUE(
-        zlTextWithReason(stop, "the cloud of trial 1 of 2 stopped: sample b.bin cannot be read, after "
-                               "1 of 2 samples: %R\r\nAppended to " +
+        zlTextWithReason(stop, "the cloud of trial 1 of 2 stopped: sample \"b.bin\" cannot be read, after "
+                               "1 of 2 samples: %R\r\nAppended to \"" +
                                    t.results +
-                                   ": the row of the set forces.\r\nThe fixtures of the "
-                                   "trial tried are in " +
-                                   t.folder() + "."))
+                                   "\": the row of the set forces.\r\nThe fixtures of the "
+                                   "trial tried are in \"" +
+                                   t.folder() + "\"."))
         << qPrintable(stop);
     EXPECT_EQ(t.trialFiles(), QStringList{"random_fixinst_0.dat"});
     EXPECT_EQ(
@@ -524,10 +525,10 @@ TEST(RandomForceTest, StopInTheCloudOfATrialSaysWhatWasWritten)
     ASSERT_EQ(t.host.messages.size(), 1);
     EXPECT_EQ(t.host.messages.first().title, "Random force test");
     EXPECT_EQ(t.host.messages.first().text,
-              "Interrupted by user: 1 of 2 samples done\r\nAppended to " + t.results +
-                  ": the row of the set forces and that of the first trial.\r\nThe "
-                  "fixtures of the 2 trials tried are in " +
-                  t.folder() + ".");
+              "Interrupted by user: 1 of 2 samples done\r\nAppended to \"" + t.results +
+                  "\": the row of the set forces and that of the first trial.\r\nThe "
+                  "fixtures of the 2 trials tried are in \"" +
+                  t.folder() + "\".");
     EXPECT_TRUE(zlTakeCloudStop().isEmpty());
     EXPECT_EQ(t.gaps(), (zlGapSample{{0.01f}, {0.01f}, {0.01f}, {0.01f}}));
 }

@@ -5,6 +5,7 @@
 #include "computing_host.h"
 #include "examples/example_project.h"
 #include "foundation/outside_path.h"
+#include "qt_print.h"
 #include "reader_words.h"
 #include "scene/net_scene.h"
 #include "test_files.h"
@@ -155,9 +156,9 @@ TEST(ScreenshotsForCloudGl, ACutSampleEndsTheRunSayingWhatItSaved)
         EXPECT_EQ(host.messages.first().title, "Save list of screenshots");
         EXPECT_TRUE(
             zlTextWithReason(host.messages.first().text,
-                             "The pictures are not saved for the whole cloud: sample c.bin cannot be "
-                             "read, after 2 of 3 samples: %R\r\nThe 2 pictures saved before it are in " +
-                                 cloud + "/screenshots."))
+                             "The pictures are not saved for the whole cloud: sample \"c.bin\" cannot be "
+                             "read, after 2 of 3 samples: %R\r\nThe 2 pictures saved before it are in \"" +
+                                 cloud + "/screenshots\"."))
             << qPrintable(host.messages.first().text);
         view.scene = nullptr;
     }

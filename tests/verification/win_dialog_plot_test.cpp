@@ -669,9 +669,9 @@ TEST(PlotDialog, WithoutForcesTheTableIsAskedForAndTheBoxSaysWhatIsNeeded)
     EXPECT_EQ(dialog.plot()->plottableCount(), 0);
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages.at(0).title, "Verify results");
-    EXPECT_EQ(s.host.messages.at(0).text, "There are no verification results to plot in\r\n" +
+    EXPECT_EQ(s.host.messages.at(0).text, "There are no verification results to plot in\r\n\"" +
                                               s.gapsTest("Verify_results/results_data.txt") +
-                                              "\r\nRun \"Verify arrangement for gap cloud\" first.");
+                                              "\"\r\nRun \"Verify arrangement for gap cloud\" first.");
 }
 
 TEST(PlotDialog, VerificationBarsSplitAtTheBoundWithDistributionFunction)
@@ -900,6 +900,6 @@ TEST(PlotDialog, ValuesThatAreNoFiniteNumbersAreToldAndNotPlotted)
         EXPECT_EQ(dialog.plot()->plottableCount(), 0);
         ASSERT_EQ(s.host.messages.size(), 1);
         EXPECT_EQ(s.host.messages.at(0).title, c.title);
-        EXPECT_EQ(s.host.messages.at(0).text, QString::fromLatin1(c.words).replace('@', file));
+        EXPECT_EQ(s.host.messages.at(0).text, QString::fromLatin1(c.words).replace('@', "\"" + file + "\""));
     }
 }

@@ -240,7 +240,8 @@ TEST(StlWords, AFaultIsNamedWithWhereItShows)
         zlWriteFileBytes(c.file, c.bytes);
         zlGlStl stl;
         EXPECT_FALSE(stl.load(zlOutsidePath(c.file)));
-        EXPECT_EQ(stl.why, QString::fromLatin1(c.words).replace('@', QString::fromLatin1(c.file)));
+        EXPECT_EQ(stl.why,
+                  QString::fromLatin1(c.words).replace('@', "\"" + QString::fromLatin1(c.file) + "\""));
     }
     zlGlStl stl;
     EXPECT_FALSE(stl.load(zlOutsidePath("no_such_file.stl")));

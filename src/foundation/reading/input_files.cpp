@@ -3,6 +3,7 @@
 
 #include "foundation/file_steps.h"
 #include "foundation/outside_path.h"
+#include "foundation/shown_text.h"
 #include "foundation/writer_files.h"
 
 #include <QFile>
@@ -204,15 +205,21 @@ bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why)
         if (!lines.take(block, size, used)) {
             reason = lines.zero() ? QStringLiteral("line %1 of %2 holds a zero byte: it is no text")
                                         .arg(lines.line())
-                                        .arg(name)
+                                        .arg(zlQuotedName(name))
                                   : QStringLiteral("line %1 of %2 is longer than %3 bytes")
                                         .arg(lines.line())
-                                        .arg(name)
+                                        .arg(zlQuotedName(name))
                                         .arg(lineLimit);
             return -1;
         }
         return used;
     });
+}
+
+QString zlTextInputFailure(const QString& name, const QString& why)
+{
+    const QString named = zlQuotedName(name);
+    return why.contains(named) ? why : named + QStringLiteral(": ") + why;
 }
 
 bool zlReadInputFile(const zlFileTarget& input, QByteArray& bytes, QString* why)

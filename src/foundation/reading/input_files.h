@@ -40,9 +40,12 @@ void zlSetInputLimits(qint64 lineLimit, qint64 sizeLimit);
 // Reads a text input as the side-file readers take it: through zlOpenInputFile (a link followed,
 // only a regular file opened, nothing waited on), all its bytes. False, with why, when it cannot
 // be opened, is larger than the size bound ("it is larger than 268435456 bytes"), a line is longer
-// than the line bound ("line 3 of F is longer than 1048576 bytes") or holds a zero byte, which no
-// text holds ("line 3 of F holds a zero byte: it is no text"); the read stops there. text may be
-// null: the input is then only checked, nothing kept.
+// than the line bound ("line 3 of "F" is longer than 1048576 bytes") or holds a zero byte, which no
+// text holds ("line 3 of "F" holds a zero byte: it is no text"); the read stops there. text may be
+// null: the input is then only checked, nothing kept. The file is named quoted (zlQuotedName).
 bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why);
+// The words of zlReadTextInput's failure for the file of the name, with the file named quoted: those
+// of a refused text name it already, those of a failed open ("no such file") follow its name and ": ".
+QString zlTextInputFailure(const QString& name, const QString& why);
 // Reads an input whole through zlOpenInputFile, at most the size bound; false with why otherwise.
 bool zlReadInputFile(const zlFileTarget& input, QByteArray& bytes, QString* why);

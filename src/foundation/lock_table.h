@@ -1,6 +1,7 @@
 // Who holds a lock that a wait is for, as the kernel says: its table of locks (/proc/locks) names
-// the process that holds each lock and how, the process's status its user and its program. Nothing
-// else is taken in: no word of a holder's own, and nothing read from a folder others write.
+// the process that took each lock and how, the process's open files whether it holds it still, its
+// status its user and its program. Nothing else is taken in: no word of a holder's own, and nothing
+// read from a folder others write.
 #pragma once
 
 #include <QByteArray>
@@ -44,7 +45,10 @@ bool zlLockIsOn(const zlKernelLock& lock, const struct stat& file, quint32 mount
 struct zlLockHolder {
     qint64 pid = 0; // 0: a holder the kernel names no process for
     bool exclusive = false;
-    bool named = false; // a process that is there
+    bool named = false; // a process that is there, named as the holder
+    // Its open files were looked into and hold the lock; false for a process named as the kernel's
+    // table gives it, whose open files this user may not look into (another user's).
+    bool lookedInto = false;
     uid_t uid = 0;
     bool uidKnown = false;
     QString program; // its name as the kernel gives it (/proc/<pid>/comm), empty when unread
@@ -52,13 +56,19 @@ struct zlLockHolder {
 // The holders of the locks on the file open at fd (or, with a name, on the file of that name in the
 // folder open at fd) that stop a lock asked for: every lock for an exclusive one, an exclusive lock
 // for a shared one. The locks of that very open file of this process are its own and left out; one
-// entry for each process. A holder the kernel names no process for (a lock taken on another
-// machine that shares the folder, a process out of sight, one that ended and left the lock to a
-// process it forked) is an entry that is not named.
+// entry for each process. The kernel's table keeps the number of the process that took a lock,
+// which may have ended and left the lock to a process it started, its number taken since by
+// another: a process this user may look into is named only where one of its open files
+// (/proc/<pid>/fdinfo) holds the lock; one he may not (another user's) is named as the table gives
+// it. A holder the kernel names no process for (a lock taken on another machine that shares the
+// folder, a process out of sight, one that ended and left the lock to a process it forked) is an
+// entry that is not named.
 QVector<zlLockHolder> zlLockHoldersOf(int fd, bool exclusive);
 QVector<zlLockHolder> zlLockHoldersOfFile(int folderFd, const QByteArray& leaf, bool exclusive);
 // "process 1234 ("zelt") of alice": the process, its program quoted and its user by name, as
-// zlUserName names him; each name from the system shown as data.
+// zlUserName names him; each name from the system shown as data. A holder named as the kernel's
+// table gives it adds so: "process 1234 ("zelt") of bob, as the kernel's table of locks names the
+// one that took the lock (whether it holds it still cannot be looked into)".
 QString zlHolderName(const zlLockHolder& holder);
 
 // The words that name whoever holds the lock of the project's folder that a wait asks for

@@ -1,6 +1,7 @@
-// Who holds a lock that a wait is for: the kernel's table of locks (/proc/locks) names each holder's
-// process and how it holds the lock, the process's status and name in /proc its user and program.
-#include "foundation/writer_files_holders.h"
+// Who holds a lock that a wait is for: the kernel's table of locks (/proc/locks) names the process
+// that took each lock and how it holds it, the process's open files in /proc whether it holds it
+// still, its status and name its user and program.
+#include "foundation/lock_table.h"
 
 #include "foundation/project_folder.h"
 #include "foundation/shown_text.h"
@@ -8,6 +9,9 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cerrno>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -16,12 +20,13 @@
 namespace
 {
 
-// The whole of a small file of /proc; empty when it cannot be read.
-QByteArray readProc(const QByteArray& name)
+// The whole of a small file of /proc (a name in the folder open at folder, or AT_FDCWD); empty when it
+// cannot be read.
+QByteArray readProcAt(int folder, const QByteArray& name)
 {
     QByteArray text;
     // by name: a file of /proc, which no user makes
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return text;
     char buffer[65536];
@@ -35,24 +40,70 @@ QByteArray readProc(const QByteArray& name)
     return text;
 }
 
+QByteArray readProc(const QByteArray& name)
+{
+    return readProcAt(AT_FDCWD, name);
+}
+
 QByteArray procOf(qint64 pid, const char* leaf)
 {
     return "/proc/" + QByteArray::number(pid) + '/' + leaf;
 }
 
-// The locks held through this process's own open file (its descriptor's own, not another's), and
-// the id of the mount it lies on (-1 when not told).
-QVector<zlKernelLock> ownLocks(int fd, int& mountId)
+// The locks held through an open file as its fdinfo text lists them ("lock:" lines, as the kernel's
+// table gives them), and the id of the mount it lies on (-1 when not told).
+QVector<zlKernelLock> locksOfOpenFile(const QByteArray& fdinfo, int& mountId)
 {
     QByteArray text;
     mountId = -1;
-    for (const QByteArray& line : readProc("/proc/self/fdinfo/" + QByteArray::number(fd)).split('\n')) {
+    for (const QByteArray& line : fdinfo.split('\n')) {
         if (line.startsWith("lock:"))
             text += line.mid(5) + '\n';
         else if (line.startsWith("mnt_id:"))
             mountId = line.mid(7).trimmed().toInt();
     }
     return zlParseKernelLocks(text);
+}
+
+// The locks held through this process's own open file (its descriptor's own, not another's), and
+// the id of the mount it lies on (-1 when not told).
+QVector<zlKernelLock> ownLocks(int fd, int& mountId)
+{
+    return locksOfOpenFile(readProc("/proc/self/fdinfo/" + QByteArray::number(fd)), mountId);
+}
+
+// What the open files of a process say of the locks the kernel's table names it for.
+enum HeldThrough {
+    HELD,          // one of its open files holds one of them
+    NOT_HELD,      // none does: the number is another's now, or the process is gone
+    NOT_LOOKED_AT, // its open files are closed to this user
+};
+
+HeldThrough heldThroughOpenFiles(qint64 pid, const QVector<zlKernelLock>& locks)
+{
+    // by name: a folder of /proc, which no user makes
+    const int folder = ::open(procOf(pid, "fdinfo").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return errno == EACCES || errno == EPERM ? NOT_LOOKED_AT : NOT_HELD;
+    DIR* entries = ::fdopendir(folder);
+    if (!entries) {
+        ::close(folder);
+        return NOT_HELD;
+    }
+    HeldThrough held = NOT_HELD;
+    while (held == NOT_HELD) {
+        const struct dirent* entry = ::readdir(entries);
+        if (!entry)
+            break;
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        int mountId = -1;
+        for (const zlKernelLock& lock : locksOfOpenFile(readProcAt(folder, entry->d_name), mountId))
+            if (locks.contains(lock))
+                held = HELD;
+    }
+    ::closedir(entries);
+    return held;
 }
 
 // The holders of the locks on the file that stop the lock asked for, the locks of own left out,
@@ -65,6 +116,7 @@ QVector<zlLockHolder> holdersOn(const struct stat& file, int mountId, bool exclu
     if (mountId >= 0)
         zlMountDevice(readProc("/proc/self/mountinfo"), mountId, mountMajor, mountMinor);
     QVector<zlLockHolder> holders;
+    QVector<QVector<zlKernelLock>> locksOf; // the locks the table names each holder for
     for (const zlKernelLock& lock : zlParseKernelLocks(readProc("/proc/locks"))) {
         if (!zlLockIsOn(lock, file, mountMajor, mountMinor))
             continue;
@@ -77,9 +129,10 @@ QVector<zlLockHolder> holdersOn(const struct stat& file, int mountId, bool exclu
         if (!exclusive && !lock.exclusive)
             continue;
         bool seen = false;
-        for (zlLockHolder& h : holders)
-            if (lock.pid > 0 && h.pid == lock.pid) {
-                h.exclusive = h.exclusive || lock.exclusive;
+        for (int k = 0; k < holders.size(); ++k)
+            if (lock.pid > 0 && holders[k].pid == lock.pid) {
+                holders[k].exclusive = holders[k].exclusive || lock.exclusive;
+                locksOf[k].append(lock);
                 seen = true;
             }
         if (seen)
@@ -88,12 +141,19 @@ QVector<zlLockHolder> holdersOn(const struct stat& file, int mountId, bool exclu
         holder.pid = lock.pid > 0 ? lock.pid : 0;
         holder.exclusive = lock.exclusive;
         holders.append(holder);
+        locksOf.append({lock});
     }
-    for (zlLockHolder& h : holders) {
+    for (int k = 0; k < holders.size(); ++k) {
+        zlLockHolder& h = holders[k];
         // The lock of a process that ended, held on by one it forked, still bears the ended one's
-        // number: a process that is not there is none the kernel names.
+        // number, which another process may have now: a process is named where its open files hold
+        // the lock, or, where they are closed to this user, as the table names it.
         struct stat process = {};
-        h.named = h.pid > 0 && ::stat(procOf(h.pid, "").constData(), &process) == 0;
+        if (h.pid <= 0 || ::stat(procOf(h.pid, "").constData(), &process) != 0)
+            continue;
+        const HeldThrough held = heldThroughOpenFiles(h.pid, locksOf.at(k));
+        h.named = held != NOT_HELD;
+        h.lookedInto = held == HELD;
         if (!h.named)
             continue;
         for (const QByteArray& line : readProc(procOf(h.pid, "status")).split('\n'))
@@ -202,12 +262,17 @@ QVector<zlLockHolder> zlLockHoldersOfFile(int folderFd, const QByteArray& leaf, 
 QString zlHolderName(const zlLockHolder& holder)
 {
     const QString user = holder.uidKnown ? zlUserName(holder.uid) : QStringLiteral("an unknown user");
+    const QString asTheTableNamesIt =
+        holder.lookedInto
+            ? QString()
+            : QStringLiteral(", as the kernel's table of locks names the one that took the lock "
+                             "(whether it holds it still cannot be looked into)");
+    // The program's name is anybody's choice: quoted, so that a quote in it cannot close the quotes.
     if (holder.program.isEmpty())
-        return QStringLiteral("process %1 of %2").arg(holder.pid).arg(user);
-    // The program's name is anybody's choice: a quote in it cannot close the quotes it is shown in.
-    QString program = zlQuotedName(holder.program);
-    program.replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return QStringLiteral("process %1 (\"%2\") of %3").arg(holder.pid).arg(program, user);
+        return QStringLiteral("process %1 of %2%3").arg(holder.pid).arg(user, asTheTableNamesIt);
+    return QStringLiteral("process %1 (%2) of %3%4")
+        .arg(holder.pid)
+        .arg(zlQuotedName(holder.program), user, asTheTableNamesIt);
 }
 
 QString zlFolderHolderWords(const zlProjectFolder& folder, bool exclusive)
