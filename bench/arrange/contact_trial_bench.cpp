@@ -18,8 +18,6 @@
 #include "solvers/range_space_solve.h"
 #include "solvers/thread_count_scope.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,14 +28,6 @@
 
 namespace
 {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
 
 struct Trial {
     double wall = 1e300;
@@ -52,12 +42,12 @@ void runTrial(zlNetScene& scene, Trial& trial)
     zlCalcNet* base = scene.netSet->baseNet.get();
     zlQuadraticProblem* primal = scene.calculation->findProblem(0, 0, false, 0);
     scene.calculationNeeded = true;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = zlProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     scene.netSet->computeNet(base);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     trial.wall = std::min(trial.wall, wall);
-    trial.cpu = std::min(trial.cpu, cpuSeconds() - cpu0);
+    trial.cpu = std::min(trial.cpu, zlProcessCpuSeconds() - cpu0);
     trial.contacts = primal->activeSet;
     std::sort(trial.contacts.begin(), trial.contacts.end());
     trial.forces = primal->forces;

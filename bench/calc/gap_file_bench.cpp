@@ -16,6 +16,7 @@
 #include "calc/calc_net.h"
 #include "net_text_builder.h"
 #include "scene/net_scene.h"
+#include "size_runs.h"
 #include "test_scene.h"
 
 #include <QApplication>
@@ -31,18 +32,9 @@
 #include <string>
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 namespace
 {
-
-double cpuSeconds()
-{
-    rusage u = {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
 long statusKb(const char* field)
@@ -63,12 +55,6 @@ bool resetPeak()
     clear << "5";
     clear.flush();
     return clear.good();
-}
-
-double load()
-{
-    double l[1] = {0.0};
-    return getloadavg(l, 1) == 1 ? l[0] : -1.0;
 }
 
 void fail(const char* what)
@@ -160,7 +146,7 @@ int main(int argc, char** argv)
             malloc_trim(0);
             peaks = resetPeak() && peaks;
             const long before = statusKb("VmRSS");
-            const double cpu = cpuSeconds();
+            const double cpu = zlProcessCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             if (s->base()->readGapNetFile(gapFiles[form], false) != 0)
                 fail("the gap file is not read");
@@ -169,7 +155,7 @@ int main(int argc, char** argv)
             Run& run = runs[form];
             if (wall < run.wall) {
                 run.wall = wall;
-                run.cpu = cpuSeconds() - cpu;
+                run.cpu = zlProcessCpuSeconds() - cpu;
             }
             const long peak = statusKb("VmHWM") - before;
             const long kept = statusKb("VmRSS") - before;
@@ -178,12 +164,13 @@ int main(int argc, char** argv)
             if (s->scene.complexNodes.size() != std::min(rows, n * n))
                 fail("the contact points are not those of the file");
         }
-    std::printf("%-8s %10s %9s %9s %13s %13s %6s\n", "form", "lines", "wall s", "CPU s", "peak MB added",
-                "MB kept after", "load");
+    std::printf("%-8s %10s %9s %9s %13s %13s %11s\n", "form", "lines", "wall s", "CPU s", "peak MB added",
+                "MB kept after", "load 1, 5");
     for (int form = 0; form < 2; ++form)
-        std::printf("%-8s %10lld %9.3f %9.3f %13.1f %13.1f %6.1f\n", forms[form],
+        std::printf("%-8s %10lld %9.3f %9.3f %13.1f %13.1f %11s\n", forms[form],
                     static_cast<long long>(lines[form]), runs[form].wall, runs[form].cpu,
-                    peaks ? runs[form].peakKb / 1024.0 : -1.0, runs[form].keptKb / 1024.0, load());
+                    peaks ? runs[form].peakKb / 1024.0 : -1.0, runs[form].keptKb / 1024.0,
+                    zlLoadAverage().c_str());
     std::printf("(%d repetitions, the fastest; memory: the least of them)\n", repetitions);
     return 0;
 }

@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <functional>
 
 namespace
@@ -62,13 +61,6 @@ void resetPeak()
         refs.write("5");
 }
 
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 struct Phase {
     const char* name;
     double wall = 1e300;
@@ -80,12 +72,12 @@ struct Phase {
 void timed(Phase& phase, const std::function<void()>& f)
 {
     resetPeak();
-    const double cpu = cpuSeconds();
+    const double cpu = zlProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     f();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     phase.wall = std::min(phase.wall, wall);
-    phase.cpu = std::min(phase.cpu, cpuSeconds() - cpu);
+    phase.cpu = std::min(phase.cpu, zlProcessCpuSeconds() - cpu);
     phase.peak = std::max(phase.peak, peakMiB());
 }
 

@@ -10,6 +10,7 @@
 #include "calc/gap_folder.h"
 #include "foundation/project_folder.h"
 #include "quiet_host.h"
+#include "size_runs.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -24,20 +25,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-
-double cpuSeconds()
-{
-    rusage u = {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
 
 // A quiet host that counts the boxes it was asked to show.
 class CountingHost : public zlQuietFolderHost
@@ -98,13 +90,13 @@ int main(int argc, char** argv)
         for (int run = 0; run < runs; ++run) {
             if (run > 0)
                 ::usleep(static_cast<useconds_t>(pause * 1e6));
-            const double cpu = cpuSeconds();
+            const double cpu = zlProcessCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             {
                 const zlGapFolderHold hold(project, make);
             }
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            used += cpuSeconds() - cpu;
+            used += zlProcessCpuSeconds() - cpu;
         }
         // The colleague and the holders it started.
         ::kill(-colleague, SIGKILL);

@@ -11,6 +11,7 @@
 #include "examples/example_project.h"
 #include "quiet_host.h"
 #include "scene/net_scene.h"
+#include "size_runs.h"
 #include "solvers/thread_count_scope.h"
 
 #include <QApplication>
@@ -26,8 +27,6 @@
 #include <memory>
 #include <vector>
 
-#include <sys/resource.h>
-
 namespace
 {
 
@@ -37,19 +36,11 @@ struct Run {
     int count = 0;
 };
 
-double cpuSeconds()
-{
-    rusage u = {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
-
 // Opens the project into a new scene and computes its net; the scene stays for a save.
 bool openAndCompute(const QString& path, std::unique_ptr<zlNetScene>& scene, Run& run)
 {
     scene.reset();
-    const double cpu = cpuSeconds();
+    const double cpu = zlProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     scene = std::make_unique<zlNetScene>();
     const bool done =
@@ -60,7 +51,7 @@ bool openAndCompute(const QString& path, std::unique_ptr<zlNetScene>& scene, Run
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (wall < run.wall) {
         run.wall = wall;
-        run.cpu = cpuSeconds() - cpu;
+        run.cpu = zlProcessCpuSeconds() - cpu;
     }
     ++run.count;
     return done;
@@ -74,12 +65,6 @@ QList<int> numbers(const char* text)
     return out;
 }
 
-double load()
-{
-    double l[1] = {0.0};
-    return getloadavg(l, 1) == 1 ? l[0] : -1.0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,8 +75,8 @@ int main(int argc, char** argv)
     const QList<int> threadCounts = numbers(argc > 2 ? argv[2] : "1,8");
     const int repetitions = argc > 3 ? std::atoi(argv[3]) : 3;
     const int coldRepetitions = argc > 4 ? std::atoi(argv[4]) : repetitions;
-    std::printf("%-12s %7s %18s %18s %18s %9s %6s\n", "plates", "threads", "cold s (CPU)", "warm s (CPU)",
-                "after save s (CPU)", "after/warm", "load");
+    std::printf("%-12s %7s %18s %18s %18s %9s %11s\n", "plates", "threads", "cold s (CPU)", "warm s (CPU)",
+                "after save s (CPU)", "after/warm", "load 1, 5");
     for (const int n : sizes) {
         QTemporaryDir dir;
         zlQuietHost host;
@@ -126,13 +111,17 @@ int main(int argc, char** argv)
             std::printf("2x(%dx%d): an open, computation or save failed\n", n, n);
             return 1;
         }
-        for (const int t : threadCounts)
+        for (const int t : threadCounts) {
+            // A thread count that had no cold open (all after the first) shows none.
+            char coldText[32] = "                 -";
+            if (cold[t].count > 0)
+                std::snprintf(coldText, sizeof coldText, "%9.2f (%6.1f)", cold[t].wall, cold[t].cpu);
             std::printf(
-                "2x(%dx%d)%*s %7d %9.2f (%6.1f) %9.2f (%6.1f) %9.2f (%6.1f) %9.2f %6.1f  [%d cold, %d "
-                "warm runs]\n",
-                n, n, n < 100 ? 3 : 1, "", t, cold[t].wall, cold[t].cpu, warm[t].wall, warm[t].cpu,
-                afterSave[t].wall, afterSave[t].cpu, afterSave[t].wall / warm[t].wall, load(), cold[t].count,
+                "2x(%dx%d)%*s %7d %s %9.2f (%6.1f) %9.2f (%6.1f) %9.2f %11s  [%d cold, %d warm runs]\n", n, n,
+                n < 100 ? 3 : 1, "", t, coldText, warm[t].wall, warm[t].cpu, afterSave[t].wall,
+                afterSave[t].cpu, afterSave[t].wall / warm[t].wall, zlLoadAverage().c_str(), cold[t].count,
                 warm[t].count);
+        }
         std::fflush(stdout);
     }
     return 0;

@@ -1,10 +1,13 @@
-// Arguments of the programs that time generated projects of several sizes.
+// Arguments of the programs that time generated projects of several sizes, and the figures
+// printed beside the times.
 #include "size_runs.h"
 
 #include <QApplication>
 
 #include <cstdlib>
 #include <fstream>
+
+#include <sys/resource.h>
 
 int zlRunSizes(int argc, char** argv, const std::vector<int>& defaultSizes,
                const std::function<void(int n, int threads)>& runSize)
@@ -29,4 +32,12 @@ std::string zlLoadAverage()
     if (!(file >> one >> five))
         return "?";
     return one + " " + five;
+}
+
+double zlProcessCpuSeconds()
+{
+    rusage u = {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }

@@ -1,5 +1,6 @@
 // The main of a program that times generated projects of several sizes:
-// "<program> [threads] [n ...]", offscreen, 4 threads and the default sizes when none are given.
+// "<program> [threads] [n ...]", offscreen, 4 threads and the default sizes when none are given;
+// and the figures the benchmark programs print beside their times.
 #pragma once
 
 #include <functional>
@@ -11,3 +12,6 @@ int zlRunSizes(int argc, char** argv, const std::vector<int>& defaultSizes,
 
 // The one- and five-minute load averages of the machine, "?" where they cannot be read.
 std::string zlLoadAverage();
+
+// Seconds of CPU (user and system, all threads) the process has used so far.
+double zlProcessCpuSeconds();

@@ -36,7 +36,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <string>
 
@@ -73,13 +72,6 @@ double peakMiB()
     return usage.ru_maxrss / 1024.0;
 }
 
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 struct Times {
     double wall = 0.0;
     double cpu = 0.0;
@@ -87,11 +79,11 @@ struct Times {
 
 Times timed(const std::function<void()>& f)
 {
-    const double cpu = cpuSeconds();
+    const double cpu = zlProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     f();
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            cpuSeconds() - cpu};
+            zlProcessCpuSeconds() - cpu};
 }
 
 struct Options {
