@@ -21,13 +21,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QString zlWriteFailureReason(const QString& fileName)
-{
-    const QString last = zlLastWriteFailure();
-    const QString prefix = fileName + QStringLiteral(": ");
-    return !fileName.isEmpty() && last.startsWith(prefix) ? last.mid(prefix.size()) : QString();
-}
-
 QString zlCannotWriteText(const QString& fileName, const QString& shown)
 {
     const QString reason = zlWriteFailureReason(fileName);

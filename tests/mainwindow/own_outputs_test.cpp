@@ -445,7 +445,8 @@ QString translateTable(Act& act)
     act.plant(cloud + "/translate/gaps_1.bin");
     room.host->folderAnswers.enqueue(cloud);
     room.window->onActionTranslateGaps();
-    act.expect("These files could not be written:\n" + cloud + "/translate/gaps_1.bin: " + act.ownRefusal());
+    act.expect("These files could not be written:\n\"" + cloud +
+               "/translate/gaps_1.bin\": " + act.ownRefusal());
     return boxes(*room.host);
 }
 
@@ -463,7 +464,7 @@ QString savedCloud(Act& act, const QString& leaf)
     act.plant(output + "/" + leaf);
     room.host->folderAnswers << cloud << output;
     room.window->onActionSaveCloudOfGaps();
-    act.expect("These files could not be written:\n" + output + "/" + leaf + ": " + act.ownRefusal());
+    act.expect("These files could not be written:\n\"" + output + "/" + leaf + "\": " + act.ownRefusal());
     return boxes(*room.host);
 }
 
