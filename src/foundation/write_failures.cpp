@@ -2,7 +2,6 @@
 #include "foundation/write_failures.h"
 
 #include "foundation/shown_text.h"
-#include "foundation/write_failure_text.h"
 
 #include <QDir>
 #include <QHash>
@@ -52,11 +51,6 @@ bool zlFailedWrite(const QString& fileName, QString* reason, const QString& text
 QString zlLastWriteFailure()
 {
     return t_lastFile.isEmpty() ? QString() : zlQuotedName(t_lastFile) + QStringLiteral(": ") + t_lastReason;
-}
-
-QString zlWriteFailureReason(const QString& fileName)
-{
-    return !fileName.isEmpty() && fileName == t_lastFile ? t_lastReason : QString();
 }
 
 zlWriteFailures::zlWriteFailures() : m_outer(t_failures)

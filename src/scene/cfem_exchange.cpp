@@ -313,7 +313,7 @@ int zlNetScene::runOutsideSolver(const QString& deckPath)
     }
     if (!writeCfemResults(translations, rotations)) {
         const QString reason = zlWriteFailureReason(zlErrorFileName());
-        zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + zlErrorFileName() +
+        zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + zlQuotedName(zlErrorFileName()) +
                                   (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
         return zlCalcErrorCannotOpenFile;
     }

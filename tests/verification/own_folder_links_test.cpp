@@ -219,7 +219,7 @@ TEST(OwnFolderLinks, APipeAtAnAppendedReportIsNamedAndNotWaitedFor)
     t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res"), 0.1f);
     ::alarm(0);
     ASSERT_FALSE(t.host.messages.isEmpty());
-    EXPECT_TRUE(t.host.messages.last().text.contains(pipe + ": it is a pipe, not a regular file"))
+    EXPECT_TRUE(t.host.messages.last().text.contains("\"" + pipe + "\": it is a pipe, not a regular file"))
         << t.host.messages.last().text.toStdString();
 }
 
