@@ -533,8 +533,9 @@ bool zlCalcNetSet::computeAndSave()
                       "%1.moved-aside-99) is taken; move those away and calculate again")
                       .arg(name)
                 : zlSystemReason(madeError);
-        const QString text = QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be created: ") +
-                             why + QStringLiteral(". Nothing is computed.");
+        const QString text = QStringLiteral("The folder ") + zlQuotedName(folder) +
+                             QStringLiteral(" cannot be created: ") + why +
+                             QStringLiteral(". Nothing is computed.");
         zlProgramLog().writeLine(QStringLiteral("Calculation: ") + text);
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Calculation"), text);
         return false;

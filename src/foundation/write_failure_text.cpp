@@ -5,6 +5,7 @@
 #include "file_bytes.h"
 #include "file_steps.h"
 #include "foundation/outside_path.h"
+#include "foundation/write_failures.h"
 #include "project_folder.h"
 #include "shown_text.h"
 #include "writer_files.h"
@@ -23,8 +24,10 @@
 
 QString zlWriteFailureReason(const QString& fileName)
 {
+    // The name in the failure is quoted, and no two names quote alike: the quoted name and the
+    // colon after it are the file's alone.
     const QString last = zlLastWriteFailure();
-    const QString prefix = fileName + QStringLiteral(": ");
+    const QString prefix = zlQuotedName(fileName) + QStringLiteral(": ");
     return !fileName.isEmpty() && last.startsWith(prefix) ? last.mid(prefix.size()) : QString();
 }
 

@@ -1,6 +1,8 @@
 // The failed writes of a thread, noted by the user's file names, for the messages that name them.
 #include "foundation/write_failures.h"
 
+#include "foundation/shown_text.h"
+
 #include <QDir>
 #include <QHash>
 #include <QMutex>
@@ -9,7 +11,9 @@ namespace
 {
 
 thread_local zlWriteFailures* t_failures = nullptr;
-thread_local QString t_lastFailure;
+// The last failed write of the thread: the file, by the name it was noted under, and the reason.
+thread_local QString t_lastFile;
+thread_local QString t_lastReason;
 
 // The temporary files of the replacements under way, with the names of the files they replace.
 QMutex g_temporariesLock;
@@ -46,7 +50,7 @@ bool zlFailedWrite(const QString& fileName, QString* reason, const QString& text
 
 QString zlLastWriteFailure()
 {
-    return t_lastFailure;
+    return t_lastFile.isEmpty() ? QString() : zlQuotedName(t_lastFile) + QStringLiteral(": ") + t_lastReason;
 }
 
 zlWriteFailures::zlWriteFailures() : m_outer(t_failures)
@@ -62,28 +66,25 @@ zlWriteFailures::~zlWriteFailures()
 void zlWriteFailures::note(const QString& fileName, const QString& reason)
 {
     const QString name = fileName.isEmpty() ? QStringLiteral("(no name)") : replacedFileName(fileName);
-    t_lastFailure = name + QStringLiteral(": ") + reason;
+    t_lastFile = name;
+    t_lastReason = reason;
     for (zlWriteFailures* f = t_failures; f; f = f->m_outer)
-        if (!f->m_files.contains(name)) {
-            f->m_files.insert(name);
-            f->m_lines.append(t_lastFailure);
+        if (!f->m_reasons.contains(name)) {
+            f->m_reasons.insert(name, reason);
+            f->m_lines.append(zlLastWriteFailure());
         }
 }
 
 QString zlWriteFailures::reason(const QString& fileName) const
 {
-    const QString prefix = fileName + QStringLiteral(": ");
-    for (const QString& line : m_lines)
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size());
-    return QString();
+    return m_reasons.value(fileName);
 }
 
 bool zlWriteFailures::failedAtOrBelow(const QString& name) const
 {
     const QString below = name + QLatin1Char('/');
-    for (const QString& file : m_files)
-        if (file == name || file.startsWith(below))
+    for (auto file = m_reasons.keyBegin(); file != m_reasons.keyEnd(); ++file)
+        if (*file == name || file->startsWith(below))
             return true;
     return false;
 }

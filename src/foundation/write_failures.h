@@ -2,11 +2,12 @@
 // closing message.
 #pragma once
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
-// "file: reason" of the last write of this thread through the writers of file_bytes.h that failed.
+// "\"file\": reason" (the name quoted, zlQuotedName) of the last write of this thread through the writers of
+// file_bytes.h that failed.
 QString zlLastWriteFailure();
 // A failed write of the file, noted for the thread; the reason is handed back when asked for.
 // Always false, for the caller to return.
@@ -30,8 +31,8 @@ class zlWriteFailures
     // Notes a failure with every collector of the thread; the writers call it.
     static void note(const QString& fileName, const QString& reason);
     bool isEmpty() const { return m_lines.isEmpty(); }
-    // One "file: reason" line per file, in the order they first failed. A temporary file of a
-    // replacement under way is noted by the name of the file it replaces.
+    // One "\"file\": reason" line per file (the name quoted, zlQuotedName), in the order they first failed. A
+    // temporary file of a replacement under way is noted by the name of the file it replaces.
     const QStringList& lines() const { return m_lines; }
     // The reason noted first for the file; empty when none was.
     QString reason(const QString& fileName) const;
@@ -42,7 +43,8 @@ class zlWriteFailures
     QString appendedTo(const QString& message) const;
 
   private:
-    QSet<QString> m_files;
+    // The reason noted first for each file, by the name it was noted under.
+    QHash<QString, QString> m_reasons;
     QStringList m_lines;
     zlWriteFailures* m_outer = nullptr;
 };

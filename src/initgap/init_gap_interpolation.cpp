@@ -12,6 +12,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/staged_files.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
@@ -455,7 +456,7 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
                 } else if (!zlReadInputFile(targetOf(stencil), bytes, &why)) {
                     zlSetErrorFileName(stencil);
                     zlSetErrorReason(QStringLiteral("the initial gap stencil file %1 could not be read: %2")
-                                         .arg(stencil, why));
+                                         .arg(zlQuotedName(stencil), why));
                     return false;
                 } else {
                     const std::optional<zlFileTarget> temporary = files.stageFile(target);
@@ -487,8 +488,8 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
         QString why;
         if (!zlReadTextInput(targetOf(source), &bytes, &why)) {
             zlSetErrorFileName(source);
-            zlSetErrorReason(
-                QStringLiteral("the initial-gap file %1 could not be read: %2").arg(source, why));
+            zlSetErrorReason(QStringLiteral("the initial-gap file %1 could not be read: %2")
+                                 .arg(zlQuotedName(source), why));
             return false;
         }
         const QStringList lines = QString::fromLatin1(bytes).split(lineBreaks, Qt::SkipEmptyParts);

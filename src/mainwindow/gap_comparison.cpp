@@ -79,7 +79,7 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
     // The log's lines that could not be written reach the user, whatever ends the comparison.
     const zlWriteFailureBox failures(
         title, QStringLiteral("The comparison of %1 and %2 is not written whole into %3")
-                   .arg(first, second, logFile));
+                   .arg(zlQuotedName(first), zlQuotedName(second), zlQuotedName(logFile)));
     zlWriteTextFile(
         QStringLiteral("New comparison:") + crlf + first + crlf + second + crlf +
             QStringLiteral("FileName  L2_norm  Linf_norm  DeltaMax  DeltaMin  Max1  Max2  Min1  Min2") + crlf,

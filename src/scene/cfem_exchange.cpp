@@ -245,7 +245,7 @@ bool zlNetScene::runCfem()
     // A copy that is not written completely is reported and ends the run.
     auto notWritten = [](const QString& name) {
         const QString reason = zlWriteFailureReason(name);
-        zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + name +
+        zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + zlQuotedName(name) +
                                   (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
         return false;
     };
@@ -313,7 +313,7 @@ int zlNetScene::runOutsideSolver(const QString& deckPath)
     }
     if (!writeCfemResults(translations, rotations)) {
         const QString reason = zlWriteFailureReason(zlErrorFileName());
-        zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + zlErrorFileName() +
+        zlCurrentHost()->errorLog(QStringLiteral("Cannot write file ") + zlQuotedName(zlErrorFileName()) +
                                   (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
         return zlCalcErrorCannotOpenFile;
     }

@@ -235,8 +235,8 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
         zlSetErrorFileName(path);
         zlSetErrorReason(interrupted);
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Warning"),
-                                 QStringLiteral("The project ") + path + QStringLiteral(" is not opened: ") +
-                                     interrupted);
+                                 QStringLiteral("The project ") + zlQuotedName(path) +
+                                     QStringLiteral(" is not opened: ") + interrupted);
         return zlLoadCannotOpenFile;
     }
 

@@ -11,6 +11,7 @@
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
 #include "foundation/writer_files.h"
 #include "scene/net_scene.h"
@@ -361,11 +362,11 @@ class zlSaveAsCopy::OwnFolders
                     aside.isEmpty()
                         ? QStringLiteral("%1 is %2, not a folder, and it cannot be moved aside (%3); the "
                                          "copy could not open: remove it or choose another folder")
-                              .arg(name, what, why)
+                              .arg(zlQuotedName(name), what, why)
                         : QStringLiteral("%1 is %2, not a folder; it was moved aside, but no folder could "
                                          "be made in its place (%3), so it was put back; the copy could "
                                          "not open: choose another folder")
-                              .arg(name, what, why);
+                              .arg(zlQuotedName(name), what, why);
                 putBack();
                 return false;
             }
@@ -412,7 +413,8 @@ bool zlSaveAsCopy::copy(const zlSaveFail& fail, const std::function<bool(const Q
     QString why;
     if (!m_ownFolders->make(m_folder, why))
         return fail(m_path,
-                    QStringLiteral("The project cannot be saved as ") + m_path + QStringLiteral(": ") + why,
+                    QStringLiteral("The project cannot be saved as ") + zlQuotedName(m_path) +
+                        QStringLiteral(": ") + why,
                     why);
     // The inputs are copied as one state of the project: no save of it commits while they are read.
     const std::shared_ptr<zlProjectFolder>& home = m_scene.heldFolder();
@@ -431,7 +433,7 @@ bool zlSaveAsCopy::copy(const zlSaveFail& fail, const std::function<bool(const Q
     if (!copied)
         return fail(zlErrorFileName(),
                     QStringLiteral("An error occurred during copying the project files: ") +
-                        zlErrorFileName(),
+                        zlQuotedName(zlErrorFileName()),
                     zlErrorReason());
     return true;
 }
@@ -459,17 +461,18 @@ bool zlSaveAsCopy::writesOverNoInput(const QStringList& targets, const zlSaveFai
         const Looked written(copyTarget(m_held.get(), target));
         for (const Identity& input : qAsConst(inputs))
             if (input.sameFile(written.identity()))
-                return fail(target, QStringLiteral("Save as would write over the input file ") + target,
+                return fail(target,
+                            QStringLiteral("Save as would write over the input file ") + zlQuotedName(target),
                             QString());
         for (const auto& copy : qAsConst(copies))
             if (copy.first.sameFile(written.identity())) {
                 const QString what =
                     QStringLiteral("the copy of the ") +
                     (copy.second->model ? QStringLiteral("part model ") : QStringLiteral("input file ")) +
-                    copy.second->source;
+                    zlQuotedName(copy.second->source);
                 return fail(target,
-                            QStringLiteral("Save as would write over ") + target + QStringLiteral(", ") +
-                                what,
+                            QStringLiteral("Save as would write over ") + zlQuotedName(target) +
+                                QStringLiteral(", ") + what,
                             what + QStringLiteral(" has this name"));
             }
     }

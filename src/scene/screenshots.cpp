@@ -4,6 +4,7 @@
 #include "foundation/host.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_files.h"
 #include "foundation/write_failure_text.h"
 #include "scene/net_scene.h"
@@ -200,7 +201,7 @@ bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
     if (!saved) {
         const QString reason = zlWriteFailureReason(fileName);
         host->message(zlMESSAGE_WARNING, QStringLiteral("Screenshot"),
-                      QStringLiteral("The screenshot could not be saved to ") + fileName +
+                      QStringLiteral("The screenshot could not be saved to ") + zlQuotedName(fileName) +
                           (reason.isEmpty() || frame.isNull() ? QString() : QStringLiteral(": ") + reason));
     }
     return saved;

@@ -115,7 +115,7 @@ std::shared_ptr<zlProjectFolder> holdChosenCloud(const zlNetScene& scene, const 
     std::shared_ptr<zlProjectFolder> cloud = zlHoldFolder(scene.ownFileTarget(source));
     if (!cloud)
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Modulate gaps"),
-                                 QStringLiteral("Cannot read gap from folder:\r\n") + source);
+                                 QStringLiteral("Cannot read gap from folder:\r\n") + zlQuotedName(source));
     return cloud;
 }
 

@@ -75,8 +75,9 @@ QString resultsHeader(const QVector<float>& bounds, int fixtures)
 // it and why, rather than running on for rows that go nowhere. Always false.
 bool tableNotWritten(const QString& resultsFile, const zlWriteFailures& failures)
 {
-    zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Random force test"),
-                             failures.appendedTo(QStringLiteral("Cannot write ") + resultsFile));
+    zlCurrentHost()->message(
+        zlMESSAGE_WARNING, QStringLiteral("Random force test"),
+        failures.appendedTo(QStringLiteral("Cannot write ") + zlQuotedName(resultsFile)));
     return false;
 }
 

@@ -219,12 +219,12 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
     const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY);
     if (samples.isEmpty()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Choose folder"),
-                      QStringLiteral("Cannot read gap from folder:\r\n") + folder);
+                      QStringLiteral("Cannot read gap from folder:\r\n") + zlQuotedName(folder));
         return false;
     }
     const bool allKinds = hasAllStructureKinds(*this);
     const zlRunGuard inProgress(true);
-    zlWriteFailureBox failures(kVerificationTitle, kVerificationEnded + folder);
+    zlWriteFailureBox failures(kVerificationTitle, kVerificationEnded + zlQuotedName(folder));
     auto bar = std::make_unique<zlProgressScope>();
     // Until a set's fasteners go in (they stay), the run changes nothing the project's files hold.
     std::optional<zlReportOnlyAction> reportsOnly;
@@ -303,14 +303,14 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     zlHost* host = zlCurrentHost();
     if (zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY).isEmpty()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Choose folder"),
-                      QStringLiteral("Cannot  read gap from folder:\r\n") + folder);
+                      QStringLiteral("Cannot  read gap from folder:\r\n") + zlQuotedName(folder));
         return false;
     }
     const zlRunGuard inProgress(true);
     // The stage and the gaps come back: the run writes its reports only.
     const zlReportOnlyAction reportsOnly;
     zlInitialGapsKeeper keeper(*this);
-    zlWriteFailureBox failures(kVerificationTitle, kVerificationEnded + folder);
+    zlWriteFailureBox failures(kVerificationTitle, kVerificationEnded + zlQuotedName(folder));
     zlProgressScope bar;
     zlVerifyResults results(folder);
     const int classes = gapClassBounds.size();
@@ -332,7 +332,7 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     // The order the user chose, read by its name; only a regular file is opened.
     if (!zlOpenInputFile(file, chosen, QIODevice::ReadOnly, nullptr)) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("ERROR"),
-                      QStringLiteral("Cannot open ") + fastenings);
+                      QStringLiteral("Cannot open ") + zlQuotedName(fastenings));
         return false;
     }
     const QVector<int> order = leadingIntegers(file.readAll());

@@ -158,7 +158,7 @@ TEST(ArrangeProbDialog, AReportNotWrittenReachesTheResultBox)
     EXPECT_TRUE(
         text.startsWith("The gap is less than 0.2 mm with estimated probability 96%\r\nFull results are "
                         "in \"" +
-                        table + "\"\n\nThese files could not be written:\n" + out + ": "))
+                        table + "\"\n\nThese files could not be written:\n\"" + out + "\": "))
         << qPrintable(text);
     EXPECT_EQ(text.count(out), 1) << qPrintable(text);
 }

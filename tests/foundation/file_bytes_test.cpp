@@ -295,13 +295,13 @@ TEST(FileBytes, FailedWritesAreCollectedPerFile)
         zlWriteFailures inner;
         EXPECT_FALSE(zlWriteTextFile(QStringLiteral("c"), zlOutsidePath(missing), false));
         EXPECT_FALSE(zlAppendToFile(zlOutsidePath(QStringLiteral("/dev/full")), "d"));
-        EXPECT_EQ(inner.lines(), QStringList({missing + ": " + systemText(ENOENT),
-                                              "/dev/full: it is a device, not a regular file"}));
+        EXPECT_EQ(inner.lines(), QStringList({"\"" + missing + "\": " + systemText(ENOENT),
+                                              "\"/dev/full\": it is a device, not a regular file"}));
     }
-    EXPECT_EQ(zlLastWriteFailure(), "/dev/full: it is a device, not a regular file");
-    EXPECT_EQ(run.appendedTo(QStringLiteral("Done")), "Done\n\nThese files could not be written:\n" +
-                                                          missing + ": " + systemText(ENOENT) +
-                                                          "\n/dev/full: it is a device, not a regular file");
+    EXPECT_EQ(zlLastWriteFailure(), "\"/dev/full\": it is a device, not a regular file");
+    EXPECT_EQ(run.appendedTo(QStringLiteral("Done")),
+              "Done\n\nThese files could not be written:\n\"" + missing + "\": " + systemText(ENOENT) +
+                  "\n\"/dev/full\": it is a device, not a regular file");
 }
 
 namespace

@@ -174,9 +174,9 @@ TEST_F(GapComparison, ALogNotWrittenIsNamedInABox)
     ASSERT_EQ(p.host.messages.size(), 1);
     EXPECT_EQ(p.host.messages.at(0).title, "Compare gaps");
     const QString text = p.host.messages.at(0).text;
-    EXPECT_TRUE(text.startsWith("The comparison of " + p.path("one") + " and " + p.path("two") +
-                                " is not written whole into " + log +
-                                "\n\nThese files could not be written:\n" + log + ": "))
+    EXPECT_TRUE(text.startsWith("The comparison of \"" + p.path("one") + "\" and \"" + p.path("two") +
+                                "\" is not written whole into \"" + log +
+                                "\"\n\nThese files could not be written:\n\"" + log + "\": "))
         << qPrintable(text);
     EXPECT_EQ(p.host.messageKinds.value(0), int(zlMESSAGE_WARNING));
 }

@@ -41,11 +41,17 @@ namespace
 
 const QString kNoSuchFolder = QString::fromLocal8Bit(std::strerror(ENOENT));
 
-// The save error box naming the files that could not be written, each with its reason.
+// The save error box naming the files that could not be written, each "name: reason" line with
+// the name quoted.
 QString unsaved(const QStringList& lines)
 {
+    QStringList quoted;
+    for (const QString& line : lines) {
+        const int cut = line.indexOf(": ");
+        quoted << "\"" + line.left(cut) + "\"" + line.mid(cut);
+    }
     return "Error while saving to file / Can't save gap file\n\nThese files could not be written:\n" +
-           lines.join('\n');
+           quoted.join('\n');
 }
 
 TEST(GapFileBaseName, CutsTheLastDotOfTheFilePart)

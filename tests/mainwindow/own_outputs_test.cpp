@@ -379,7 +379,7 @@ QString forcesTable(Act& act, const QString& relative)
     act.plant(table);
     EXPECT_FALSE(p.scene->calculateForcesForCloud(nullptr, p.cloud, table, 0.05f));
     act.expect("Calculate forces for cloud of gaps: Cannot write \"" + table + "\"");
-    act.expect(table + ": " + act.projectRefusal());
+    act.expect("\"" + table + "\": " + act.projectRefusal());
     return boxes(p.host);
 }
 
@@ -394,8 +394,8 @@ QString randomForceTable(Act& act)
     int failed = -1;
     EXPECT_FALSE(p.scene->randomForceTest(failed, 1.0f, 1, 10.0f, false, true));
     // The table is appended to through the project's folder, which follows no link at its name.
-    act.expect("Random force test: Cannot write " + table);
-    act.expect(table + ": " + act.ownRefusal());
+    act.expect("Random force test: Cannot write \"" + table + "\"");
+    act.expect("\"" + table + "\": " + act.ownRefusal());
     return boxes(p.host) + p.log();
 }
 
@@ -445,7 +445,8 @@ QString translateTable(Act& act)
     act.plant(cloud + "/translate/gaps_1.bin");
     room.host->folderAnswers.enqueue(cloud);
     room.window->onActionTranslateGaps();
-    act.expect("These files could not be written:\n" + cloud + "/translate/gaps_1.bin: " + act.ownRefusal());
+    act.expect("These files could not be written:\n\"" + cloud +
+               "/translate/gaps_1.bin\": " + act.ownRefusal());
     return boxes(*room.host);
 }
 
@@ -463,7 +464,7 @@ QString savedCloud(Act& act, const QString& leaf)
     act.plant(output + "/" + leaf);
     room.host->folderAnswers << cloud << output;
     room.window->onActionSaveCloudOfGaps();
-    act.expect("These files could not be written:\n" + output + "/" + leaf + ": " + act.ownRefusal());
+    act.expect("These files could not be written:\n\"" + output + "/" + leaf + "\": " + act.ownRefusal());
     return boxes(*room.host);
 }
 
@@ -530,7 +531,8 @@ TEST(OwnReports, AnAppendedReportRefusesASecondName)
     p.scene->calculateForcesForCloud(nullptr, p.cloud, p.path("gaps_TEST/forces_table.txt"), 0.05f);
     EXPECT_TRUE(home.untouched()) << "the run appended to the user's own";
     const QString said = boxes(p.host) + p.log();
-    EXPECT_TRUE(said.contains(info + ": it is a file of 2 names (hard links)")) << said.toStdString();
+    EXPECT_TRUE(said.contains("\"" + info + "\": it is a file of 2 names (hard links)"))
+        << said.toStdString();
 }
 
 } // namespace

@@ -478,7 +478,7 @@ TEST_F(WinToolBars, InterpolateWritesTheStencilBesideTheProject)
     click(interp);
     ASSERT_EQ(host->messages.size(), 1);
     EXPECT_EQ(host->messages[0].text,
-              "Cannot write " + unwritable + ": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
+              "Cannot write \"" + unwritable + "\": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
     EXPECT_FALSE(interp->isChecked());
 }
 
@@ -586,8 +586,9 @@ TEST_F(WinToolBars, VerifyArrangementRoads)
     QStringList texts;
     for (const auto& m : host->messages)
         texts << m.text;
-    EXPECT_EQ(texts, QStringList({cannotRead + toVerify + "/A", cannotRead + toVerify + "/b",
-                                  cannotRead + toVerify + "/c"}));
+    EXPECT_EQ(texts,
+              QStringList({cannotRead + "\"" + toVerify + "/A\"", cannotRead + "\"" + toVerify + "/b\"",
+                           cannotRead + "\"" + toVerify + "/c\""}));
     EXPECT_TRUE(host->questions.isEmpty());
     EXPECT_EQ(host->treeRebuilds, QList<int>({zlTREE_STAGE, zlTREE_FASTENER}));
 
@@ -601,7 +602,7 @@ TEST_F(WinToolBars, VerifyArrangementRoads)
     host->folderAnswers.enqueue(empty);
     click(vb()->actVerifyGapArrange);
     ASSERT_EQ(host->messages.size(), 1);
-    EXPECT_EQ(host->messages[0].text, cannotRead + empty);
+    EXPECT_EQ(host->messages[0].text, cannotRead + "\"" + empty + "\"");
     EXPECT_TRUE(host->questions.isEmpty());
     EXPECT_TRUE(host->treeRebuilds.isEmpty());
 
@@ -630,7 +631,7 @@ TEST_F(WinToolBars, VerifyArrangementRoads)
             EXPECT_TRUE(host->treeRebuilds.isEmpty());
         } else {
             ASSERT_EQ(host->messages.size(), 1);
-            EXPECT_EQ(host->messages[0].text, "Cannot  read gap from folder:\r\n" + empty);
+            EXPECT_EQ(host->messages[0].text, "Cannot  read gap from folder:\r\n\"" + empty + "\"");
             EXPECT_EQ(host->treeRebuilds, QList<int>({zlTREE_STAGE, zlTREE_FASTENER}));
         }
     }

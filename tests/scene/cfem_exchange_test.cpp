@@ -312,8 +312,8 @@ TEST(CfemExchange, ResultFileThatCannotBeWrittenFailsTheRun)
     s.useFakeSolver();
     ASSERT_TRUE(QFile::link("/dev/full", s.cfem + "/out.txt"));
     EXPECT_FALSE(s.scene.runCfem());
-    EXPECT_EQ(s.host.errorLogs, QList<QString>({"Cannot write file " + s.cfem +
-                                                "/out.txt: it is a device, not a regular file"}));
+    EXPECT_EQ(s.host.errorLogs, QList<QString>({"Cannot write file \"" + s.cfem +
+                                                "/out.txt\": it is a device, not a regular file"}));
     EXPECT_TRUE(s.host.messages.isEmpty());
     EXPECT_EQ(s.scene.runOutsideSolver(s.cfem + "/master_contact.bdf"), 1);
 }

@@ -376,11 +376,12 @@ TEST_F(ProjectPaths, ASaveAsGivesTheCopyRealFoldersOfItsOwn)
             EXPECT_EQ(zlReadFileBytes(own), QByteArray("a file of the user\r\n"));
         }
         if (row.failing == NO_FOLDER) {
-            EXPECT_EQ(zlErrorReason(),
-                      own +
-                          QStringLiteral(" is a file, not a folder; it was moved aside, but no folder could "
-                                         "be made in its place (File exists), so it was put back; the copy "
-                                         "could not open: choose another folder"));
+            EXPECT_EQ(
+                zlErrorReason(),
+                "\"" + own +
+                    QStringLiteral("\" is a file, not a folder; it was moved aside, but no folder could "
+                                   "be made in its place (File exists), so it was put back; the copy "
+                                   "could not open: choose another folder"));
         }
         if (row.failing != NONE)
             continue;

@@ -185,7 +185,7 @@ TEST_F(SaveOutcomes, FailedSaveNamesTheFileAndWhy)
              QFile::rename(gap, gap + QStringLiteral(".away"));
              return gap;
          },
-         0, QStringLiteral("the initial-gap file %1 could not be read: no such file"),
+         0, QStringLiteral("the initial-gap file \"%1\" could not be read: no such file"),
          "An error occurred during writing gap fields for all nets"},
         {"an initial-gap file with a broken row", gapRowAppended("12 x 0.5\r\n"), 0,
          QStringLiteral("the row \"12 x 0.5\" is not two node ids and a finite gap"),
@@ -304,8 +304,8 @@ TEST_F(SaveOutcomes, SaveAsStopsBeforeWritingOverAnInput)
         EXPECT_EQ(scene->saveProject(target + QStringLiteral("/renamed.zlt"), 1), 12);
         EXPECT_EQ(zlErrorFileName(), input);
         EXPECT_EQ(zlErrorReason(), QString());
-        EXPECT_TRUE(programLog.text().contains(QStringLiteral("Save as would write over the input file ") +
-                                               input + QStringLiteral("\r\n")))
+        EXPECT_TRUE(programLog.text().contains(QStringLiteral("Save as would write over the input file \"") +
+                                               input + QStringLiteral("\"\r\n")))
             << qPrintable(programLog.text());
         EXPECT_EQ(contents(target), before);
     }
@@ -389,10 +389,12 @@ TEST_F(SaveOutcomes, SaveAsStopsBeforeWritingOverACopyItMade)
         EXPECT_EQ(scene->saveProject(target + QStringLiteral("/renamed.zlt"), 1), 12);
         EXPECT_EQ(zlErrorFileName(), copy);
         const QString kind = row.model ? QStringLiteral("part model") : QStringLiteral("input file");
-        EXPECT_EQ(zlErrorReason(), QStringLiteral("the copy of the %1 %2 has this name").arg(kind, input));
-        EXPECT_TRUE(programLog.text().contains(QStringLiteral("Save as would write over %1, the copy of the "
-                                                              "%2 %3\r\n")
-                                                   .arg(copy, kind, input)))
+        EXPECT_EQ(zlErrorReason(),
+                  QStringLiteral("the copy of the %1 \"%2\" has this name").arg(kind, input));
+        EXPECT_TRUE(
+            programLog.text().contains(QStringLiteral("Save as would write over \"%1\", the copy of the "
+                                                      "%2 \"%3\"\r\n")
+                                           .arg(copy, kind, input)))
             << qPrintable(programLog.text());
         EXPECT_EQ(contents(target), before);
     }

@@ -176,13 +176,13 @@ TEST_F(UnreadInputs, ASaveThatWouldReadAnOddInputRefusesNamingItBeforeAnythingIs
         {"copy/plate0.stl", true, 1, "copy/plate0.stl", "", zlODD_PIPE},
         {"copy/example_netstruct0.txt", true, 1, "copy/example_netstruct0.txt", "", zlODD_DEVICE},
         {"project/initGapStencil.bin", true, 1, "project/initGapStencil.bin",
-         "the initial gap stencil file %1 could not be read: ", zlODD_PIPE},
+         "the initial gap stencil file \"%1\" could not be read: ", zlODD_PIPE},
         {"project/example_initgap0.dat", false, 0, "project/example_initgap0.dat",
-         "the initial-gap file %1 could not be read: ", zlODD_PIPE},
+         "the initial-gap file \"%1\" could not be read: ", zlODD_PIPE},
         {"project/example_initgap0.dat", false, 0, "project/example_initgap0.dat",
-         "the initial-gap file %1 could not be read: ", zlODD_DEVICE},
+         "the initial-gap file \"%1\" could not be read: ", zlODD_DEVICE},
         {"project/example_initgap0.dat", false, 0, "project/example_initgap0.dat",
-         "the initial-gap file %1 could not be read: ", zlODD_SPARSE},
+         "the initial-gap file \"%1\" could not be read: ", zlODD_SPARSE},
     };
     const QByteArray project = zlReadFileBytes(path);
     for (const auto& c : cases) {

@@ -10,6 +10,8 @@
 #include "file_size_limit.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
+#include "foundation/write_failure_text.h"
+#include "foundation/write_failures.h"
 #include "odd_inputs.h"
 #include "qt_print.h"
 #include "reader_words.h"
@@ -333,9 +335,9 @@ TEST(ForcesForCloud, ResultsNameAndUnwritableTable)
     t.sample("s.bin", {1});
     const QString lost = t.dir.filePath("no/such/folder/r.txt");
     EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, lost, 0.5f));
-    EXPECT_EQ(t.titles(),
-              QStringList{"Calculate forces for cloud of gaps: Cannot write \"" + lost +
-                          "\"\n\nThese files could not be written:\n" + lost + ": " + systemText(ENOENT)});
+    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Cannot write \"" + lost +
+                                      "\"\n\nThese files could not be written:\n\"" + lost +
+                                      "\": " + systemText(ENOENT)});
 }
 
 // A disk that fills during a second run: the final message names every file not written, the
@@ -358,9 +360,10 @@ TEST(ForcesForCloud, FilesNotWrittenAreNamedAndTheTableStaysWhole)
         EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
     }
     const QString tooLarge = ": " + systemText(EFBIG);
-    EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Cannot write \"" + results +
-                                      "\"\n\nThese files could not be written:\n" +
-                                      t.out("_forces_INFO.txt") + tooLarge + "\n" + results + tooLarge});
+    EXPECT_EQ(t.titles(),
+              QStringList{"Calculate forces for cloud of gaps: Cannot write \"" + results +
+                          "\"\n\nThese files could not be written:\n\"" + t.out("_forces_INFO.txt") + "\"" +
+                          tooLarge + "\n\"" + results + "\"" + tooLarge});
     EXPECT_EQ(zlReadFileBytes(results), table);
     EXPECT_EQ(zlReadFileBytes(t.out("_forces_INFO.txt")), info);
     EXPECT_EQ(t.text(t.out("Forces_histograms/forces_in_hole_0.txt")),
@@ -383,7 +386,8 @@ TEST(ForcesForCloud, AnInformationFileNotWrittenIsNamedOnceAsSuch)
     const QString text = t.calcHost.messages.at(0).text;
     EXPECT_EQ(text.count(info), 1) << qPrintable(text);
     EXPECT_FALSE(text.contains("Forces per sample:")) << qPrintable(text);
-    EXPECT_TRUE(text.contains("\n\nThese files could not be written:\n" + info + ": ")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("\n\nThese files could not be written:\n\"" + info + "\": "))
+        << qPrintable(text);
     EXPECT_TRUE(text.contains("\r\nForces per hole and sample: \"" + t.out("Forces_histograms") + "\""))
         << qPrintable(text);
 }
@@ -414,7 +418,7 @@ TEST(ForcesForCloud, HoleFilesOfAFailedRunLeaveTheOlderOnes)
         EXPECT_EQ(t.text(hole.arg(k)), older[k]) << k;
     EXPECT_EQ(QDir(t.out("Forces_histograms")).entryList(QDir::Files | QDir::Hidden).size(), 4);
     ASSERT_EQ(t.titles().size(), 1);
-    EXPECT_TRUE(t.titles().at(0).contains("\n" + hole.arg(0) + ": " + systemText(EFBIG)));
+    EXPECT_TRUE(t.titles().at(0).contains("\n\"" + hole.arg(0) + "\": " + systemText(EFBIG)));
 }
 
 // A sample file cut in the middle (a copy or a disk that failed), at its place in the cloud.
@@ -665,7 +669,8 @@ TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
         CloudScene t;
         zlWriteFileBytes(t.cloud + "/a.BIN", "x");
         EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
-        EXPECT_EQ(t.titles(), QStringList{"Choose folder: Cannot read gap from folder:\r\n" + t.cloud});
+        EXPECT_EQ(t.titles(),
+                  QStringList{"Choose folder: Cannot read gap from folder:\r\n\"" + t.cloud + "\""});
         EXPECT_TRUE(t.calcHost.progressCalls.isEmpty());
     }
     {
@@ -726,9 +731,10 @@ TEST(VerifyArrangementFolder, TablesWithoutATestFolderAndFilesNotWritten)
     }
     const QString tooLarge = ": " + systemText(EFBIG);
     EXPECT_EQ(t.titles(),
-              QStringList{"Verification: The verification has ended: " + t.cloud +
-                          "\n\nThese files could not be written:\n" + t.out("__verify_TABLE.txt") + tooLarge +
-                          "\n" + t.out("__verify_INFO.txt") + tooLarge + "\n" + record + tooLarge});
+              QStringList{"Verification: The verification has ended: \"" + t.cloud +
+                          "\"\n\nThese files could not be written:\n\"" + t.out("__verify_TABLE.txt") + "\"" +
+                          tooLarge + "\n\"" + t.out("__verify_INFO.txt") + "\"" + tooLarge + "\n\"" + record +
+                          "\"" + tooLarge});
     EXPECT_EQ(zlReadFileBytes(t.out("__verify_TABLE.txt")), QByteArray(100, 't'));
     EXPECT_EQ(zlReadFileBytes(t.out("__verify_INFO.txt")), QByteArray(100, 'i'));
     EXPECT_EQ(zlReadFileBytes(record), results);
@@ -865,9 +871,9 @@ TEST(VerifyGapArrange, FasteningFiles)
     ::alarm(60); // a run that waits on the pipe is ended here, and the test with it
     EXPECT_FALSE(t.scene.verifyGapArrange(t.cloud));
     ::alarm(0);
-    EXPECT_EQ(t.titles(),
-              (QStringList{"ERROR: Wrong file format.\r", "ERROR: Cannot open " + t.dir.filePath("gone.slv"),
-                           "ERROR: Cannot open " + t.dir.filePath("pipe.slv")}));
+    EXPECT_EQ(t.titles(), (QStringList{"ERROR: Wrong file format.\r",
+                                       "ERROR: Cannot open \"" + t.dir.filePath("gone.slv") + "\"",
+                                       "ERROR: Cannot open \"" + t.dir.filePath("pipe.slv") + "\""}));
 }
 
 // A hole of the order whose default fastener the library does not hold refuses the run in words
@@ -1055,3 +1061,78 @@ TEST(RunsOverSamples, StopInTheSecondFastenerSetSaysWhatTheFirstWrote)
 }
 
 } // namespace
+
+// Every box of the verification and every list of files not written shows a name as data: quoted,
+// its line feed and ESC escaped, so that a name cannot break the text's lines nor reach a terminal
+// as a command. The failures are still found by the name as it was given.
+TEST(ShownNames, QuotedAndEscapedInEveryText)
+{
+    const QString odd = QStringLiteral("o\n\x1b");
+    const QString shownOdd = QStringLiteral("o\\n\\x1b\"");
+    struct Row {
+        const char* what;
+        const char* ending; // of the name: o, LF, ESC, then this
+        // The text shown for the name (a folder or file in dir), and what stands around it.
+        std::function<QString(CloudScene& t, const QString& name)> shown;
+        QString before;
+        QString after;
+    };
+    const QVector<Row> rows = {
+        {"an empty folder to verify", "",
+         [](CloudScene& t, const QString& name) {
+             QDir().mkpath(name);
+             EXPECT_FALSE(t.scene.verifyArrangementFolder(name, 0, true));
+             return t.titles().value(0);
+         },
+         "Choose folder: Cannot read gap from folder:\r\n", ""},
+        {"an empty folder to verify an order over", "",
+         [](CloudScene& t, const QString& name) {
+             QDir().mkpath(name);
+             EXPECT_FALSE(t.scene.verifyGapArrange(name));
+             return t.titles().value(0);
+         },
+         "Choose folder: Cannot  read gap from folder:\r\n", ""},
+        {"an order file that cannot be opened", ".slv",
+         [](CloudScene& t, const QString& name) {
+             t.sample("s1.bin", {1, 1, 1, 1});
+             t.calcHost.fileAnswers.enqueue(name);
+             EXPECT_FALSE(t.scene.verifyGapArrange(t.cloud));
+             return t.titles().value(0);
+         },
+         "ERROR: Cannot open ", ""},
+        {"the files a run could not write, and the run's last failure", "",
+         [](CloudScene&, const QString& name) {
+             zlWriteFailures failures;
+             zlFailedWrite(name, nullptr, QStringLiteral("full"));
+             EXPECT_EQ(failures.reason(name), "full");
+             EXPECT_EQ(zlWriteFailureReason(name), "full");
+             EXPECT_TRUE(failures.failedAtOrBelow(name));
+             return failures.appendedTo(QStringLiteral("M")) + QStringLiteral("|") + zlLastWriteFailure();
+         },
+         "M\n\nThese files could not be written:\n", ": full|"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CloudScene t;
+        const QString name = t.dir.filePath(odd + row.ending);
+        const QString quoted = "\"" + t.dir.path() + "/o\\n\\x1b" + row.ending + "\"";
+        QString expected = row.before + quoted + row.after;
+        if (QString(row.after).endsWith("|"))
+            expected += quoted + ": full";
+        EXPECT_EQ(row.shown(t, name), expected);
+    }
+    // A verification that ends with files not written names its folder so.
+    VerifyScene t;
+    const QString cloud = t.dir.filePath(odd);
+    ASSERT_TRUE(QDir().rename(t.cloud, cloud));
+    ASSERT_TRUE(t.scene.verifyArrangementFolder(cloud, 0, true));
+    zlWriteFileBytes(t.out("__verify_TABLE.txt"), QByteArray(100, 't'));
+    {
+        zlFileSizeLimit full(64);
+        ASSERT_TRUE(t.scene.verifyArrangementFolder(cloud, 0, true));
+    }
+    EXPECT_TRUE(t.titles().value(0).startsWith("Verification: The verification has ended: \"" + t.dir.path() +
+                                               "/" + shownOdd + "\n\nThese files could not be written:\n\"" +
+                                               t.out("__verify_TABLE.txt") + "\": "))
+        << qPrintable(t.titles().join("\n"));
+}

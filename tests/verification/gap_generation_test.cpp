@@ -323,7 +323,7 @@ TEST_F(GapGeneration, SamplesThatCannotBeWrittenAreCountedInOneMessage)
     }
     ASSERT_EQ(s.host.messages.size(), 2);
     EXPECT_TRUE(s.host.messages[1].text.startsWith("3 gap samples could not be written\n"));
-    EXPECT_EQ(s.host.messages[1].text.count(".bin: " + QString::fromLocal8Bit(std::strerror(EFBIG))), 3);
+    EXPECT_EQ(s.host.messages[1].text.count(".bin\": " + QString::fromLocal8Bit(std::strerror(EFBIG))), 3);
     const QStringList clouds = QDir(s.path("gaps_TEST")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(clouds.size(), 1);
     EXPECT_TRUE(QDir(s.path("gaps_TEST/") + clouds.first())

@@ -219,7 +219,7 @@ TEST(OwnFolderLinks, APipeAtAnAppendedReportIsNamedAndNotWaitedFor)
     t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res"), 0.1f);
     ::alarm(0);
     ASSERT_FALSE(t.host.messages.isEmpty());
-    EXPECT_TRUE(t.host.messages.last().text.contains(pipe + ": it is a pipe, not a regular file"))
+    EXPECT_TRUE(t.host.messages.last().text.contains("\"" + pipe + "\": it is a pipe, not a regular file"))
         << t.host.messages.last().text.toStdString();
 }
 
@@ -347,7 +347,7 @@ const CloudAction kCloudActions[] = {
          return saidBy(t);
      },
      [](const LinkedScene&, const QString& cloud) {
-         return QStringList{"Choose folder: Cannot read gap from folder:\r\n" + cloud};
+         return QStringList{"Choose folder: Cannot read gap from folder:\r\n\"" + cloud + "\""};
      }},
     {"the verification in the order of a fastening file",
      [](LinkedScene& t, const QString& cloud) {
@@ -355,7 +355,7 @@ const CloudAction kCloudActions[] = {
          return saidBy(t);
      },
      [](const LinkedScene&, const QString& cloud) {
-         return QStringList{"Choose folder: Cannot  read gap from folder:\r\n" + cloud};
+         return QStringList{"Choose folder: Cannot  read gap from folder:\r\n\"" + cloud + "\""};
      }},
     // Its caller says that the test could not run.
     {"the forces test over the cloud",
@@ -399,9 +399,9 @@ const CloudAction kCloudActions[] = {
          QStringList lines;
          for (const char* kind :
               {"Perc b=0.05", "Perc b=0.1", "Perc b=0.2", "Mean", "Perc b=0.3", "Perc b=0.4", "Max"})
-             lines << cloud + "/Verify in nodes/Ver0 " + kind +
+             lines << "\"" + cloud + "/Verify in nodes/Ver0 " + kind +
                           " numFE=" + QString::number(t.scene.fixtureCount()) +
-                          ".bin: the sample folder cannot be opened";
+                          ".bin\": the sample folder cannot be opened";
          return lines;
      }},
     {"the modulation of the cloud",
@@ -415,7 +415,7 @@ const CloudAction kCloudActions[] = {
          return saidBy(t);
      },
      [](const LinkedScene&, const QString& cloud) {
-         return QStringList{"Modulate gaps: Cannot read gap from folder:\r\n" + cloud};
+         return QStringList{"Modulate gaps: Cannot read gap from folder:\r\n\"" + cloud + "\""};
      }},
     {"the modulation of the cloud over alphas",
      [](LinkedScene& t, const QString& cloud) {
@@ -429,7 +429,7 @@ const CloudAction kCloudActions[] = {
          return saidBy(t);
      },
      [](const LinkedScene&, const QString& cloud) {
-         return QStringList{"Modulate gaps: Cannot read gap from folder:\r\n" + cloud};
+         return QStringList{"Modulate gaps: Cannot read gap from folder:\r\n\"" + cloud + "\""};
      }},
 };
 

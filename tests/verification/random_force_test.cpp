@@ -572,3 +572,22 @@ TEST(ExcludedPartChoice, AnswersAndCancels)
 }
 
 } // namespace
+
+// A results table that cannot be written ends the test with a box that names it quoted, its line
+// feed and ESC escaped, in the words and in the list of files not written.
+TEST(RandomForceTest, ATableNotWrittenIsNamedQuoted)
+{
+    ForceScene t(2, {0.01f, 0.01f, 0.01f, 0.01f});
+    const QString cloud = t.dir.filePath("cloud");
+    t.sample(cloud, "a.bin", {1.0f, 1.0f, 1.0f, 1.0f});
+    t.host.folderAnswers.enqueue(cloud);
+    // Its folder is not there.
+    t.host.fileAnswers.enqueue(t.dir.filePath("o\n\x1b/results.txt"));
+    int failed = -1;
+    EXPECT_FALSE(t.scene.randomForceTest(failed, 0.2f, 2, 25.0f, true, true));
+    const QString shown = "\"" + t.dir.path() + "/o\\n\\x1b/results.txt\"";
+    ASSERT_EQ(t.host.messages.size(), 1);
+    EXPECT_TRUE(t.host.messages.first().text.startsWith(
+        "Cannot write " + shown + "\n\nThese files could not be written:\n" + shown + ": "))
+        << qPrintable(t.host.messages.first().text);
+}
