@@ -22,15 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QString zlWriteFailureReason(const QString& fileName)
-{
-    // The name in the failure is quoted, and no two names quote alike: the quoted name and the
-    // colon after it are the file's alone.
-    const QString last = zlLastWriteFailure();
-    const QString prefix = zlQuotedName(fileName) + QStringLiteral(": ");
-    return !fileName.isEmpty() && last.startsWith(prefix) ? last.mid(prefix.size()) : QString();
-}
-
 QString zlCannotWriteText(const QString& fileName, const QString& shown)
 {
     const QString reason = zlWriteFailureReason(fileName);

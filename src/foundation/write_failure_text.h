@@ -2,6 +2,8 @@
 // its writer noted, in the system's words ("Permission denied", "No space left on device").
 #pragma once
 
+#include "foundation/write_failures.h"
+
 #include <QString>
 
 #include <memory>
@@ -9,9 +11,6 @@
 class zlFileTarget;
 class zlProjectFolder;
 
-// The reason of the last failed write of this thread when it was a write of that file (named
-// as its writer was given it); empty when the last failure was another file's, or none.
-QString zlWriteFailureReason(const QString& fileName);
 // "Cannot write "<shown>"", the name shown quoted, followed by ": <reason>" when the last failed
 // write of this thread was of that file.
 QString zlCannotWriteText(const QString& fileName, const QString& shown);

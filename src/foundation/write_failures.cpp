@@ -53,6 +53,11 @@ QString zlLastWriteFailure()
     return t_lastFile.isEmpty() ? QString() : zlQuotedName(t_lastFile) + QStringLiteral(": ") + t_lastReason;
 }
 
+QString zlWriteFailureReason(const QString& fileName)
+{
+    return !fileName.isEmpty() && fileName == t_lastFile ? t_lastReason : QString();
+}
+
 zlWriteFailures::zlWriteFailures() : m_outer(t_failures)
 {
     t_failures = this;

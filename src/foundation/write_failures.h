@@ -9,6 +9,9 @@
 // "\"file\": reason" (the name quoted, zlQuotedName) of the last write of this thread through the writers of
 // file_bytes.h that failed.
 QString zlLastWriteFailure();
+// The reason of the last failed write of this thread when it was a write of that file (named
+// as its writer was given it); empty when the last failure was another file's, or none.
+QString zlWriteFailureReason(const QString& fileName);
 // A failed write of the file, noted for the thread; the reason is handed back when asked for.
 // Always false, for the caller to return.
 bool zlFailedWrite(const QString& fileName, QString* reason, const QString& text);
