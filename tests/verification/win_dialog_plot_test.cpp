@@ -1012,8 +1012,8 @@ TEST(PlotDialog, EveryVariantOfThePlottedFilesIsReadOrRefusedInWords)
             continue;
         }
         EXPECT_EQ(dialog.plot()->plottableCount(), 0);
-        ASSERT_EQ(s.host.messages.size(), 1);
-        EXPECT_EQ(s.host.messages.at(0).text,
+        EXPECT_EQ(s.host.messages.size(), 1);
+        EXPECT_EQ(s.host.messages.value(0).text,
                   said[c.type] + QString(c.words).replace('@', "\"" + file + "\""));
     }
 }
