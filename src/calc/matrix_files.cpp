@@ -263,12 +263,13 @@ int readTextBlock(const zlFileTarget& input, int64_t maxOrder, std::unique_ptr<z
             reportedRow = r;
         }
     }
-    // A file that ends inside its last line, or before its last value, was cut: a cut value is no
+    // A last line without its line end is whole once the order's values are read (a cut inside
+    // the last value cannot be told); before that the file ends inside it, cut: a cut value is no
     // value, and missing values are no zeros.
     char last = '\n';
     if (file.size() > 0 && (!file.seek(file.size() - 1) || !file.getChar(&last)))
         last = '\0';
-    if (last != '\n' && last != '\r') {
+    if (last != '\n' && last != '\r' && read < n * n) {
         fields.refuseLine(lineNumber, QStringLiteral("it has no line end: the file ends inside it"));
         block.reset();
         return failure(name, zlMatrixFileFormat, fields.why());
