@@ -328,7 +328,8 @@ zlGapParameterList zlReadGapParameterList(const QString& fileName, const QByteAr
     const QRegularExpression separators(QStringLiteral("[= ;,\t]"));
     QVector<float> amplitudes, alphas;
     bool grid = false;
-    // A line the last one ended at LF only (CR ends none): CR stays in the line as a blank.
+    // Lines end at LF only unless CR is asked for too: a CR then stays in its line, where the
+    // numbers' conversion takes it for a blank.
     QVector<zlTextLine> lines;
     if (splitAtCarriageReturn) {
         lines = fields.lines(true);
@@ -349,14 +350,13 @@ zlGapParameterList zlReadGapParameterList(const QString& fileName, const QByteAr
     auto number = [&fields](const QString& token, qint64 line, const char* field, float& v) {
         return fields.toFloatOrWord(token, line, field, v);
     };
-    // The last line is short when it is a pair without its alpha.
-    bool shortLine = false;
+    // A last line without its line end is whole: a pair cut before its alpha is refused below
+    // wherever it stands, and a cut inside the last number cannot be told.
     for (const zlTextLine& at : lines) {
         const QString line = QString::fromLatin1(bytes.constData() + at.start, at.length);
-        if (line.trimmed().isEmpty())
-            continue;
         const QStringList tokens = line.split(separators, Qt::SkipEmptyParts);
-        shortLine = false;
+        if (tokens.isEmpty())
+            continue;
         auto numbersAfterFirst = [&](QVector<float>& values, const char* field) {
             values.clear();
             for (int t = 1; t < tokens.size(); ++t) {
@@ -399,7 +399,6 @@ zlGapParameterList zlReadGapParameterList(const QString& fileName, const QByteAr
             if (first == zlFieldRead::word)
                 continue;
             if (tokens.size() < 2) {
-                shortLine = true;
                 fields.refuseLine(at.number,
                                   QStringLiteral("its pair holds no alpha after G %1").arg(tokens.at(0)));
                 break;
@@ -413,10 +412,6 @@ zlGapParameterList zlReadGapParameterList(const QString& fileName, const QByteAr
             alphas.append(a);
         }
     }
-    // A pair short of its alpha is refused above, wherever it stands; a last line of a grid
-    // counts nothing (a cut inside its last number cannot be told).
-    if (!fields.refused())
-        (void)fields.endsWhole(shortLine ? zlLastLine::missing : zlLastLine::complete);
     list.why = fields.why();
     if (!list.why.isEmpty())
         return list;

@@ -110,6 +110,7 @@ TEST(GapGenerationNames, ParameterLists)
         {"1 0.01\n2 0.02\n", false, pairs, 0},
         {"1 0.01\r\n2 0.02", false, pairs, 0},
         {"1 0.01\r\n2 0.02\r\n\r\n", true, pairs, 0},
+        {"1 0.01\n=, ;\n2 0.02\n", false, pairs, 0},
         // A header of words adds no pair; words label a grid line.
         {"G alpha\n1 0.01\n2 0.02\n", false, pairs, 0},
         {"G values = 1, 2\nalpha = 0.01 0.02\n", false, grid, 0},
