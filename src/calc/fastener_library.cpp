@@ -101,7 +101,7 @@ bool zlFastenerLibrary::loadText(QByteArray text, const QString& fileName, QStri
     // Every entry takes more than one byte of the text.
     int count = 0;
     position = zlTextScan::nextInt(position, fields, "numFixtures", count, 0, text.size());
-    if (!position || !fields.endsWithLineEnd())
+    if (!position || !fields.endsWhole(zlLastLine::notCounted))
         return refused();
     for (int k = 0; k < count; ++k) {
         const int code = zlReadTermTypeCode(position);

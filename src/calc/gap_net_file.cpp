@@ -67,7 +67,7 @@ struct GapLine {
 template <typename Take> int forEachGapLine(zlTextTokens& text, Take take)
 {
     zlTextFields& fields = text.fields();
-    if (!fields.endsWithLineEnd())
+    if (!fields.endsWhole(zlLastLine::notCounted))
         return zlLoadReadError;
     const int size = text.text().size();
     std::vector<zlTokenSpan> tokens;

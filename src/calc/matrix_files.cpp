@@ -263,12 +263,13 @@ int readTextBlock(const zlFileTarget& input, int64_t maxOrder, std::unique_ptr<z
             reportedRow = r;
         }
     }
-    // A file that ends inside its last line, or before its last value, was cut: a cut value is no
+    // A last line without its line end is whole once the order's values are read (a cut inside
+    // the last value cannot be told); before that the file ends inside it, cut: a cut value is no
     // value, and missing values are no zeros.
     char last = '\n';
     if (file.size() > 0 && (!file.seek(file.size() - 1) || !file.getChar(&last)))
         last = '\0';
-    if (last != '\n' && last != '\r') {
+    if (last != '\n' && last != '\r' && read < n * n) {
         fields.refuseLine(lineNumber, QStringLiteral("it has no line end: the file ends inside it"));
         block.reset();
         return failure(name, zlMatrixFileFormat, fields.why());
@@ -325,15 +326,10 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
     if (withHeader ? !zlOpenInputFile(file, input, QIODevice::ReadOnly | QIODevice::Unbuffered, nullptr)
                    : !zlOpenCacheFile(file, input, 8 * count, 8 * count))
         return false;
-    // A file of the open that is refused is registered with why, for the open's box.
-    if (withHeader && file.size() / 8 != count + 1) {
-        failure(input.path(), 0,
-                QStringLiteral("it holds %1 bytes; the flexibility block of order %2 it stands for takes %3")
-                    .arg(file.size())
-                    .arg(n)
-                    .arg(8 * (count + 1)));
+    // A file of another order (a 1D file listed beside 3D rigidity blocks) is no refusal: its block
+    // is found by inversion of the rigidity, as the log says; nothing is registered.
+    if (withHeader && file.size() / 8 != count + 1)
         return false;
-    }
     // A cache is checked against the record of its write, each piece hashed as it is read.
     std::unique_ptr<zlCacheCheck> check;
     zlCacheDigest found(8 * count);
@@ -351,9 +347,14 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
     if (!readDoublesAt(file.handle(), withHeader ? 8 : 0, values.data(), count, &bad,
                        check ? &found : nullptr))
         return false;
-    // A cache holding such a value is made again without a word; a file of the open is refused.
-    if (bad >= 0 && !withHeader)
+    // A cache holding such a value is made again: one whose bytes differ from its record's is
+    // dropped by the check with the line that says so; one that holds the value as written is
+    // dropped with a line of its own. A file of the open is refused.
+    if (bad >= 0 && !withHeader) {
+        if (check->confirm(found))
+            zlDropCacheFile(input, QStringLiteral("holds a value that is not finite (byte %1)").arg(8 * bad));
         return false;
+    }
     if (bad >= 0) {
         failure(input.path(), 0,
                 QStringLiteral("byte %1 of %2: %3 is not a finite number")

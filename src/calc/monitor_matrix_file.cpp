@@ -263,8 +263,9 @@ int readText(zlTextFields& fields, const QByteArray& data, PointRecords& records
             records.push_back(std::move(record));
         }
     }
-    // A file that ends inside its last line was cut there.
-    return fields.endsWithLineEnd() ? kOk : kFormat;
+    // Every field the format counts was read: a last line without its line end is whole (a cut
+    // inside the last coefficient cannot be told).
+    return fields.endsWhole(zlLastLine::complete) ? kOk : kFormat;
 }
 
 } // namespace

@@ -88,7 +88,7 @@ int readHeader(zlTextTokens& text, const std::vector<zlTokenSpan>& tokens, NodeR
         return zlLoadReadError;
     }
     // A file that ends inside its last line was cut there.
-    if (!text.fields().endsWithLineEnd())
+    if (!text.fields().endsWhole(zlLastLine::notCounted))
         return zlLoadReadError;
     const int extra = (rows.hasTangents ? 3 : 0) + (rows.hasFlag3D ? 1 : 0);
     rows.start = 10 + extra;

@@ -63,6 +63,26 @@ QString shown(const QByteArray& t)
 
 enum class Kind { integer, single, twofold };
 
+// The bytes a UTF-8 editor may put before a text: no 8-bit text starts with them.
+const char* const kByteOrderMark = "\xEF\xBB\xBF";
+
+// Why a token of no number's form is none, where the token says more than that: a byte-order
+// mark before it, or a Fortran D exponent ("1.5D-3"), which the number forms do not hold.
+QString whyNoNumber(const QByteArray& t)
+{
+    if (t.startsWith(kByteOrderMark))
+        return QStringLiteral(" is not a number: the text starts with a byte-order mark (EF BB BF), "
+                              "which no 8-bit text holds");
+    const int d = qMax(t.indexOf('D'), t.indexOf('d'));
+    if (d > 0) {
+        QByteArray e = t;
+        e[d] = 'E';
+        if (formOf(e.constData(), e.size()) == Form::decimal)
+            return QStringLiteral(" is not a number: a D exponent is not read, an E exponent is");
+    }
+    return QStringLiteral(" is not a number");
+}
+
 // Converts the token; empty words when it is taken, else why not.
 QString convert(const QByteArray& raw, Kind kind, double& number, qint64& whole)
 {
@@ -77,6 +97,8 @@ QString convert(const QByteArray& raw, Kind kind, double& number, qint64& whole)
             return QString();
         if (ok || form == Form::integer)
             return shown(t) + QStringLiteral(" is beyond the range of a 32-bit integer");
+        if (t.startsWith(kByteOrderMark))
+            return shown(t) + whyNoNumber(t);
         return shown(t) + QStringLiteral(" is not a whole number");
     }
     bool ok = false;
@@ -85,7 +107,7 @@ QString convert(const QByteArray& raw, Kind kind, double& number, qint64& whole)
         return shown(t) + QStringLiteral(" is not a finite number");
     if (!ok) {
         if (form == Form::none)
-            return shown(t) + QStringLiteral(" is not a number");
+            return shown(t) + whyNoNumber(t);
         // A number of the form that the conversion did not take lies beyond the double's range,
         // or so near 0 that it has no value of its own: it is 0.
         if (std::isinf(number) || std::fabs(number) > DBL_MAX)
@@ -216,6 +238,26 @@ bool zlTextFields::toDoubleOrZero(const QString& piece, qint64 line, const char*
     return std::isfinite(value) || toDouble(piece, line, field, value);
 }
 
+zlFieldRead zlTextFields::toFloatOrWord(const QString& piece, qint64 line, const char* field, float& value)
+{
+    value = 0.0f;
+    QByteArray t = piece.toLatin1().trimmed();
+    bool ok = false;
+    (void)t.toDouble(&ok);
+    // A piece starts as a number does when a digit comes after a byte-order mark, a sign and a
+    // point, each where it stands.
+    if (t.startsWith(kByteOrderMark))
+        t.remove(0, 3);
+    int k = 0;
+    if (k < t.size() && (t[k] == '+' || t[k] == '-'))
+        ++k;
+    if (k < t.size() && t[k] == '.')
+        ++k;
+    if (!ok && !(k < t.size() && isDigit(t[k])))
+        return zlFieldRead::word;
+    return toFloat(piece, line, field, value) ? zlFieldRead::number : zlFieldRead::refused;
+}
+
 bool zlTextFields::toDouble(const QString& piece, qint64 line, const char* field, double& value)
 {
     const QByteArray t = piece.toLatin1();
@@ -276,9 +318,9 @@ bool zlTextFields::refuseFile(const QString& words)
     return false;
 }
 
-bool zlTextFields::endsWithLineEnd()
+bool zlTextFields::endsWhole(zlLastLine last)
 {
-    if (m_text.isEmpty() || m_text.endsWith('\n') || m_text.endsWith('\r'))
+    if (last == zlLastLine::complete || m_text.isEmpty() || m_text.endsWith('\n') || m_text.endsWith('\r'))
         return true;
     return refuseLine(lineAt(m_text.constData() + m_text.size()),
                       QStringLiteral("it has no line end: the file ends inside it"));

@@ -16,6 +16,16 @@ struct zlTextLine {
     qint64 number = 0;
 };
 
+// What a reader's format shows of the fields of a text's last line (see zlTextFields::endsWhole).
+enum class zlLastLine {
+    complete,  // every field the format counts for it was read (a matrix's order, a point's fields)
+    missing,   // a field or a count the format asks for is not there
+    notCounted // the format counts nothing on it (a key and its value)
+};
+
+// What stands where a format reads a number or passes over a word (see zlTextFields::toFloatOrWord).
+enum class zlFieldRead { number, word, refused };
+
 // A reader holds one for the text it took from a file: every number it reads goes through it, and
 // the first refusal is kept with its words. The conversions answer false when they refuse (the
 // value is then 0), and their answer must be used.
@@ -47,6 +57,13 @@ class zlTextFields
     // ("nan", "inf", "1e999") is refused as toFloat refuses it.
     [[nodiscard]] bool toFloatOrZero(const QString& piece, qint64 line, const char* field, float& value);
     [[nodiscard]] bool toDoubleOrZero(const QString& piece, qint64 line, const char* field, double& value);
+    // A float of a format that passes over words where a number may stand (a label, a header): a
+    // piece that does not start as a number does (a digit after a sign or a point) and that the
+    // conversion does not take is a word (value 0: "x", "alpha", "#"); any other piece is read as
+    // toFloat reads it, refused when it is no number ("3x", "1.5D-3", a byte-order mark before a
+    // number, a number cut to "1e") or not finite ("nan", "inf").
+    [[nodiscard]] zlFieldRead toFloatOrWord(const QString& piece, qint64 line, const char* field,
+                                            float& value);
 
     // Refuses the text for what the words say ("the file ends inside the quadrangle 7"), at the
     // line of the position in the text or at the given line; always false.
@@ -54,9 +71,12 @@ class zlTextFields
     bool refuseLine(qint64 line, const QString& words);
     // Refuses the file as a whole ("it is empty"); always false.
     bool refuseFile(const QString& words);
-    // False, refused, when the text does not end with a line end (CR LF, LF or CR): the file ends
-    // inside its last line. An empty text ends whole.
-    [[nodiscard]] bool endsWithLineEnd();
+    // The one rule for a last line without its line end (CR LF, LF or CR), as files written by
+    // hand or by other programs often end: it is whole where the reader's format shows its fields
+    // complete (every field its format counts for it was read); where the format counts none, or
+    // shows one missing, the file ends inside it: false, refused. An empty text, or one that ends
+    // with a line end, ends whole.
+    [[nodiscard]] bool endsWhole(zlLastLine last);
 
     // The lines of the text, cut at CR LF, LF and CR; empty ones left out when asked.
     QVector<zlTextLine> lines(bool skipEmpty) const;

@@ -46,9 +46,8 @@ void errorBox(const QString& text)
 }
 
 // The non-empty lines of a gaps file the user chose. Refused, registered with the file (and the
-// line and the field), before any sample is applied: a file that cannot be read, ends inside its
-// last line, holds no value, or a word or a value that is not finite where a gap stands. 0, or
-// 1 (it cannot be read) or 4 (refused).
+// line and the field), before any sample is applied: a file that cannot be read, holds no value, or a word or
+// a value that is not finite where a gap stands. 0, or 1 (it cannot be read) or 4 (refused).
 int readGapLines(const zlChosenPath& file, QStringList& lines)
 {
     const QString& path = file.path();
@@ -61,7 +60,10 @@ int readGapLines(const zlChosenPath& file, QStringList& lines)
         return zlLoadCannotOpenFile;
     }
     zlTextFields fields(path, bytes);
-    if (!fields.endsWithLineEnd())
+    // A last line without its line end is whole: its count of values is checked against the
+    // masters it is applied to, where one short is refused (a cut inside its last value cannot be
+    // told).
+    if (!fields.endsWhole(zlLastLine::complete))
         return fields.registered(zlLoadInvalidFormat);
     static const QRegularExpression blanks(QStringLiteral("[\t ]"));
     for (const zlTextLine& line : fields.lines(true)) {

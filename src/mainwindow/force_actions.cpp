@@ -65,9 +65,24 @@ void say(zlForceLines& file, int i, const QStringList& fields, int k, bool whole
         (void)file.fields.toFloat(fields.at(k), file.numbers.at(i), field.constData(), value);
 }
 
+// What the force file shows of its last line: the lines of a force file (a table's rows, a mean
+// and a max line, diameters and their forces) hold a force per fastener or per diameter alike, so
+// a last line with fewer fields than the line before it is short; a file of one line counts none
+// it could miss.
+zlLastLine lastLineOf(const zlForceLines& file)
+{
+    const int count = file.lines.size();
+    if (count < 2)
+        return zlLastLine::complete;
+    return zlForceLineFields(file.lines.at(count - 1)).size() <
+                   zlForceLineFields(file.lines.at(count - 2)).size()
+               ? zlLastLine::missing
+               : zlLastLine::complete;
+}
+
 // The force file the user chose, read by its name as a text input; null, with why, when it cannot
 // be read (only a regular file is, never a pipe waited on; a zero byte refuses it), ends inside
-// its last line (cut there) or holds a number that is not finite.
+// its last line (cut there: a field of it short) or holds a number that is not finite.
 std::unique_ptr<zlForceLines> readLines(const zlChosenPath& chosen, QString& why)
 {
     const QString& fileName = chosen.path();
@@ -75,7 +90,7 @@ std::unique_ptr<zlForceLines> readLines(const zlChosenPath& chosen, QString& why
     if (!zlReadTextInput(chosen, &bytes, &why))
         return nullptr;
     auto file = std::make_unique<zlForceLines>(fileName, bytes);
-    if (!file->fields.endsWithLineEnd()) {
+    if (!file->fields.endsWhole(lastLineOf(*file))) {
         why = file->fields.why();
         return nullptr;
     }

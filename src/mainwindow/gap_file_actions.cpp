@@ -108,22 +108,28 @@ bool zlReadHoleShifts(const zlFileTarget& input, QVector<zlHoleShiftRow>& rows, 
     zlTextFields fields(input.path(), bytes);
     const QRegularExpression blanks(QStringLiteral("[ \t]+"));
     QVector<zlHoleShiftRow> read;
+    // A last line without its line end is short when it holds fewer than the eight numbers.
+    zlLastLine last = zlLastLine::complete;
+    auto refused = [&]() {
+        if (why)
+            *why = fields.why();
+        return false;
+    };
     for (const zlTextLine& line : fields.lines(true)) {
         const QStringList parts = QString::fromLatin1(bytes.constData() + line.start, line.length)
                                       .split(blanks, Qt::SkipEmptyParts);
+        last = parts.isEmpty() || parts.size() >= 8 ? zlLastLine::complete : zlLastLine::missing;
         if (parts.size() < 8)
             continue;
         zlHoleShiftRow row{};
-        for (int k = 0; k < 8; ++k) {
-            if (!fields.toDoubleOrZero(parts.at(k), line.number, QByteArray::number(k + 1).constData(),
-                                       row[static_cast<size_t>(k)])) {
-                if (why)
-                    *why = fields.why();
-                return false;
-            }
-        }
+        for (int k = 0; k < 8; ++k)
+            if (!fields.toDouble(parts.at(k), line.number, QByteArray::number(k + 1).constData(),
+                                 row[static_cast<size_t>(k)]))
+                return refused();
         read << row;
     }
+    if (!fields.endsWhole(last))
+        return refused();
     rows = read;
     return true;
 }

@@ -14,9 +14,10 @@ class zlFileTarget;
 using zlHoleShiftRow = std::array<double, 8>;
 
 // Reads a file of hole shifts: every line that splits at blanks and tabs into at least eight
-// parts gives its first eight as numbers (a word gives 0); other lines are skipped. False, with
-// why, when the file cannot be read (only a regular file is, never a pipe waited on), or holds a
-// value that is not finite or beyond a double ("nan", "1e999"), named with its line and field.
+// parts gives its first eight as numbers; other lines are skipped. False, with why, when the file
+// cannot be read (only a regular file is, never a pipe waited on), holds a word or a value that is
+// not finite or beyond a double ("x", "nan", "1e999") among those eight, named with its line and
+// field, or ends inside a last line of fewer than eight parts.
 bool zlReadHoleShifts(const zlFileTarget& file, QVector<zlHoleShiftRow>& rows, QString* why = nullptr);
 
 // The base name of a chosen gap file name: the name without the last "." of its file part and

@@ -87,8 +87,9 @@ bool readExchangeInput(const zlFileTarget& input, QByteArray& text)
 
 // The points of the exchange's POINTS file into the model: entries as "cfem.dat" cuts them, each
 // of three coordinates, or a name and three; the first entry of another field count ends the
-// list. A coordinate that is no finite number refuses the file (told, with its line and field):
-// none of its points is taken.
+// list. Refused, told with its line and field, and none of its points taken: a coordinate that is
+// no finite number, a file that gives no point (empty, or ended by its first entry), and one that
+// ends, without its line end, inside a point (an entry of fewer than three fields).
 void readExchangePoints(const QString& path, const QByteArray& text, zlCfemModel& model)
 {
     zlTextFields fields(path, text);
@@ -97,11 +98,21 @@ void readExchangePoints(const QString& path, const QByteArray& text, zlCfemModel
     std::vector<zlV3d> points;
     QStringList pointNames;
     bool ended = false;
-    for (const zlTextLine& line : fields.lines(true)) {
+    const QVector<zlTextLine> lines = fields.lines(true);
+    zlLastLine last = zlLastLine::complete;
+    for (const zlTextLine& line : lines) {
         const QString lineText = QString::fromLatin1(text.constData() + line.start, line.length);
         for (const QString& entry : lineText.split(separators, Qt::SkipEmptyParts)) {
             const QStringList f = splitFields(entry);
             if (f.size() != 3 && f.size() != 4) {
+                if (points.empty())
+                    fields.refuseLine(line.number,
+                                      QStringLiteral("its first entry \"%1\" holds %2 fields, not a point's "
+                                                     "3 (x y z) or 4 (name x y z): the file gives no point")
+                                          .arg(entry.trimmed().left(40))
+                                          .arg(f.size()));
+                if (!f.isEmpty() && f.size() < 3 && line.number == lines.last().number)
+                    last = zlLastLine::missing;
                 ended = true;
                 break;
             }
@@ -119,6 +130,13 @@ void readExchangePoints(const QString& path, const QByteArray& text, zlCfemModel
         }
         if (ended)
             break;
+    }
+    if (!fields.refused() && fields.endsWhole(last) && points.empty())
+        fields.refuseFile(text.trimmed().isEmpty() ? QStringLiteral("it is empty")
+                                                   : QStringLiteral("it gives no point"));
+    if (fields.refused()) {
+        tellUnreadExchangeInput(path, fields.why());
+        return;
     }
     for (size_t k = 0; k < points.size(); ++k) {
         model.inputPoints.push_back(points[k]);

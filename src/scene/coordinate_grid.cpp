@@ -52,7 +52,7 @@ int zlNetScene::readCoordinateGrid(const zlFileTarget& grid)
     // Every number is checked; a refusal names the file, the line and the field.
     zlTextFields fields(fileName, bytes);
     auto refused = [&]() { return fields.registered(zlLoadReadError); };
-    if (!fields.endsWithLineEnd())
+    if (!fields.endsWhole(zlLastLine::notCounted))
         return refused();
     static const QRegularExpression blanks(QStringLiteral("[ \t]"));
     int expected = 0;

@@ -215,7 +215,7 @@ int zlNetScene::readFastHoleLinks(const QString& fileName)
     const QStringList count = first.split(QLatin1Char('='), Qt::SkipEmptyParts);
     int n = 0;
     if (!fields.toInt(count.isEmpty() ? QString() : count.last(), lines.first().number, "numLinks", n, 0) ||
-        !fields.endsWithLineEnd())
+        !fields.endsWhole(zlLastLine::notCounted))
         return refused();
     // The line after the count is the titles' line; a link a line after it.
     const int held = qMax(0, lines.size() - 2);

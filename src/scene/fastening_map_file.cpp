@@ -284,7 +284,7 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
     // Every number is checked as it is read; a refusal names the file, the line and the field.
     zlTextFields fields(fileName, text);
     auto refused = [&]() { return fields.registered(zlLoadReadError); };
-    if (!fields.endsWithLineEnd())
+    if (!fields.endsWhole(zlLastLine::notCounted))
         return refused();
 
     HoleRowIndex rowIndex(form == zlSEARCH_INDEXED ? holes : QVector<zlHoleTerm*>());

@@ -77,7 +77,7 @@ bool zlNetScene::readFixtures(const QString& fileName, int* installed)
     // Every record takes more than one byte of the text.
     int count = 0;
     position = zlTextScan::nextInt(position, fields, "numFixtures", count, 0, text.size());
-    if (!position || !fields.endsWithLineEnd())
+    if (!position || !fields.endsWhole(zlLastLine::notCounted))
         return refused();
     if (holes.isEmpty() && count != 0)
         return false;

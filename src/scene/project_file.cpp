@@ -261,7 +261,7 @@ int zlNetScene::readProjectFile(const QString& path)
         return fields.registered(status);
     };
     zlProjectDescription& d = project;
-    if (!fields.endsWithLineEnd())
+    if (!fields.endsWhole(zlLastLine::notCounted))
         return malformed(4);
 
     // Parts.

@@ -114,7 +114,7 @@ struct FieldFile {
 };
 
 // Reads the file into lines: false when it is not there (absent: why stays empty) or is there but
-// cannot be read, or ends inside its last line (why says so).
+// cannot be read (why says so). Its reader judges its last line (ends).
 std::unique_ptr<FieldFile> readFieldLines(const zlFileTarget& file, QString& why)
 {
     if (zlFindInput(file) == zlFOUND_MISSING)
@@ -125,10 +125,6 @@ std::unique_ptr<FieldFile> readFieldLines(const zlFileTarget& file, QString& why
         return nullptr;
     }
     auto read = std::make_unique<FieldFile>(file.path(), bytes);
-    if (!read->fields.endsWithLineEnd()) {
-        why = read->fields.why();
-        return nullptr;
-    }
     static const QRegularExpression separators(QStringLiteral("[= ;,\t]"));
     for (const zlTextLine& line : read->fields.lines(true)) {
         const QString text = QString::fromLatin1(bytes.constData() + line.start, line.length);
@@ -147,40 +143,66 @@ bool givesNothing(FieldFile& file, const QString& words, QString& why)
     return false;
 }
 
-enum class Field { number, word, refused };
+using Field = zlFieldRead;
 
-// A field where a number is expected: a word is none and is passed over; a value that is not
-// finite or beyond a float ("nan", "inf", "1e999") refuses the file with the line and the field.
+// A field where a number is expected: a word (a label) is none and is passed over; a number that
+// is none ("3x", "1.5D-3", one cut to "1e", a byte-order mark before it) or is not finite or beyond
+// a float ("nan", "inf", "1e999") refuses the file with the line and the field.
 Field number(FieldFile& file, int line, int k, const char* field, float& value)
 {
-    const QString& piece = file.lines.at(line).at(k);
     float read = 0.0f;
-    if (!file.fields.toFloatOrZero(piece, file.numbers.at(line), field, read))
-        return Field::refused;
-    bool ok = false;
-    read = piece.toFloat(&ok);
-    if (!ok)
-        return Field::word;
-    value = read;
-    return Field::number;
+    const Field f = file.fields.toFloatOrWord(file.lines.at(line).at(k), file.numbers.at(line), field, read);
+    if (f == Field::number)
+        value = read;
+    return f;
 }
 
-// The first three fields as a point; a word among them makes it none.
+// Whether the file's last line, when it has no line end, is whole: false, refused (why), where the
+// line shows a field missing that its layout asks for (short: a corner or a trial point of fewer
+// than three fields, an ID line without its number).
+bool endsWhole(FieldFile& file, bool shortLine, QString& why)
+{
+    if (file.fields.endsWhole(shortLine ? zlLastLine::missing : zlLastLine::complete))
+        return true;
+    why = file.fields.why();
+    return false;
+}
+
+// Whether line i starts with a number: a line of a corner or a trial point.
+bool startsWithNumber(FieldFile& file, int i)
+{
+    const QStringList& fields = file.lines.at(i);
+    if (fields.isEmpty())
+        return false;
+    zlTextFields trial{QString(), QByteArray()};
+    float value = 0.0f;
+    return trial.toFloatOrWord(fields.first(), 0, "", value) != Field::word;
+}
+
+// Refuses the word at field k of the line, where a number stands; always refused.
+Field wordWhereANumberStands(FieldFile& file, int line, int k, const char* field)
+{
+    float value = 0.0f;
+    (void)file.fields.toFloat(file.lines.at(line).at(k), file.numbers.at(line), field, value);
+    return Field::refused;
+}
+
+// The first three fields as a point: a line that starts with a word is none (a header, the end of
+// the corners); a word after its first number stands where a number does and refuses the file.
 Field firstThreeNumbers(FieldFile& file, int line, zlV3d& p)
 {
     if (file.lines.at(line).size() < 3)
         return Field::word;
     const char* const names[3] = {"x", "y", "z"};
     float* const xyz[3] = {&p.x, &p.y, &p.z};
-    Field result = Field::number;
     for (int k = 0; k < 3; ++k) {
         const Field f = number(file, line, k, names[k], *xyz[k]);
-        if (f == Field::refused)
+        if (f == Field::refused || (f == Field::word && k == 0))
             return f;
         if (f == Field::word)
-            result = Field::word;
+            return wordWhereANumberStands(file, line, k, names[k]);
     }
-    return result;
+    return Field::number;
 }
 
 // A set of complex-node own indices with the insertion order kept. The indexed form answers
@@ -248,17 +270,27 @@ bool readBoundsFile(const QString& path, zlNetScene& scene, QString& why)
     QVector<float> bounds;
     bool inBlock = false;
     int cornerCount = 0;
+    // The last line read is short when it is a corner of fewer than three fields.
+    bool shortLine = false;
     for (int i = 0; i < file->lines.size() && cornerCount < 4; ++i) {
         const QStringList& fields = file->lines.at(i);
+        shortLine =
+            inBlock && !isQuadKeyword(file->texts.at(i)) && fields.size() < 3 && startsWithNumber(*file, i);
         if (isQuadKeyword(file->texts.at(i))) {
             inBlock = true;
             cornerCount = 0;
             continue;
         }
         if (!inBlock) {
+            // Words before the first bound of a line label it; one after it stands where a bound
+            // does.
+            bool bounded = false;
             for (int k = 0; k < fields.size(); ++k) {
                 float v = 0.0f;
-                const Field f = number(*file, i, k, "class bound", v);
+                Field f = number(*file, i, k, "class bound", v);
+                if (f == Field::word && bounded)
+                    f = wordWhereANumberStands(*file, i, k, "class bound");
+                bounded = bounded || f == Field::number;
                 if (f == Field::refused) {
                     why = file->fields.why();
                     return false;
@@ -281,6 +313,8 @@ bool readBoundsFile(const QString& path, zlNetScene& scene, QString& why)
         corners.append(corner);
         ++cornerCount;
     }
+    if (!endsWhole(*file, shortLine, why))
+        return false;
     if (bounds.isEmpty() && corners.isEmpty())
         return givesNothing(*file, QStringLiteral("it gives no class bound and no corner"), why);
     scene.gapQuadCorners = corners;
@@ -300,15 +334,28 @@ bool readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, Q
         return why.isEmpty();
     QVector<zlMarkerBall> balls;
     QVector<int> ids;
+    // The last line is short when it is an ID line without its number, or a trial point of fewer
+    // than three fields.
+    bool shortLine = false;
     for (int i = 0; i < file->lines.size(); ++i) {
         const QStringList& fields = file->lines.at(i);
         if (file->texts.at(i).contains(QLatin1String("id"), Qt::CaseInsensitive)) {
-            bool ok = false;
-            const int c = fields.size() >= 2 ? fields.at(1).toInt(&ok) : 0;
-            if (ok)
+            // The number of an ID line: a word there is passed over, a number that is none refuses
+            // the file.
+            shortLine = fields.size() < 2;
+            float word = 0.0f;
+            zlTextFields trial{QString(), QByteArray()};
+            int c = 0;
+            if (fields.size() >= 2 && trial.toFloatOrWord(fields.at(1), 0, "", word) != Field::word) {
+                if (!file->fields.toInt(fields.at(1), file->numbers.at(i), "ID", c)) {
+                    why = file->fields.why();
+                    return false;
+                }
                 ids.append(c);
+            }
             continue;
         }
+        shortLine = fields.size() < 3 && startsWithNumber(*file, i);
         zlMarkerBall ball;
         const Field f = firstThreeNumbers(*file, i, ball.centre);
         float radius = 0.0f;
@@ -324,6 +371,8 @@ bool readTrialFile(const QString& path, zlNetScene& scene, QVector<int>& skip, Q
         ball.kind = r == Field::number ? -1 : 1;
         balls.append(ball);
     }
+    if (!endsWhole(*file, shortLine, why))
+        return false;
     if (balls.isEmpty() && ids.isEmpty())
         return givesNothing(*file, QStringLiteral("it gives no trial point and no ID line"), why);
     scene.subAreaMarkerBalls = balls;

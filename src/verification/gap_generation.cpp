@@ -13,6 +13,7 @@
 #include "foundation/reading/input_files.h"
 #include "foundation/run_guard.h"
 #include "foundation/shown_text.h"
+#include "foundation/text_fields.h"
 #include "foundation/text_files.h"
 #include "scene/net_scene.h"
 #include "verification/random_gap_field.h"
@@ -62,12 +63,11 @@ bool askParameterList(const char* caption, bool splitAtCarriageReturn, zlGapPara
                                      why);
         return false;
     }
-    list = zlReadGapParameterList(bytes, splitAtCarriageReturn);
-    if (!list.refusedValue.isEmpty()) {
+    list = zlReadGapParameterList(path, bytes, splitAtCarriageReturn);
+    if (!list.why.isEmpty()) {
         zlCurrentHost()->message(
             zlMESSAGE_WARNING, QLatin1String(caption),
-            QStringLiteral("Cannot read %1: %2 is not a finite number. Nothing is generated.")
-                .arg(zlQuotedName(path), list.refusedValue));
+            QStringLiteral("Cannot read %1: %2. Nothing is generated.").arg(zlQuotedName(path), list.why));
         return false;
     }
     if (list.runs.isEmpty() && list.refusedRuns == 0) {
@@ -320,58 +320,100 @@ QString zlVerifySeriesFolderName(float g, float a, int numTests)
     return replaced(name, "0_", "_");
 }
 
-zlGapParameterList zlReadGapParameterList(const QByteArray& bytes, bool splitAtCarriageReturn)
+zlGapParameterList zlReadGapParameterList(const QString& fileName, const QByteArray& bytes,
+                                          bool splitAtCarriageReturn)
 {
     zlGapParameterList list;
-    const QString all = QString::fromLatin1(bytes);
-    const QStringList lines = splitAtCarriageReturn ? all.split(QRegularExpression(QStringLiteral("[\r\n]")))
-                                                    : all.split(QLatin1Char('\n'));
+    zlTextFields fields(fileName, bytes);
     const QRegularExpression separators(QStringLiteral("[= ;,\t]"));
     QVector<float> amplitudes, alphas;
     bool grid = false;
-    // A value the conversion takes for one that is not finite refuses the list.
-    auto number = [&list](const QString& token, float& v) {
-        bool ok = false;
-        v = token.trimmed().toFloat(&ok);
-        if (!std::isfinite(v) && list.refusedValue.isEmpty())
-            list.refusedValue = QLatin1Char('"') + token.trimmed() + QLatin1Char('"');
-        return ok && std::isfinite(v);
+    // Lines end at LF only unless CR is asked for too: a CR then stays in its line, where the
+    // numbers' conversion takes it for a blank.
+    QVector<zlTextLine> lines;
+    if (splitAtCarriageReturn) {
+        lines = fields.lines(true);
+    } else {
+        qint64 number = 1;
+        int start = 0;
+        for (int k = 0; k <= bytes.size(); ++k) {
+            if (k < bytes.size() && bytes.at(k) != '\n')
+                continue;
+            if (k > start)
+                lines.append({start, k - start, number});
+            ++number;
+            start = k + 1;
+        }
+    }
+    // A word where a number stands is passed over (a label); a number that is none, or not
+    // finite, refuses the list.
+    auto number = [&fields](const QString& token, qint64 line, const char* field, float& v) {
+        return fields.toFloatOrWord(token, line, field, v);
     };
-    for (const QString& line : lines) {
-        if (line.trimmed().isEmpty())
-            continue;
+    // A last line without its line end is whole: a pair cut before its alpha is refused below
+    // wherever it stands, and a cut inside the last number cannot be told.
+    for (const zlTextLine& at : lines) {
+        const QString line = QString::fromLatin1(bytes.constData() + at.start, at.length);
         const QStringList tokens = line.split(separators, Qt::SkipEmptyParts);
-        auto numbersAfterFirst = [&tokens, &number](QVector<float>& values) {
+        if (tokens.isEmpty())
+            continue;
+        auto numbersAfterFirst = [&](QVector<float>& values, const char* field) {
             values.clear();
             for (int t = 1; t < tokens.size(); ++t) {
                 float v = 0.0f;
-                if (number(tokens.at(t), v))
+                const zlFieldRead read = number(tokens.at(t), at.number, field, v);
+                if (read == zlFieldRead::refused)
+                    return false;
+                if (read == zlFieldRead::number)
                     values.append(v);
             }
+            return true;
         };
         if (line.contains(QLatin1String("numTest"))) {
-            bool ok = false;
-            const int k = tokens.size() > 1 ? tokens.at(1).trimmed().toInt(&ok) : 0;
-            if (ok)
+            // A word there is passed over; a number that is none refuses the list.
+            zlTextFields trial{QString(), QByteArray()};
+            float word = 0.0f;
+            int k = 0;
+            if (tokens.size() > 1 && trial.toFloatOrWord(tokens.at(1), 0, "", word) != zlFieldRead::word) {
+                if (!fields.toInt(tokens.at(1), at.number, "numTest", k, 0))
+                    break;
                 list.numTests = k;
+            }
         } else if (line.contains(QLatin1String("alpha"))) {
             grid = true;
-            numbersAfterFirst(alphas);
+            if (!numbersAfterFirst(alphas, "alpha"))
+                break;
         } else if (line.contains(QLatin1Char('G'))) {
             grid = true;
-            numbersAfterFirst(amplitudes);
+            if (!numbersAfterFirst(amplitudes, "G"))
+                break;
         } else {
             grid = false;
-            if (tokens.size() >= 2) {
-                float v = 0.0f;
-                if (number(tokens.at(0), v))
-                    amplitudes.append(v);
-                if (number(tokens.at(1), v))
-                    alphas.append(v);
+            // A pair: both numbers, or a line of words (a header) that adds nothing. One number
+            // alone or beside a word would shift every later pair: refused.
+            float g = 0.0f;
+            float a = 0.0f;
+            const zlFieldRead first = number(tokens.at(0), at.number, "G", g);
+            if (first == zlFieldRead::refused)
+                break;
+            if (first == zlFieldRead::word)
+                continue;
+            if (tokens.size() < 2) {
+                fields.refuseLine(at.number,
+                                  QStringLiteral("its pair holds no alpha after G %1").arg(tokens.at(0)));
+                break;
             }
+            const zlFieldRead second = number(tokens.at(1), at.number, "alpha", a);
+            if (second == zlFieldRead::word)
+                (void)fields.toFloat(tokens.at(1), at.number, "alpha", a);
+            if (second != zlFieldRead::number)
+                break;
+            amplitudes.append(g);
+            alphas.append(a);
         }
     }
-    if (!list.refusedValue.isEmpty())
+    list.why = fields.why();
+    if (!list.why.isEmpty())
         return list;
     if (grid) {
         const qint64 asked = static_cast<qint64>(amplitudes.size()) * alphas.size();

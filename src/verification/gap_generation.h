@@ -87,17 +87,19 @@ struct zlGapParameterList {
     int numTests = 0;
     // The runs of a grid beyond zlMostGapRuns that was refused (no runs then); 0 otherwise.
     qint64 refusedRuns = 0;
-    // A value that reads as a number but is not a finite one ("nan", "inf", "1e999"), which refuses
-    // the list (no runs then), in quotes; empty otherwise.
-    QString refusedValue;
+    // Why the list is refused (no runs then), with its file, line and field: a value that is no
+    // number ("0.0x", "1e", "1.5D-3") or not a finite one ("nan", "inf", "1e999"), a word or
+    // nothing where a pair's alpha stands; empty otherwise.
+    QString why;
 };
 // The most runs a parameter list may ask for: each run generates a whole cloud.
 constexpr int zlMostGapRuns = 10000;
-// Reads a parameter list: the text split into lines at LF (and at CR too when asked); blank lines
-// dropped. Grid lines ("alpha", "G") give every combination,
+// Reads a parameter list (fileName names it in the words of a refusal): the text split into lines
+// at LF (and at CR too when asked); blank lines dropped. Grid lines ("alpha", "G") give every combination,
 // other lines (amplitude, alpha) pairs up to the shorter list. A grid of more than zlMostGapRuns
 // combinations is refused before any run is made.
-zlGapParameterList zlReadGapParameterList(const QByteArray& bytes, bool splitAtCarriageReturn);
+zlGapParameterList zlReadGapParameterList(const QString& fileName, const QByteArray& bytes,
+                                          bool splitAtCarriageReturn);
 
 // The generation of the Apply button: seeds the generator from the clock, then either writes
 // params.numTests samples into the cloud folder under "gaps_TEST" and puts the slot's gaps back,

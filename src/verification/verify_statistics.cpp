@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/project_folder.h"
+#include "foundation/reading/found_files.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/text_fields.h"
 #include "foundation/text_files.h"
@@ -372,12 +373,18 @@ bool zlVerifyResults::write(zlNetScene& scene) const
 bool zlVerifyResults::read(const zlNetScene& scene, QString* why)
 {
     QByteArray bytes;
-    if (!zlReadTextInput(scene.ownFileTarget(resultsFile), &bytes, nullptr))
+    QString unread;
+    const zlFileTarget file = scene.ownFileTarget(resultsFile);
+    // No record is no refusal: there is nothing to read yet.
+    if (zlFindInput(file) == zlFOUND_MISSING)
         return false;
+    if (!zlReadTextInput(file, &bytes, &unread)) {
+        if (why)
+            *why = zlTextInputFailure(resultsFile, unread);
+        return false;
+    }
     zlTextFields fields(resultsFile, bytes);
     const QVector<zlTextLine> lines = fields.lines(true);
-    if (lines.size() < 3)
-        return false;
     static const QRegularExpression blanks(QStringLiteral("[ \t]"));
     const auto split = [&](int k) {
         return QString::fromLatin1(bytes.constData() + lines.at(k).start, lines.at(k).length)
@@ -388,18 +395,49 @@ bool zlVerifyResults::read(const zlNetScene& scene, QString* why)
             *why = fields.why();
         return false;
     };
+    // The record is three lines: the sums, the class centres, the class counts; its last line is
+    // written without a line end.
+    if (lines.isEmpty()) {
+        fields.refuseFile(QStringLiteral("it is empty"));
+        return refused();
+    }
+    if (lines.size() < 3) {
+        fields.refuseFile(QStringLiteral("it holds %1 of the 3 lines of a verification record (sums, "
+                                         "class centres, class counts)")
+                              .arg(lines.size()));
+        return refused();
+    }
     const QStringList first = split(0);
-    if (first.size() < 3)
-        return false;
+    if (first.size() < 3) {
+        fields.refuseLine(lines.at(0).number, QStringLiteral("it holds %1 of the 3 fields sum, sum of "
+                                                             "squares and count")
+                                                  .arg(first.size()));
+        return refused();
+    }
     if (!fields.toFloat(first.at(0), lines.at(0).number, "sum", sum) ||
         !fields.toFloat(first.at(1), lines.at(0).number, "sum of squares", sumSquares) ||
         !fields.toFloat(first.at(2), lines.at(0).number, "count", count))
         return refused();
     const QStringList centres = split(1);
     const QStringList counts = split(2);
-    // A record holds the classes its samples are counted into, no other number.
-    if (centres.size() != counts.size() || centres.size() != classCount)
-        return false;
+    // A record holds the classes its samples are counted into, no other number; a last line short
+    // of them without its line end was cut.
+    if (centres.size() != classCount) {
+        fields.refuseLine(lines.at(1).number, QStringLiteral("it holds %1 class centres where the record "
+                                                             "has %2 classes")
+                                                  .arg(centres.size())
+                                                  .arg(classCount));
+        return refused();
+    }
+    if (counts.size() != classCount) {
+        if (lines.size() > 3 ||
+            fields.endsWhole(counts.size() < classCount ? zlLastLine::missing : zlLastLine::complete))
+            fields.refuseLine(lines.at(2).number, QStringLiteral("it holds %1 class counts where the "
+                                                                 "record has %2 classes")
+                                                      .arg(counts.size())
+                                                      .arg(classCount));
+        return refused();
+    }
     QVector<QPair<float, float>> read;
     for (int j = 0; j < centres.size(); ++j) {
         float centre = 0.0f;

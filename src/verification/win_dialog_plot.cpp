@@ -7,6 +7,7 @@
 #include "calc/fixture_terms.h"
 #include "foundation/host.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/found_files.h"
 #include "foundation/reading/input_files.h"
 #include "foundation/shown_text.h"
 #include "foundation/text_fields.h"
@@ -46,18 +47,31 @@ int histogramBins(int barScale)
 }
 
 // Every line of a text file, empty ones included, without its line end; false when the file
-// cannot be read as an input (only a regular file, never a pipe waited on, within the size bound;
-// a file of the project through its folder).
-bool readAllLines(const zlFileTarget& file, QStringList& lines)
+// cannot be read as a text input (only a regular file, never a pipe waited on, within the bounds,
+// no zero byte; a file of the project through its folder), with why unless it is not there and
+// was not chosen by the user. bytes gets the file's text.
+bool readAllLines(const zlFileTarget& file, QStringList& lines, QByteArray& bytes, QString& why,
+                  bool chosen = false)
 {
-    QByteArray bytes;
-    if (file.path().isEmpty() || !zlReadInputFile(file, bytes, nullptr))
+    if (file.path().isEmpty() || (!chosen && zlFindInput(file) == zlFOUND_MISSING))
         return false;
+    QString unread;
+    if (!zlReadTextInput(file, &bytes, &unread)) {
+        why = zlTextInputFailure(file.path(), unread);
+        return false;
+    }
     lines = QString::fromLatin1(bytes).split(QLatin1Char('\n'));
     for (QString& line : lines)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
     return true;
+}
+
+bool readAllLines(const zlFileTarget& file, QStringList& lines)
+{
+    QByteArray bytes;
+    QString why;
+    return readAllLines(file, lines, bytes, why);
 }
 
 // The case text of the run whose "NEW TEST" line is at `at`: the next line, joined by ", " with
@@ -91,26 +105,45 @@ QString fixed3(float value)
 }
 
 // The mean (column 4) or largest (column 5) force per hole of a forces table "HoleId,  X,  Y,  Z,
-// MeanForce,  MaxForce:" as the forces run writes it; empty when the file is no such table, and
-// why names the file, the line and the field of a value that is no finite number.
+// MeanForce,  MaxForce:" as the forces run writes it; empty when there is no file, and empty with
+// why (the file, the line, the field) when it cannot be read or is no such table: another first
+// line, a row of other than six fields (one cut short without its line end is told so), a value
+// that is no finite number.
 QVector<float> forcesTableColumn(const zlFileTarget& table, int column, QString& why)
 {
     QStringList lines;
+    QByteArray bytes;
     QVector<float> values;
-    if (!readAllLines(table, lines) || !lines.value(0).startsWith(QLatin1String("HoleId")))
+    if (!readAllLines(table, lines, bytes, why, true))
         return values;
-    zlTextFields checked(table.path(), QByteArray());
+    zlTextFields checked(table.path(), bytes);
+    const auto refused = [&]() {
+        why = checked.why();
+        return QVector<float>();
+    };
+    if (bytes.isEmpty()) {
+        checked.refuseFile(QStringLiteral("it is empty"));
+        return refused();
+    }
+    if (!lines.value(0).startsWith(QLatin1String("HoleId"))) {
+        checked.refuseLine(1, QStringLiteral("it is no forces table: it does not start with \"HoleId\""));
+        return refused();
+    }
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList fields = splitFields(lines.at(i));
         if (fields.isEmpty())
             continue;
         float value = 0.0f;
-        if (fields.size() != 6)
-            return {};
-        if (!checked.toFloat(fields.at(column), i + 1, column == 4 ? "MeanForce" : "MaxForce", value)) {
-            why = checked.why();
-            return {};
+        if (fields.size() != 6) {
+            if (i + 1 < lines.size() ||
+                checked.endsWhole(fields.size() < 6 ? zlLastLine::missing : zlLastLine::complete))
+                checked.refuseLine(i + 1, QStringLiteral("it holds %1 fields where a row of the table "
+                                                         "holds 6")
+                                              .arg(fields.size()));
+            return refused();
         }
+        if (!checked.toFloat(fields.at(column), i + 1, column == 4 ? "MeanForce" : "MaxForce", value))
+            return refused();
         values.append(value);
     }
     return values;
@@ -382,8 +415,19 @@ void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLab
                                     zlSearchForm form)
 {
     QStringList lines;
-    if (!readAllLines(scene.ownFileTarget(m_forcesInfoFile), lines))
+    QByteArray bytes;
+    QString why;
+    const auto unread = [](const QString& words) {
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Forces by fastener groups"),
+                                 QStringLiteral("The forces are not plotted: ") + words);
+    };
+    if (!readAllLines(scene.ownFileTarget(m_forcesInfoFile), lines, bytes, why)) {
+        if (!why.isEmpty())
+            unread(why);
         return;
+    }
+    if (bytes.isEmpty())
+        return unread(zlQuotedName(m_forcesInfoFile) + QStringLiteral(": it is empty"));
     int at = 0;
     bool found = false;
     for (; at < lines.size() && !found; ++at)
@@ -392,12 +436,10 @@ void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLab
     if (!found)
         return;
     // `at` is now on the "d " line. Its diameters and the forces below are checked: a word or a
-    // value that is no finite number is told, with its line and field, and nothing is plotted.
-    zlTextFields checked(m_forcesInfoFile, QByteArray());
-    const auto refused = [&checked]() {
-        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Forces by fastener groups"),
-                                 QStringLiteral("The forces are not plotted: ") + checked.why());
-    };
+    // value that is no finite number is told, with its line and field, and nothing is plotted; so
+    // is a last line cut short of a force per group without its line end.
+    zlTextFields checked(m_forcesInfoFile, bytes);
+    const auto refused = [&checked, &unread]() { unread(checked.why()); };
     const QStringList header = splitFields(lines.value(at));
     QVector<float> diameters;
     for (int k = 1; k < header.size(); ++k) {
@@ -410,8 +452,12 @@ void zlWinDialogPlot::plotForceInfo(const zlNetScene& scene, const QString& xLab
     QVector<QVector<float>> values(groups);
     for (++at; at < lines.size(); ++at) {
         const QStringList fields = splitFields(lines.at(at));
-        if (fields.size() < groups + 1)
+        if (fields.size() < groups + 1) {
+            const bool last = at + 1 == lines.size();
+            if (last && !fields.isEmpty() && !checked.endsWhole(zlLastLine::missing))
+                return refused();
             break;
+        }
         for (int g = 0; g < groups; ++g) {
             float force = 0.0f;
             if (!checked.toFloat(fields.at(g + 1), at + 1, "force", force))
@@ -637,7 +683,7 @@ void zlWinDialogPlot::onButtonUpload()
         if (!why.isEmpty())
             host->message(zlMESSAGE_WARNING, title,
                           QStringLiteral("The forces table is not plotted: ") + why);
-        else
+        else if (table.isEmpty())
             host->message(
                 zlMESSAGE_INFO, title,
                 QStringLiteral("There are no forces to plot. Run \"Calculate forces for gap cloud\" "

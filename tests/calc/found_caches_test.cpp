@@ -571,6 +571,37 @@ TEST(DamagedCache, FlexibilityCacheHoldingANanIsMadeAgain)
     EXPECT_FALSE(outcome.log.contains(" are dropped and built again")) << qPrintable(outcome.log);
 }
 
+// A flexibility cache damaged to a value that is not finite, its record left as written, is made
+// again with the damage line that names it, as every cache that holds other bytes than were
+// written to it is; the line used to be left out when the damage was a value not finite.
+TEST(DamagedCache, FlexibilityCacheDamagedToANanIsMadeAgainWithTheDamageLine)
+{
+    const Prepared& ready = prepared(kPrimal);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    copyFolder(ready.folder, folder);
+    const QString cache = folder + "/calc_tmp/flex0_0";
+    const QByteArray good = zlReadFileBytes(cache);
+    ASSERT_GT(good.size(), 16);
+    // Changed in place, as a disk or a copy changes it.
+    QFile file(cache);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(good.size() / 16 * 8));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_EQ(file.write(reinterpret_cast<const char*>(&nan), 8), 8);
+    file.close();
+
+    const Outcome outcome = openAndCompute(projectIn(folder), kPrimal, dir.filePath("row"));
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.state, ready.reference.state);
+    EXPECT_EQ(outcome.log.split("\r\n")
+                  .filter("The cache file " + cache + " holds other bytes than were written to it")
+                  .size(),
+              1)
+        << qPrintable(outcome.log);
+    EXPECT_EQ(zlReadFileBytes(cache), good);
+}
+
 // A solve that fails on caches read from their files and again on those built afresh (here a
 // flexibility file of the project holds values every product of which overflows) shows its error
 // once, naming the caches and the files they were built from.

@@ -234,7 +234,7 @@ TEST_F(MatrixFiles, TextLinesAndTheirValues)
 }
 
 // A value that is no number, not finite or beyond a double, fewer values than the order asks for
-// and a last line without its end refuse the file, with the line and the field.
+// and a last line without its end before them refuse the file, with the line and the field.
 TEST_F(MatrixFiles, DamagedTextFilesAreRefusedWithTheLineAndTheField)
 {
     const QByteArray head = "NumNodes = 2\r\nnumDOF = 1\r\n";
@@ -249,7 +249,7 @@ TEST_F(MatrixFiles, DamagedTextFilesAreRefusedWithTheLineAndTheField)
         {head + "1e999\r\n2\r\n3\r\n4\r\n",
          "line 3 of @, field value: \"1e999\" is beyond the range of a double"},
         {head + "1\r\n2\r\n3\r\n", "it holds 3 of the 4 values of its order 2"},
-        {head + "1\r\n2\r\n3\r\n4.25", "line 6 of @: it has no line end: the file ends inside it"},
+        {head + "1\r\n2\r\n3", "line 5 of @: it has no line end: the file ends inside it"},
         {"NumNodes = two\r\n1\r\n", "line 1 of @, field NumNodes: \"two\" is not a whole number"},
     };
     for (const auto& c : cases) {
@@ -344,14 +344,17 @@ TEST_F(MatrixFiles, TextFileCutAtEveryLengthReadsWithoutFault)
     QByteArray full = "NumNodes=3\r\nnumDOF=1\r\nMatrix Free\r\n";
     for (int k = 0; k < 9; ++k)
         full += QByteArray::number(entry(k / 3, k % 3)) + "\r\n";
+    // The last value, 22.25, starts here.
+    const int lastValue = full.lastIndexOf("\r\n", full.size() - 3) + 2;
     for (int length = 0; length <= full.size(); ++length) {
         std::unique_ptr<zlDenseMatrix> block;
         int kind = 0;
         const int code =
             zlReadRigidityBlock(zlOutsidePath(write("cut.txt", full.left(length))), false, block, kind);
-        // Only the whole file is read: a cut header is wrong, a cut value or a missing one refused.
-        // The last line ends at its CR already.
-        EXPECT_EQ(code, length >= full.size() - 1 ? 0 : 3) << length;
+        // A cut header is wrong, a cut value before the last or a missing one refused. The last
+        // line without its line end is whole once the order's values are there: a cut inside the
+        // last value ("22.2" of "22.25") cannot be told.
+        EXPECT_EQ(code, length > lastValue ? 0 : 3) << length;
     }
 }
 

@@ -376,12 +376,25 @@ TEST_F(MonitorMatrix, FilesCutAtEveryLengthAreRefused)
         EXPECT_EQ(cut.readMatrixFile(zlOutsidePaths({write("cut.bnr", binary.left(length))}), 0), 3)
             << length;
     }
-    // Every shorter text lacks a token, cuts a keyword or ends inside its last line (a text cut
-    // between the CR and the LF of its last line end ends with a line end of its own, CR).
+    // Every shorter text lacks a token or cuts a keyword; the text without its final line end, or
+    // cut between its CR and LF, holds every field its counts ask for: it is whole, with the
+    // points of the whole text.
     const QByteArray text = monitorText();
-    for (int length = 0; length < text.size() - 1; ++length) {
+    for (int length = 0; length < text.size() - 2; ++length) {
         zlMonitorPointSet cut;
         EXPECT_EQ(cut.readMatrixFile(zlOutsidePaths({write("cut.txt", text.left(length))}), 0), 3) << length;
+    }
+    zlMonitorPointSet whole;
+    ASSERT_EQ(whole.readMatrixFile(zlOutsidePaths({write("whole.txt", text)}), 0), 0);
+    for (const int length : {text.size() - 2, text.size() - 1}) {
+        zlMonitorPointSet ended;
+        EXPECT_EQ(ended.readMatrixFile(zlOutsidePaths({write("cut.txt", text.left(length))}), 0), 0)
+            << length;
+        ASSERT_EQ(ended.size(), whole.size());
+        for (int k = 0; k < whole.size(); ++k) {
+            EXPECT_EQ(ended.at(k)->name, whole.at(k)->name);
+            EXPECT_EQ(ended.at(k)->coefficients, whole.at(k)->coefficients);
+        }
     }
 }
 

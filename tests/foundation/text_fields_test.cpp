@@ -99,23 +99,29 @@ TEST(TextFields, CountsWithinWhatTheFileCanHold)
     }
 }
 
-TEST(TextFields, ATextEndsWithALineEndOrInsideItsLastLine)
+// A last line without its line end is whole where the format shows its fields complete, and cut
+// where the format shows one missing or counts none.
+TEST(TextFields, ALastLineWithoutItsLineEndIsWholeWhereItsFieldsAreComplete)
 {
+    const char* const cut = "line 2 of \"f\": it has no line end: the file ends inside it";
     const struct {
         const char* text;
+        zlLastLine last;
         const char* words; // null: whole
     } cases[] = {
-        {"", nullptr},
-        {"1 2 0.5\r\n", nullptr},
-        {"1 2 0.5\n", nullptr},
-        {"1 2 0.5\r", nullptr},
-        {"1 2 0.5\r\n3 4 0.2", "line 2 of \"f\": it has no line end: the file ends inside it"},
-        {"1 2", "line 1 of \"f\": it has no line end: the file ends inside it"},
+        {"", zlLastLine::notCounted, nullptr},
+        {"1 2 0.5\r\n", zlLastLine::notCounted, nullptr},
+        {"1 2 0.5\n", zlLastLine::missing, nullptr},
+        {"1 2 0.5\r", zlLastLine::notCounted, nullptr},
+        {"1 2 0.5\r\n3 4 0.2", zlLastLine::complete, nullptr},
+        {"1 2 0.5\r\n3 4 0.2", zlLastLine::notCounted, cut},
+        {"1 2 0.5\r\n3 4", zlLastLine::missing, cut},
+        {"1 2", zlLastLine::notCounted, "line 1 of \"f\": it has no line end: the file ends inside it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         zlTextFields fields(QStringLiteral("f"), QByteArray(c.text));
-        EXPECT_EQ(fields.endsWithLineEnd(), !c.words);
+        EXPECT_EQ(fields.endsWhole(c.last), !c.words);
         EXPECT_EQ(fields.why(), c.words ? QString::fromLatin1(c.words) : QString());
     }
     zlTextFields file(QStringLiteral("f"), QByteArray());
@@ -130,6 +136,59 @@ TEST(TextFields, ATextEndsWithALineEndOrInsideItsLastLine)
 // A file's name in the words is data: quoted, a quote, a backslash, an escape, a line end and a
 // mark that turns the text around shown escaped, so that a received file's name can neither add a
 // line to a box nor reach a terminal as a command.
+// A byte-order mark before a number and a Fortran D exponent are no number, told so; a format
+// that passes over words takes a piece that starts with a letter for a word, any other piece that
+// is no number for a number spoiled.
+TEST(TextFields, AByteOrderMarkAndADExponentAreToldAndWordsAreTold)
+{
+    const struct {
+        const char* piece;
+        zlFieldRead read;
+        float value;
+        const char* words; // after `line 3 of "f", field x: `
+    } cases[] = {
+        {"0.25", zlFieldRead::number, 0.25f, nullptr},
+        {"-1e-2", zlFieldRead::number, -0.01f, nullptr},
+        {"alpha", zlFieldRead::word, 0.0f, nullptr},
+        {"x", zlFieldRead::word, 0.0f, nullptr},
+        {"3x", zlFieldRead::refused, 0.0f, "\"3x\" is not a number"},
+        {"1e", zlFieldRead::refused, 0.0f, "\"1e\" is not a number"},
+        {"#", zlFieldRead::word, 0.0f, nullptr},
+        {"-x", zlFieldRead::word, 0.0f, nullptr},
+        {"-.5e", zlFieldRead::refused, 0.0f, "\"-.5e\" is not a number"},
+        {"inf", zlFieldRead::refused, 0.0f, "\"inf\" is not a finite number"},
+        {"nan", zlFieldRead::refused, 0.0f, "\"nan\" is not a finite number"},
+        {"1.5D-2", zlFieldRead::refused, 0.0f,
+         "\"1.5D-2\" is not a number: a D exponent is not read, an E exponent is"},
+        {"2d3", zlFieldRead::refused, 0.0f,
+         "\"2d3\" is not a number: a D exponent is not read, an E exponent is"},
+        {"\xEF\xBB\xBF"
+         "0.5",
+         zlFieldRead::refused, 0.0f,
+         "\"\xEF\xBB\xBF"
+         "0.5\" is not a number: the text starts with a byte-order mark (EF BB BF), which "
+         "no 8-bit text holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.piece);
+        zlTextFields fields(QStringLiteral("f"), QByteArray());
+        float value = -1.0f;
+        EXPECT_EQ(fields.toFloatOrWord(QString::fromLatin1(c.piece), 3, "x", value), c.read);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(fields.why(),
+                  c.words ? "line 3 of \"f\", field x: " + QString::fromLatin1(c.words) : QString());
+    }
+    // The same words where a whole number stands.
+    zlTextFields whole(QStringLiteral("f"), QByteArray());
+    int n = 0;
+    EXPECT_FALSE(whole.toInt(QString::fromLatin1("\xEF\xBB\xBF"
+                                                 "7"),
+                             1, "n", n));
+    EXPECT_TRUE(whole.why().endsWith("is not a number: the text starts with a byte-order mark (EF BB BF), "
+                                     "which no 8-bit text holds"))
+        << qPrintable(whole.why());
+}
+
 TEST(TextFields, TheFileIsNamedQuotedWithWhatItsNameHidesEscaped)
 {
     const QString name = QStringLiteral("/p/a\x1b[2J\"b\\c\nd\u202e.txt");
@@ -140,7 +199,7 @@ TEST(TextFields, TheFileIsNamedQuotedWithWhatItsNameHidesEscaped)
     EXPECT_FALSE(field.toFloat(text.constData() + 2, 3, "Y", value));
     EXPECT_EQ(field.why(), "line 1 of " + shown + ", field Y: \"nan\" is not a finite number");
     zlTextFields line(name, text);
-    EXPECT_FALSE(line.endsWithLineEnd());
+    EXPECT_FALSE(line.endsWhole(zlLastLine::notCounted));
     EXPECT_EQ(line.why(), "line 2 of " + shown + ": it has no line end: the file ends inside it");
     zlTextFields file(name, QByteArray());
     EXPECT_FALSE(file.refuseFile(QStringLiteral("it is empty")));

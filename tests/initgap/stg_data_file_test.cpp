@@ -322,8 +322,8 @@ TEST(StgData, ParseRefusesTextAndNotANumber)
     EXPECT_EQ(host.questions.size(), 1);
 }
 
-// A gaps file that gives no gap, was cut inside its last line, or holds a word or a value that is
-// not finite where a gap stands is refused with its file, line and field before any sample: no
+// A gaps file that gives no gap, or holds a word or a value that is not finite where a gap stands
+// is refused with its file, line and field before any sample: no
 // sample is written and the masters stay as they were. An empty file used to end the run as done.
 TEST(StgData, AFileThatGivesNoGapOrHoldsNoNumberIsRefusedBeforeAnySample)
 {
@@ -334,8 +334,6 @@ TEST(StgData, AFileThatGivesNoGapOrHoldsNoNumberIsRefusedBeforeAnySample)
     } cases[] = {
         {"empty", "", "@: it is empty"},
         {"only line ends", "\r\n\r\n", "@: it holds no gap"},
-        {"cut inside its last line", "1 2\r\n3 4",
-         "line 2 of @: it has no line end: the file ends inside it"},
         {"junk", "1 2\r\n#%& x\r\n", "line 2 of @, field 1: \"#%&\" is not a number"},
         {"nan", "1 2\r\n3 nan\r\n", "line 2 of @, field 2: \"nan\" is not a finite number"},
         {"1e999", "1e999 2\r\n", "line 1 of @, field 1: \"1e999\" is beyond the range of a float"},
@@ -355,5 +353,80 @@ TEST(StgData, AFileThatGivesNoGapOrHoldsNoNumberIsRefusedBeforeAnySample)
         EXPECT_TRUE(t.writer.interpolated.isEmpty());
         EXPECT_EQ(t.masters(), before);
         EXPECT_FALSE(QFileInfo::exists(t.dir.filePath(QStringLiteral("gaps_TEST/gaps_lin"))));
+    }
+}
+
+// A gaps file is read as the release before read it, or refused in words: a last line without its
+// line end is whole, its count checked against the masters as it is applied (one short of them is
+// told); a word, a D exponent, a byte-order mark and a zero byte refuse the file before any sample.
+TEST(StgData, EveryVariantOfAGapsFileIsReadOrRefusedInWords)
+{
+    const QByteArray text = "1 2\r\n3 4.5\r\n";
+    const QVector<QVector<float>> both{seq({1, 2}), seq({3, 4.5f})};
+    const struct {
+        const char* name;
+        QByteArray text;
+        int status;
+        QVector<QVector<float>> samples; // the masters of each sample
+        const char* words;               // "@" for the file; the registered reason, or the box
+    } cases[] = {
+        {"whole", text, 0, both, nullptr},
+        {"no final line end", text.chopped(2), 0, both, nullptr},
+        {"LF", QByteArray(text).replace("\r\n", "\n"), 0, both, nullptr},
+        {"a final blank line", text + "\r\n", 0, both, nullptr},
+        {"cut inside its last number", text.chopped(3), 0, {seq({1, 2}), seq({3, 4})}, nullptr},
+        {"cut a value short",
+         text.left(6),
+         zlLoadInvalidFormat,
+         {seq({1, 2})},
+         "Line 2 contains wrong amount of values, please correct the data file"},
+        {"cut at a line end", text.left(5), 0, {seq({1, 2})}, nullptr},
+        {"a word",
+         QByteArray(text).replace("4.5", "4x"),
+         zlLoadInvalidFormat,
+         {},
+         "line 2 of @, field 2: \"4x\" is not a number"},
+        {"a D exponent",
+         QByteArray(text).replace("4.5", "4.5D0"),
+         zlLoadInvalidFormat,
+         {},
+         "line 2 of @, field 2: \"4.5D0\" is not a number: a D exponent is not read, an E exponent is"},
+        {"a byte-order mark",
+         "\xEF\xBB\xBF" + text,
+         zlLoadInvalidFormat,
+         {},
+         "line 1 of @, field 1: \"\xEF\xBB\xBF"
+         "1\" is not a number: the text starts with a byte-order mark "
+         "(EF BB BF), which no 8-bit text holds"},
+        {"a zero byte",
+         QByteArray(text).replace("3 ", QByteArray("3\0", 2)),
+         zlLoadCannotOpenFile,
+         {},
+         "line 2 of @ holds a zero byte: it is no text"},
+        {"empty", "", zlLoadInvalidFormat, {}, "@: it is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataScene t;
+        t.addSet(0, 1, {"A", "B"});
+        const QVector<float> before = t.masters();
+        zlSetErrorReason(QString());
+        EXPECT_EQ(t.run(QStringLiteral("gaps.txt"), QString::fromLatin1(c.text.constData(), c.text.size()),
+                        zlSTG_STANDARD),
+                  c.status);
+        EXPECT_EQ(t.writer.samples.size(), c.samples.size());
+        for (int k = 0; k < c.samples.size() && k < t.writer.interpolated.size(); ++k)
+            EXPECT_EQ(t.writer.interpolated.at(k), c.samples.at(k)) << k;
+        EXPECT_EQ(t.masters(), before);
+        const QString file = "\"" + t.dir.filePath(QStringLiteral("gaps.txt")) + "\"";
+        const QString words = c.words ? QString::fromLatin1(c.words).replace('@', file) : QString();
+        const QStringList boxes = t.host.messageTexts(QStringLiteral("Error"));
+        if (c.status == 0) {
+            EXPECT_TRUE(boxes.isEmpty());
+        } else if (words.startsWith("Line")) {
+            EXPECT_EQ(boxes, QStringList({words}));
+        } else {
+            EXPECT_EQ(zlErrorReason(), words);
+        }
     }
 }

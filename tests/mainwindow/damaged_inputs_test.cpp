@@ -466,3 +466,89 @@ TEST(DamagedInputs, ASpoiledMonitorMatrixFailsTheBatchRunNamingItsWords)
             << run.errors.toStdString() << "\nwanted: " << words.toStdString();
     }
 }
+
+namespace
+{
+
+// The text of every program log of the runs in the folder (HOME of the run).
+QByteArray programLogs(const QString& home)
+{
+    QByteArray all;
+    for (const QFileInfo& log : QDir(home + "/zelt").entryInfoList({"zelt_simulator_*.log"}))
+        all += zlReadFileBytes(log.filePath());
+    return all;
+}
+
+} // namespace
+
+// A monitor matrix whose last line has no line end holds every coefficient its order counts: the
+// batch load reads it and exits 0 with the results of the whole file, where it used to fail
+// naming the matrix as cut.
+TEST(DamagedInputs, AMonitorMatrixWithoutItsFinalLineEndLoadsInTheBatchRun)
+{
+    zlExampleOptions o = tenByTen();
+    o.monitor = true;
+    QTemporaryDir whole;
+    const SpoiledRun asWritten = runSpoiled(
+        whole, o, {"whole", "example_monitor0.txt", [](const QByteArray& b) { return b; }, nullptr});
+    ASSERT_EQ(asWritten.run.code, 0) << asWritten.run.errors.toStdString();
+    QTemporaryDir dir;
+    const SpoiledRun spoilt = runSpoiled(dir, o,
+                                         {"no final line end", "example_monitor0.txt",
+                                          [](const QByteArray& b) { return b.chopped(2); }, nullptr});
+    ASSERT_TRUE(spoilt.whole.endsWith("\r\n"));
+    EXPECT_EQ(spoilt.run.code, 0) << spoilt.run.errors.toStdString();
+    EXPECT_FALSE(spoilt.run.errors.contains("Inputs not read")) << spoilt.run.errors.toStdString();
+    EXPECT_EQ(savedTables(dir.path()), savedTables(whole.path()));
+}
+
+// A 3D project that lists flexibility files of the 1D blocks beside its 3D rigidity blocks: each
+// 3D block is inverted from its rigidity with the log line that says so, nothing is named as an
+// input not read, and the batch load exits 0 with the results of the project without those lines.
+TEST(DamagedInputs, A3DProjectWith1DFlexibilityFilesLoadsInTheBatchRunWithTheLogLine)
+{
+    zlExampleOptions o;
+    o.threeD = true;
+    o.installFasteners = true;
+    QTemporaryDir plain;
+    const SpoiledRun without =
+        runSpoiled(plain, o, {"without", "example.zlt", [](const QByteArray& b) { return b; }, nullptr});
+    ASSERT_EQ(without.run.code, 0) << without.run.errors.toStdString();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("project");
+    const int n = o.gridSize * o.gridSize; // the order of a 1D block: one per node of a plate
+    // The 1D flexibility files hold the inverses of the 1D blocks that the run without them made
+    // (its caches), so that the 1D problems read what they would make.
+    const auto flexibilityOf = [&](int part) {
+        const QByteArray inverse = zlReadFileBytes(plain.filePath("project/calc_tmp/flex%1_0").arg(part));
+        EXPECT_EQ(inverse.size(), 8 * n * n);
+        QByteArray file(8, '\0');
+        const qint32 header[2] = {n, n};
+        std::memcpy(file.data(), header, 8);
+        return file + inverse;
+    };
+    const QByteArray flex0 = flexibilityOf(0);
+    const QByteArray flex1 = flexibilityOf(1);
+    const SpoiledRun listed =
+        runSpoiled(dir, o,
+                   {"1D flexibility files", "example.zlt",
+                    [&](const QByteArray& b) {
+                        zlWriteFileBytes(folder + "/flex_part0.bnr", flex0);
+                        zlWriteFileBytes(folder + "/flex_part1.bnr", flex1);
+                        QByteArray project = b;
+                        const QByteArray last = "RigidityMatrix2 = rigidity_part1_3D.bnr\r\n";
+                        project.insert(project.indexOf(last) + last.size(),
+                                       "NetFlex1 = flex_part0.bnr\r\nNetFlex2 = flex_part1.bnr\r\n");
+                        return project;
+                    },
+                    nullptr});
+    EXPECT_EQ(listed.run.code, 0) << listed.run.errors.toStdString();
+    EXPECT_FALSE(listed.run.errors.contains("Inputs not read")) << listed.run.errors.toStdString();
+    const QByteArray log = programLogs(dir.path());
+    for (const char* name : {"/flex_part0.bnr", "/flex_part1.bnr"})
+        EXPECT_TRUE(log.contains("File " + (folder + name).toLocal8Bit() +
+                                 "\r\n contains not correct flexibility matrix, rigidity matrix is inversed"))
+            << name << "\n"
+            << log.constData();
+    EXPECT_EQ(savedTables(dir.path()), savedTables(plain.path()));
+}

@@ -403,47 +403,86 @@ TEST_F(ForceActions, UnopenedForceFilesWarn)
     }
 }
 
-// A force file cut inside its last line ("1100 1200 13" of "1100 1200 1300") is refused by every
-// loader, saying so, before any question; nothing is applied. It used to put 13 N on a fastener.
-TEST_F(ForceActions, AForceFileCutInsideItsLastLineIsRefused)
+// A force file is read as the release before read it, or refused in words: a last line without
+// its line end is whole when it holds as many fields as the line before it (a file of one line
+// counts none), and cut when it holds fewer; a word, a D exponent and a zero byte are told; a
+// byte-order mark stands in the header's words. Fixture forces of the mean column by hole.
+TEST_F(ForceActions, EveryVariantOfAForceFileIsReadOrRefusedInWords)
 {
-    open(3);
-    const QVector<float> before = forces();
+    const QByteArray table = "hole mean max\r\n2 10 20\r\n0 30.5 40\r\n";
+    const QVector<float> read{31, 1000, 10};
+    const QVector<float> before{1000, 1000, 1000};
+    const QString refused = "Load forces from file / Can't read froces from this file: ";
     const struct {
         const char* name;
         QByteArray text;
-        std::function<bool(const QString&)> load;
+        QVector<float> after;
         QString message; // "@" for the file
     } cases[] = {
-        {"fixture forces", "1100 1200 13",
-         [this](const QString& f) { return zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(f)); },
-         "Load forces from file / Can't read froces from this file: line 1 of @: it has no line end: the "
-         "file "
-         "ends inside it"},
-        {"force results", "1 2\r\n3 4",
-         [this](const QString& f) { return zlLoadForceResults(scene(), zlChosenOnCommandLine(f)); },
-         "Load forces from file / Can't read forces from this file: line 2 of @: it has no line end: the "
-         "file "
-         "ends inside it"},
-        {"forces by diameter", "3.2\r\n13",
-         [this](const QString& f) {
-             return zlLoadForcesByDiameter(scene(), &stack, zlChosenOnCommandLine(f));
-         },
-         "Load forces from file / Can't read froces from this file: line 2 of @: it has no line end: the "
-         "file "
-         "ends inside it"},
+        {"whole", table, read, {}},
+        {"no final line end", table.chopped(2), read, {}},
+        {"LF", QByteArray(table).replace("\r\n", "\n"), read, {}},
+        {"a final blank line", table + "\r\n", read, {}},
+        {"cut inside its last number", table.chopped(3), read, {}},
+        {"cut a field short", table.chopped(5), before,
+         refused + "line 3 of @: it has no line end: the file ends inside it"},
+        // Two lines are a mean and a max line by position, as they were: the header is a word.
+        {"cut at a line end", "hole mean max\r\n2 10 20\r\n", before,
+         refused + "line 1 of @, field 1: \"hole\" is not a number"},
+        {"a word", QByteArray(table).replace("30.5", "3x"), before,
+         refused + "line 3 of @, field 2: \"3x\" is not a number"},
+        {"a D exponent", QByteArray(table).replace("30.5", "3.05D1"), before,
+         refused +
+             "line 3 of @, field 2: \"3.05D1\" is not a number: a D exponent is not read, an E exponent is"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + table, read, {}},
+        {"a zero byte", QByteArray(table).replace("10 20", QByteArray("10\0 20", 6)), before,
+         "Load forces from file / Can't read froces from this file: line 2 of @ holds a zero byte: it is no "
+         "text"},
+        {"empty", "", before, "Load forces from file / No force read from \"forces.txt\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        p->host.messages.clear();
+        open(3);
         p->host.answers.enqueue(true);
-        EXPECT_FALSE(c.load(write(c.text)));
-        EXPECT_EQ(messages(), QStringList({QString(c.message).replace('@', "\"" + forceFile() + "\"")}));
-        EXPECT_TRUE(p->host.questions.isEmpty());
-        EXPECT_EQ(forces(), before);
-        EXPECT_EQ(stack.count(), 0);
-        p->host.answers.clear();
+        p->host.choices.enqueue(0);
+        zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(write(c.text)));
+        EXPECT_EQ(forces(), c.after);
+        EXPECT_EQ(messages(),
+                  c.message.isEmpty()
+                      ? QStringList()
+                      : QStringList({QString(c.message).replace('@', "\"" + forceFile() + "\"")}));
     }
+}
+
+// The forces of one line by position, of a mean and a max line, and of diameters and their
+// forces are whole without a final line end; a second line shorter than the first was cut.
+TEST_F(ForceActions, ForceLinesWithoutAFinalLineEndAreWholeWhereTheirCountIs)
+{
+    open(3);
+    p->host.answers.enqueue(true);
+    EXPECT_TRUE(zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(write("1100 1200 1300"))));
+    EXPECT_EQ(forces(), QVector<float>({1100, 1200, 1300}));
+    open(3);
+    p->host.answers.enqueue(true);
+    p->host.choices.enqueue(1);
+    EXPECT_TRUE(zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(write("1 2 3\r\n4 5 6"))));
+    EXPECT_EQ(forces(), QVector<float>({4, 5, 6}));
+    open(3);
+    p->host.answers.enqueue(true);
+    EXPECT_TRUE(zlLoadForcesByDiameter(scene(), &stack, zlChosenOnCommandLine(write("3.2\r\n13"))));
+    EXPECT_EQ(forces(), QVector<float>({13, 13, 13}));
+    open(3);
+    EXPECT_TRUE(zlLoadForceResults(scene(), zlChosenOnCommandLine(write("1 2 3\r\n4 5 6"))));
+    EXPECT_EQ(net().holeForceMaxima, QVector<float>({4, 5, 6}));
+    // Cut short of the line before it: refused before any question.
+    open(3);
+    p->host.answers.enqueue(true);
+    EXPECT_FALSE(zlLoadFixtureForces(scene(), &stack, zlChosenOnCommandLine(write("1 2 3\r\n4 5"))));
+    EXPECT_EQ(messages(),
+              QStringList({"Load forces from file / Can't read froces from this file: line 2 of \"" +
+                           forceFile() + "\": it has no line end: the file ends inside it"}));
+    EXPECT_TRUE(p->host.questions.isEmpty());
+    EXPECT_EQ(forces(), QVector<float>({1000, 1000, 1000}));
 }
 
 // An empty force file gives no force, and each loader says so before asking anything.

@@ -76,7 +76,7 @@ TEST(HoleShifts, LinesOfEightNumbers)
                            "1 2 3 4 5 6 7\n"
                            "\t0.5\t-1  2 3 4 5 6 7 9 10\n"
                            "\n"
-                           "a 2 3 4 5 6 7 8");
+                           "-0 2 3 4 5 6 7 8");
     QVector<zlHoleShiftRow> rows;
     ASSERT_TRUE(zlReadHoleShifts(zlOutsidePath(path), rows));
     const QVector<zlHoleShiftRow> expected = {
@@ -100,6 +100,54 @@ TEST(HoleShifts, LinesOfEightNumbers)
     ::alarm(60); // a read that waits on the pipe is ended here, and the test with it
     EXPECT_FALSE(zlReadHoleShifts(zlOutsidePath(dir.filePath("pipe.txt")), rows));
     ::alarm(0);
+}
+
+// A file of hole shifts is read as the release before read it, or refused in words: a last line
+// without its line end is whole with its eight numbers and cut with fewer; a word, which read as
+// 0, a D exponent, a byte-order mark and a zero byte are told; the rows stay as they were.
+TEST(HoleShifts, EveryVariantIsReadOrRefusedInWords)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shifts.txt");
+    const QByteArray text = "1 2 3 4 5 6 7 8\r\n0.5 -1 2 3 4 5 6 7.25\r\n";
+    const zlHoleShiftRow first{1, 2, 3, 4, 5, 6, 7, 8};
+    const QVector<zlHoleShiftRow> both{first, {0.5, -1, 2, 3, 4, 5, 6, 7.25}};
+    const QVector<zlHoleShiftRow> kept{{9, 9, 9, 9, 9, 9, 9, 9}};
+    const struct {
+        const char* name;
+        QByteArray text;
+        QVector<zlHoleShiftRow> rows; // read, or kept when refused
+        const char* words;            // null: read; "@" for the file
+    } cases[] = {
+        {"whole", text, both, nullptr},
+        {"no final line end", text.chopped(2), both, nullptr},
+        {"LF", QByteArray(text).replace("\r\n", "\n"), both, nullptr},
+        {"a final blank line", text + "\r\n", both, nullptr},
+        {"cut inside its last number", text.chopped(3), {first, {0.5, -1, 2, 3, 4, 5, 6, 7.2}}, nullptr},
+        {"cut a field short", text.chopped(7), kept,
+         "line 2 of @: it has no line end: the file ends inside it"},
+        {"cut at a line end", text.left(17), {first}, nullptr},
+        {"a word", QByteArray(text).replace("1 2 3", "1 2 x"), kept,
+         "line 1 of @, field 3: \"x\" is not a number"},
+        {"a D exponent", QByteArray(text).replace("7.25", "7.25D0"), kept,
+         "line 2 of @, field 8: \"7.25D0\" is not a number: a D exponent is not read, an E exponent is"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + text, kept,
+         "line 1 of @, field 1: \"\xEF\xBB\xBF"
+         "1\" is not a number: the text starts with a byte-order mark (EF "
+         "BB BF), which no 8-bit text holds"},
+        {"a zero byte", QByteArray(text).replace("5 6", QByteArray("5\0 6", 4)), kept,
+         "line 1 of @ holds a zero byte: it is no text"},
+        {"empty", "", {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlWriteFileBytes(path, c.text);
+        QVector<zlHoleShiftRow> rows = kept;
+        QString why;
+        EXPECT_EQ(zlReadHoleShifts(zlOutsidePath(path), rows, &why), !c.words);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(why, c.words ? QString::fromLatin1(c.words).replace('@', "\"" + path + "\"") : QString());
+    }
 }
 
 class GapFileActions : public zlWindowTest

@@ -136,6 +136,77 @@ TEST(CfemInputs, APointThatIsNoFiniteNumberRefusesThePointsFile)
     }
 }
 
+// The exchange's points file is read as the release before read it, or refused in words with
+// none of its points taken: a last line without its line end is whole unless its entry is short
+// of a point's fields; a file that gives no point (empty, or led by a comment) is told, where it
+// used to give none without a word.
+TEST(CfemInputs, EveryVariantOfThePointsFileIsReadOrRefusedInWords)
+{
+    const QByteArray text = "0 0 1\r\n5 0 1.5\r\n";
+    const std::vector<zlV3d> both{zlV3d(0, 0, 1), zlV3d(5, 0, 1.5f)};
+    const struct {
+        const char* name;
+        QByteArray text;
+        std::vector<zlV3d> points;
+        const char* words; // null: read; "@" for the file
+    } cases[] = {
+        {"whole", text, both, nullptr},
+        {"no final line end", text.chopped(2), both, nullptr},
+        {"LF", QByteArray(text).replace("\r\n", "\n"), both, nullptr},
+        {"a final blank line", text + "\r\n", both, nullptr},
+        {"cut inside its last number", text.chopped(3), {zlV3d(0, 0, 1), zlV3d(5, 0, 1)}, nullptr},
+        {"cut a field short",
+         text.chopped(6),
+         {},
+         "line 2 of @: it has no line end: the file ends inside it"},
+        {"cut at a line end", text.left(7), {zlV3d(0, 0, 1)}, nullptr},
+        {"a word", QByteArray(text).replace("5 0", "5 x"), {}, "line 2 of @, field y: \"x\" is not a number"},
+        {"a D exponent",
+         QByteArray(text).replace("1.5", "1.5D0"),
+         {},
+         "line 2 of @, field z: \"1.5D0\" is not a number: a D exponent is not read, an E exponent is"},
+        {"a byte-order mark",
+         "\xEF\xBB\xBF" + text,
+         {},
+         "line 1 of @, field x: \"\xEF\xBB\xBF"
+         "0\" is not a number: the text starts with a byte-order mark (EF "
+         "BB BF), which no 8-bit text holds"},
+        {"a zero byte",
+         QByteArray(text).replace("5 0", QByteArray("5\0 0", 4)),
+         {},
+         "line 2 of @ holds a zero byte: it is no text"},
+        {"empty", "", {}, "@: it is empty"},
+        {"a leading comment of three words",
+         "# the points\r\n" + text,
+         {},
+         "line 1 of @, field x: \"#\" is not a number"},
+        {"a leading comment of two words",
+         "# points\r\n" + text,
+         {},
+         "line 1 of @: its first entry \"# points\" holds 2 fields, not a point's 3 (x y z) or 4 (name x y "
+         "z): "
+         "the file gives no point"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zlExportScene s;
+        const QString cfem = writeExchangeFolder(s.dir.path(), c.text);
+        s.scene.readCfem(s.dir.path());
+        ASSERT_TRUE(s.scene.cfemModel);
+        EXPECT_EQ(s.scene.cfemModel->inputPoints.size(), c.points.size());
+        for (size_t k = 0; k < c.points.size() && k < s.scene.cfemModel->inputPoints.size(); ++k) {
+            EXPECT_EQ(s.scene.cfemModel->inputPoints[k].x, c.points[k].x) << k;
+            EXPECT_EQ(s.scene.cfemModel->inputPoints[k].z, c.points[k].z) << k;
+        }
+        const QString points = cfem + "/points.txt";
+        const QStringList refusals = s.host.messageTexts("Read CFEM");
+        EXPECT_EQ(refusals,
+                  c.words ? QStringList({"The file \"" + points + "\" cannot be read: " +
+                                         QString::fromLatin1(c.words).replace('@', "\"" + points + "\"")})
+                          : QStringList());
+    }
+}
+
 TEST(CfemInputs, AFasteningMapThatCannotBeReadFailsTheOpenWithItsReasonAndNoOtherBox)
 {
     const zlInputLimitsScope limits(4096, 1 << 20);

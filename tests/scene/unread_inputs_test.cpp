@@ -275,15 +275,12 @@ TEST_F(UnreadInputs, ASideFileWhoseReaderRefusedItsContentIsNamedWithTheReadersW
     } cases[] = {
         {"a monitor coefficient nan", "example_monitor0.txt", "", "",
          [](const QByteArray& b) { return QByteArray(b).insert(b.indexOf("0 0 0.") + 4, "nan "); }, ""},
-        {"a monitor matrix cut inside its last line", "example_monitor0.txt", "", "",
-         [](const QByteArray& b) { return b.left(b.size() - 2); },
-         "line 39 of @: it has no line end: the file ends inside it"},
+        {"a monitor matrix cut before its last count", "example_monitor0.txt", "", "",
+         [](const QByteArray& b) { return b.chopped(3); },
+         "line 39 of @: the file ends before its field count"},
         {"a monitor matrix emptied", "example_monitor0.txt", "", "",
          [](const QByteArray&) { return QByteArray(); },
          "line 1 of @: the file ends before its field CalcNetNumNodes"},
-        {"a flexibility file of another length", "example_flex0.bnr", "\r\nNetFlex1 = example_flex0.bnr",
-         "RigidityMatrix2 = rigidity_part1.bnr", [](const QByteArray&) { return QByteArray(16, '\0'); },
-         "it holds 16 bytes; the flexibility block of order 9 it stands for takes 656"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,9 +308,51 @@ TEST_F(UnreadInputs, ASideFileWhoseReaderRefusedItsContentIsNamedWithTheReadersW
                                         "without them:\n\"") +
                          file(c.input) + "\": " + words}));
         EXPECT_EQ(scene->unreadAtOpen, QStringList({file(c.input)}));
-        // Both monitor points, or none of a matrix refused.
-        EXPECT_EQ(scene->monitorPoints.size(), QString(c.input).contains("monitor") ? 0 : 2);
+        // None of the points of a matrix refused.
+        EXPECT_EQ(scene->monitorPoints.size(), 0);
     }
+}
+
+// A monitor matrix whose last line has no line end is whole: every coefficient its order counts
+// is there. The open reads its points with no box, where it used to refuse the matrix as cut.
+TEST_F(UnreadInputs, AMonitorMatrixWithoutItsFinalLineEndIsRead)
+{
+    options.monitor = true;
+    ASSERT_TRUE(zlWriteExampleProject(options, dir.filePath("project")));
+    const QByteArray whole = zlReadFileBytes(file("example_monitor0.txt"));
+    ASSERT_TRUE(whole.endsWith("\r\n"));
+    ASSERT_EQ(open(), 0);
+    ASSERT_EQ(scene->monitorPoints.size(), 2);
+    zlWriteFileBytes(file("example_monitor0.txt"), whole.chopped(2));
+    host.messages.clear();
+    scene.reset();
+    ASSERT_EQ(open(), 0);
+    EXPECT_TRUE(host.messages.isEmpty()) << qPrintable(host.messages.value(0).text);
+    EXPECT_TRUE(scene->unreadAtOpen.isEmpty());
+    EXPECT_EQ(scene->monitorPoints.size(), 2);
+}
+
+// A flexibility file of another order than its block (a 1D file listed beside 3D rigidity blocks)
+// is the format's fallback, not an input not read: the block is inverted from the rigidity with
+// the log line that says so, and the open names nothing.
+TEST_F(UnreadInputs, AFlexibilityFileOfAnotherOrderIsInvertedFromTheRigidityWithItsLogLine)
+{
+    QByteArray project = zlReadFileBytes(path);
+    const QByteArray after = "RigidityMatrix2 = rigidity_part1.bnr";
+    ASSERT_GE(project.indexOf(after), 0);
+    project.insert(project.indexOf(after) + after.size(), "\r\nNetFlex1 = example_flex0.bnr");
+    zlWriteFileBytes(path, project);
+    // Order 2 where the block's is 9: 8 bytes of header and 4 values.
+    zlWriteFileBytes(file("example_flex0.bnr"), QByteArray(8 + 8 * 4, '\0'));
+    ASSERT_EQ(open(), 0);
+    EXPECT_TRUE(host.messageTexts("Inputs not read").isEmpty());
+    EXPECT_TRUE(scene->unreadAtOpen.isEmpty());
+    EXPECT_EQ(programLog.lines().filter("File " + file("example_flex0.bnr")).size(), 1)
+        << qPrintable(programLog.text());
+    EXPECT_TRUE(programLog.text().contains(
+        "File " + file("example_flex0.bnr") +
+        "\r\n contains not correct flexibility matrix, rigidity matrix is inversed"))
+        << qPrintable(programLog.text());
 }
 
 // The stage file and the stencil have boxes of their own; an open without them is not the
@@ -353,7 +392,8 @@ TEST_F(UnreadInputs, AFurtherNetsRefusedMonitorMatrixIsToldByTheComputationThatR
     const QString matrix = file("example_monitor1.txt");
     QByteArray bytes = zlReadFileBytes(matrix);
     ASSERT_FALSE(bytes.isEmpty());
-    bytes.chop(2); // cut inside its last line
+    bytes.chop(3); // cut before its last count
+    const int lastLine = bytes.count('\n') + 1;
     zlWriteFileBytes(matrix, bytes);
     ASSERT_EQ(open(), 0);
     EXPECT_EQ(scene->monitorPoints.size(), 2);
@@ -361,7 +401,8 @@ TEST_F(UnreadInputs, AFurtherNetsRefusedMonitorMatrixIsToldByTheComputationThatR
     scene->netSet->nets[0]->active = true;
     EXPECT_TRUE(scene->netSet->computeAndSave());
     EXPECT_EQ(host.messageTexts("Calculation"),
-              QStringList({"The monitor matrices of net 1 cannot be read: \"" + matrix + "\": line 39 of \"" +
-                           matrix + "\": it has no line end: the file ends inside it"}));
+              QStringList({"The monitor matrices of net 1 cannot be read: \"" + matrix + "\": line " +
+                           QString::number(lastLine) + " of \"" + matrix +
+                           "\": the file ends before its field count"}));
     EXPECT_EQ(scene->monitorPoints.size(), 0);
 }

@@ -125,7 +125,7 @@ TEST(VerifyGapBounds, FilesTable)
     }
 }
 
-// A bounds or trial file that is there but cut inside its last line, empty, junk, or holding a
+// A bounds or trial file that is there but cut inside its last point, empty, junk, or holding a
 // value that is not finite ("nan", "inf", "1e999") is told in a box with its file, line and field
 // and none of it is taken: the run does not start. Such files used to leave the defaults with no
 // word, or skip the value with a log line (two trial points and a nan switched the selection off).
@@ -159,7 +159,10 @@ TEST(VerifyGapBounds, FilesRefusedAreToldAndNothingOfThemIsTaken)
          none,
          "21 21 0\r\n5 -inf 0\r\n19 19 0\r\n",
          {"line 2 of T, field y: \"-inf\" is not a finite number"}},
-        {"bounds cut", "0.1 0.3", none, {"line 1 of B: it has no line end: the file ends inside it"}},
+        {"bounds cut inside a corner",
+         "0.1 0.3\r\ngapQuadCorners\r\n-1,-1,0\r\n11,-1",
+         none,
+         {"line 4 of B: it has no line end: the file ends inside it"}},
         {"bounds emptied", "", none, {"B: it is empty"}},
         {"bounds junk", "#%& x\r\nyy\r\n", none, {"B: it gives no class bound and no corner"}},
         {"bounds junk with a zero byte", zeroJunk, none, {"line 2 of B holds a zero byte: it is no text"}},
@@ -191,6 +194,133 @@ TEST(VerifyGapBounds, FilesRefusedAreToldAndNothingOfThemIsTaken)
         EXPECT_TRUE(t.scene.subAreaMarkerBalls.isEmpty());
         EXPECT_FALSE(t.scene.subAreaSelectionOn);
         EXPECT_TRUE(t.trace().isEmpty());
+    }
+}
+
+// The bounds and the trial file are read as the release before read them, or refused in words
+// with nothing of them taken: a last line without its line end is whole unless it is a corner or a
+// trial point short of its three fields; a word where a number stands, a D exponent, a byte-order
+// mark and a zero byte are told, where the first two dropped a bound or a point without a word.
+TEST(VerifyGapBounds, EveryVariantOfTheFilesIsReadOrRefusedInWords)
+{
+    const QByteArray bounds =
+        "0.1 0.3 0.5\r\ngapQuadCorners\r\n-1, -1, 0\r\n11, -1, 0\r\n11, 11, 0\r\n-1, 11, 0.0\r\n";
+    const QByteArray trial = "21 21 0\r\n1 1 0.0\r\n";
+    const QVector<float> read{0.1f, 0.3f, 0.5f};
+    const auto zero = [](const QByteArray& text) {
+        return QByteArray(text).replace("0.5", QByteArray("0\0.5", 4));
+    };
+    const QString bom =
+        QString::fromLatin1("\"\xEF\xBB\xBF%1\" is not a number: the text starts with a byte-order "
+                            "mark (EF BB BF), which no 8-bit text holds");
+    const QString dExponent = " is not a number: a D exponent is not read, an E exponent is";
+    const struct {
+        const char* name;
+        bool ofBounds; // the bounds file spoiled, else the trial file
+        QByteArray text;
+        bool on;                // the selection (read)
+        QVector<int> selection; // read: the selected complex nodes
+        QString words;          // refused: "@" for the file
+    } cases[] = {
+        {"whole", true, bounds, true, {0, 1, 3, 4}, {}},
+        {"no final line end", true, bounds.chopped(2), true, {0, 1, 3, 4}, {}},
+        {"LF", true, QByteArray(bounds).replace("\r\n", "\n"), true, {0, 1, 3, 4}, {}},
+        {"a final blank line", true, bounds + "\r\n", true, {0, 1, 3, 4}, {}},
+        {"cut inside its last number", true, bounds.chopped(3), true, {0, 1, 3, 4}, {}},
+        {"cut a field short",
+         true,
+         bounds.chopped(7),
+         false,
+         {},
+         "line 6 of @: it has no line end: the file ends inside it"},
+        {"cut at a line end", true, bounds.left(bounds.indexOf("-1, 11")), false, {}, {}},
+        {"a word",
+         true,
+         QByteArray(bounds).replace("0.3", "abc"),
+         false,
+         {},
+         "line 1 of @, field class bound: \"abc\" is not a number"},
+        {"a word in a corner",
+         true,
+         QByteArray(bounds).replace("11, 11", "11, abc"),
+         false,
+         {},
+         "line 5 of @, field y: \"abc\" is not a number"},
+        {"a D exponent",
+         true,
+         QByteArray(bounds).replace("0.3", "3D-1"),
+         false,
+         {},
+         "line 1 of @, field class bound: \"3D-1\"" + dExponent},
+        {"a byte-order mark",
+         true,
+         "\xEF\xBB\xBF" + bounds,
+         false,
+         {},
+         "line 1 of @, field class bound: " + bom.arg("0.1")},
+        {"a zero byte", true, zero(bounds), false, {}, "line 1 of @ holds a zero byte: it is no text"},
+        {"empty", true, "", false, {}, "@: it is empty"},
+        {"whole", false, trial, true, {8, 0}, {}},
+        {"no final line end", false, trial.chopped(2), true, {8, 0}, {}},
+        {"LF", false, QByteArray(trial).replace("\r\n", "\n"), true, {8, 0}, {}},
+        {"a final blank line", false, trial + "\r\n", true, {8, 0}, {}},
+        {"cut inside its last number", false, trial.chopped(3), true, {8, 0}, {}},
+        {"cut a field short",
+         false,
+         trial.chopped(6),
+         false,
+         {},
+         "line 2 of @: it has no line end: the file ends inside it"},
+        {"cut at a line end", false, "21 21 0\r\n", false, {}, {}},
+        {"a word",
+         false,
+         QByteArray(trial).replace("1 1 0.0", "1 abc 0.0"),
+         false,
+         {},
+         "line 2 of @, field y: \"abc\" is not a number"},
+        {"a D exponent",
+         false,
+         QByteArray(trial).replace("1 1 0.0", "1 1D0 0.0"),
+         false,
+         {},
+         "line 2 of @, field y: \"1D0\"" + dExponent},
+        {"a byte-order mark",
+         false,
+         "\xEF\xBB\xBF" + trial,
+         false,
+         {},
+         "line 1 of @, field x: " + bom.arg("21")},
+        {"a zero byte",
+         false,
+         QByteArray(trial).replace("1 1", QByteArray("1\0 1", 4)),
+         false,
+         {},
+         "line 2 of @ holds a zero byte: it is no text"},
+        {"empty", false, "", false, {}, "@: it is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ofBounds ? "bounds, " : "trial, ") + c.name);
+        GridScene t;
+        t.grid();
+        t.files(c.ofBounds ? c.text : QByteArray(), c.ofBounds ? QByteArray() : c.text);
+        t.scene.selectedSubAreas = {42};
+        EXPECT_EQ(t.scene.verifyGapBounds(), c.words.isEmpty());
+        const QString file = t.dir.filePath(c.ofBounds ? "gaps_TEST/boundsVerifyGap.txt"
+                                                       : "gaps_TEST/trialPointsVerifyGap.txt");
+        if (!c.words.isEmpty()) {
+            EXPECT_EQ(t.host.messageTexts("Gap bounds and trial points"),
+                      QStringList({"The run does not start: these files of the verification are refused:\n" +
+                                   QString(c.words).replace('@', "\"" + file + "\"")}));
+            EXPECT_EQ(t.scene.gapClassBounds, defaultBounds());
+            EXPECT_TRUE(t.scene.subAreaMarkerBalls.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(t.host.messages.isEmpty());
+        EXPECT_EQ(t.scene.gapClassBounds, c.ofBounds ? read : defaultBounds());
+        EXPECT_EQ(t.scene.subAreaSelectionOn, c.on);
+        if (c.on) {
+            EXPECT_EQ(t.scene.selectedSubAreas, c.selection);
+        }
     }
 }
 

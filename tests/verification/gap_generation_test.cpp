@@ -97,28 +97,68 @@ TEST(GapGenerationNames, ParameterLists)
         bool splitAtCr;
         Runs runs;
         int numTests;
-        QString refusedValue = QString();
+        QString why = QString(); // after `"f"`'s line: `line N of "f"...`
     };
+    const Runs grid{{1, 0.01f}, {1, 0.02f}, {2, 0.01f}, {2, 0.02f}};
+    const Runs pairs{{1, 0.01f}, {2, 0.02f}};
+    const QString dExponent = " is not a number: a D exponent is not read, an E exponent is";
     const Case cases[] = {
-        {"G = 1, 2\nalpha = 0.01 0.02", false, {{1, 0.01f}, {1, 0.02f}, {2, 0.01f}, {2, 0.02f}}, 0},
+        {"G = 1, 2\nalpha = 0.01 0.02", false, grid, 0},
         // A final line break leaves an empty line, which is dropped: still the grid.
-        {"G = 1, 2\nalpha = 0.01 0.02\n", false, {{1, 0.01f}, {1, 0.02f}, {2, 0.01f}, {2, 0.02f}}, 0},
-        {"1 0.01\n2 0.02\n", false, {{1, 0.01f}, {2, 0.02f}}, 0},
-        // Pairs stop at the shorter list; a line with one token adds nothing.
-        {"1 0.01\n2\n3 x\n", false, {{1, 0.01f}}, 0},
+        {"G = 1, 2\nalpha = 0.01 0.02\n", false, grid, 0},
+        {"G = 1, 2\r\nalpha = 0.01 0.02\r\n\r\n", true, grid, 0},
+        {"1 0.01\n2 0.02\n", false, pairs, 0},
+        {"1 0.01\r\n2 0.02", false, pairs, 0},
+        {"1 0.01\r\n2 0.02\r\n\r\n", true, pairs, 0},
+        {"1 0.01\n=, ;\n2 0.02\n", false, pairs, 0},
+        // A header of words adds no pair; words label a grid line.
+        {"G alpha\n1 0.01\n2 0.02\n", false, pairs, 0},
+        {"G values = 1, 2\nalpha = 0.01 0.02\n", false, grid, 0},
         {"numTest = 300\r\n1;0.01\r\n", true, {{1, 0.01f}}, 300},
         {"", false, {}, 0},
-        // A value that is not finite is damage: the list gives no run.
-        {"1 0.01\n2 nan\n", false, {}, 0, "\"nan\""},
-        {"G = 1, inf\nalpha = 0.01 0.02", false, {}, 0, "\"inf\""},
-        {"G = 1\nalpha = 1e999", false, {}, 0, "\"1e999\""},
+        // A pair cut inside its last number cannot be told; one cut before its alpha can.
+        {"1 0.01\n2 0.0", false, {{1, 0.01f}, {2, 0.0f}}, 0},
+        {"1 0.01\n2", false, {}, 0, "line 2 of \"f\": its pair holds no alpha after G 2"},
+        {"1 0.01\n2 ", false, {}, 0, "line 2 of \"f\": its pair holds no alpha after G 2"},
+        // A pair short of its alpha, or with a word for it, would shift every later pair.
+        {"1 0.01\n2\n3 0.03\n", false, {}, 0, "line 2 of \"f\": its pair holds no alpha after G 2"},
+        {"1 0.01\n3 x\n", false, {}, 0, "line 2 of \"f\", field alpha: \"x\" is not a number"},
+        // A number that is none, or not finite, is damage: the list gives no run.
+        {"1 0.01\n2 0.0x\n", false, {}, 0, "line 2 of \"f\", field alpha: \"0.0x\" is not a number"},
+        {"G = 1, 2e\nalpha = 0.01", false, {}, 0, "line 1 of \"f\", field G: \"2e\" is not a number"},
+        {"1 0.01\n2 2D-2\n", false, {}, 0, "line 2 of \"f\", field alpha: \"2D-2\"" + dExponent},
+        {"\xEF\xBB\xBF"
+         "1 0.01\n",
+         false,
+         {},
+         0,
+         QString::fromLatin1("line 1 of \"f\", field G: \"\xEF\xBB\xBF"
+                             "1\" is not a number: the text starts with "
+                             "a byte-order mark (EF BB BF), which no 8-bit text holds")},
+        {"numTest = 3x\n1 0.01\n",
+         false,
+         {},
+         0,
+         "line 1 of \"f\", field numTest: \"3x\" is not a whole number"},
+        {"1 0.01\n2 nan\n", false, {}, 0, "line 2 of \"f\", field alpha: \"nan\" is not a finite number"},
+        {"G = 1, inf\nalpha = 0.01 0.02",
+         false,
+         {},
+         0,
+         "line 1 of \"f\", field G: \"inf\" is not a finite number"},
+        {"G = 1\nalpha = 1e999",
+         false,
+         {},
+         0,
+         "line 2 of \"f\", field alpha: \"1e999\" is beyond the range of a float"},
     };
     for (const Case& c : cases) {
-        const zlGapParameterList list = zlReadGapParameterList(c.text, c.splitAtCr);
-        EXPECT_EQ(list.runs, c.runs) << c.text.constData();
-        EXPECT_EQ(list.numTests, c.numTests) << c.text.constData();
-        EXPECT_EQ(list.refusedRuns, 0) << c.text.constData();
-        EXPECT_EQ(list.refusedValue, c.refusedValue) << c.text.constData();
+        SCOPED_TRACE(c.text.constData());
+        const zlGapParameterList list = zlReadGapParameterList("f", c.text, c.splitAtCr);
+        EXPECT_EQ(list.runs, c.runs);
+        EXPECT_EQ(list.numTests, c.numTests);
+        EXPECT_EQ(list.refusedRuns, 0);
+        EXPECT_EQ(list.why, c.why);
     }
     // A grid is bounded before its runs are made: 100 x 100 is taken, 100 x 101 refused.
     for (const int alphas : {100, 101}) {
@@ -128,7 +168,7 @@ TEST(GapGenerationNames, ParameterLists)
         text += "\nalpha =";
         for (int k = 0; k < alphas; ++k)
             text += " 0.0" + QByteArray::number(k + 1);
-        const zlGapParameterList list = zlReadGapParameterList(text, false);
+        const zlGapParameterList list = zlReadGapParameterList("f", text, false);
         EXPECT_EQ(list.runs.size(), alphas == 100 ? 10000 : 0) << alphas;
         EXPECT_EQ(list.refusedRuns, alphas == 100 ? 0 : 10100) << alphas;
     }
@@ -530,7 +570,8 @@ TEST_F(GapGeneration, SeriesWithoutRunsSaySoAndDoNothing)
     } rows[] = {
         {empty, "No run read from \"" + empty + "\""},
         {pipe, "Cannot read \"" + pipe + "\": it is a pipe, not a regular file"},
-        {nan, "Cannot read \"" + nan + "\": \"nan\" is not a finite number. Nothing is generated."},
+        {nan, "Cannot read \"" + nan + "\": line 2 of \"" + nan +
+                  "\", field alpha: \"nan\" is not a finite number. Nothing is generated."},
         {nul, "Cannot read \"" + nul + "\": line 2 of \"" + nul + "\" holds a zero byte: it is no text"},
     };
     for (const auto& row : rows) {

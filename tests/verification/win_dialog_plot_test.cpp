@@ -607,7 +607,8 @@ TEST(PlotDialog, ALinkAtTheTestFolderOffersNoRecordOfWhereItLeads)
 }
 
 // Without forces of a cloud in the session "Mean Forces" and "Max Forces" ask for the table a
-// forces run writes and plot its column; with no table they say what they need, and so does
+// forces run writes and plot its column; with no table they say what they need (a file chosen that
+// is no table, why it is none), and so does
 // "Verify result" without its results file.
 TEST(PlotDialog, WithoutForcesTheTableIsAskedForAndTheBoxSaysWhatIsNeeded)
 {
@@ -652,7 +653,15 @@ TEST(PlotDialog, WithoutForcesTheTableIsAskedForAndTheBoxSaysWhatIsNeeded)
             EXPECT_EQ(dialog.plot()->plottableCount(), 0);
             ASSERT_EQ(s.host.messages.size(), 1);
             EXPECT_EQ(s.host.messages.at(0).title, c.type == 0 ? "Mean Forces" : "Max Forces");
-            EXPECT_EQ(s.host.messages.at(0).text, noForces);
+            // A file chosen that is no table says why, not that a run is needed.
+            const QString other = "\"" + s.gapsTest("Forces_results/other.txt") + "\"";
+            const QString pipe = "\"" + s.gapsTest("Forces_results/pipe.txt") + "\"";
+            EXPECT_EQ(s.host.messages.at(0).text,
+                      c.answer == CANCEL  ? noForces
+                      : c.answer == OTHER ? "The forces table is not plotted: line 1 of " + other +
+                                                ": it is no forces table: it does not start with \"HoleId\""
+                                          : "The forces table is not plotted: " + pipe +
+                                                ": it is a pipe, not a regular file");
             continue;
         }
         EXPECT_TRUE(s.host.messages.isEmpty());
@@ -901,5 +910,110 @@ TEST(PlotDialog, ValuesThatAreNoFiniteNumbersAreToldAndNotPlotted)
         ASSERT_EQ(s.host.messages.size(), 1);
         EXPECT_EQ(s.host.messages.at(0).title, c.title);
         EXPECT_EQ(s.host.messages.at(0).text, QString::fromLatin1(c.words).replace('@', "\"" + file + "\""));
+    }
+}
+
+// The forces table, the forces info and the verification results are read as the release before
+// read them, or refused with their words in the box (never "nothing to plot, run … first" of a
+// file that is there): a last line without its line end is whole with its count of fields (the
+// verification record's last line has none as written) and cut short of it; a word, a D exponent,
+// a byte-order mark before a number and a zero byte are told.
+TEST(PlotDialog, EveryVariantOfThePlottedFilesIsReadOrRefusedInWords)
+{
+    const QByteArray table =
+        "HoleId,  X,  Y,  Z,  MeanForce,  MaxForce:\r\n0 0 0 0 2 1\r\n1 10 0 0 7 5.5\r\n";
+    const QByteArray info = "\r\n\r\nNEW TEST:\r\n/p/cloudA\r\nDelta = 0.1\r\nNumFast = 3\r\nd 3.2  4.8\r\n"
+                            "s1.bin  10.000  5.000\r\ns2.bin  20.000  5.500\r\n";
+    QByteArray results = "100 60 202\r\n";
+    for (int k = 0; k < 202; ++k)
+        results += QByteArray::number(k * 0.01, 'g', 6) + " ";
+    results += "\r\n";
+    for (int k = 0; k < 201; ++k)
+        results += "1 ";
+    results += "12"; // as written: no line end after the counts
+    const QString dExponent = " is not a number: a D exponent is not read, an E exponent is";
+    const QString bom = " is not a number: the text starts with a byte-order mark (EF BB BF), which no 8-bit "
+                        "text holds";
+    const QString markedSum = QString::fromLatin1("line 1 of @, field sum: \"\xEF\xBB\xBF"
+                                                  "100\"") +
+                              bom;
+    const QString cut = "line %1 of @: it has no line end: the file ends inside it";
+    const QString zero = "line %1 of @ holds a zero byte: it is no text";
+    const auto spoil = [](QByteArray text, const char* from, const QByteArray& to) {
+        return text.replace(from, to);
+    };
+    const struct {
+        const char* name;
+        int type;
+        QByteArray text;
+        QString words; // empty: plotted; "@" for the file
+    } cases[] = {
+        {"table whole", 0, table, {}},
+        {"table without its final line end", 0, table.chopped(2), {}},
+        {"table LF", 0, spoil(table, "\r\n", "\n"), {}},
+        {"table with a final blank line", 0, table + "\r\n", {}},
+        {"table cut inside its last number", 0, table.chopped(3), {}},
+        {"table cut a field short", 0, table.chopped(6), cut.arg(3)},
+        {"table cut at a line end", 0, table.left(table.indexOf("1 10")), {}},
+        {"table word", 0, spoil(table, "7 5.5", "7x 5.5"),
+         "line 3 of @, field MeanForce: \"7x\" is not a number"},
+        {"table D exponent", 0, spoil(table, "7 5.5", "7D0 5.5"),
+         "line 3 of @, field MeanForce: \"7D0\"" + dExponent},
+        {"table byte-order mark", 0, "\xEF\xBB\xBF" + table,
+         "line 1 of @: it is no forces table: it does not start with \"HoleId\""},
+        {"table zero byte", 0, spoil(table, "7 5.5", QByteArray("7\0 5.5", 6)), zero.arg(3)},
+        {"table empty", 0, "", "@: it is empty"},
+        {"info whole", 2, info, {}},
+        {"info without its final line end", 2, info.chopped(2), {}},
+        {"info LF", 2, spoil(info, "\r\n", "\n"), {}},
+        {"info with a final blank line", 2, info + "\r\n", {}},
+        {"info cut inside its last number", 2, info.chopped(3), {}},
+        {"info cut a field short", 2, info.chopped(9), cut.arg(9)},
+        {"info cut at a line end", 2, info.left(info.indexOf("s2.bin")), {}},
+        {"info word", 2, spoil(info, "20.000", "2x.000"),
+         "line 9 of @, field force: \"2x.000\" is not a number"},
+        {"info D exponent", 2, spoil(info, "20.000", "2.0D1"),
+         "line 9 of @, field force: \"2.0D1\"" + dExponent},
+        {"info byte-order mark", 2, "\xEF\xBB\xBF" + info, {}},
+        {"info zero byte", 2, spoil(info, "20.000", QByteArray("20\0.000", 7)), zero.arg(9)},
+        {"info empty", 2, "", "@: it is empty"},
+        {"results as written", 3, results, {}},
+        {"results with a final line end", 3, results + "\r\n", {}},
+        {"results LF", 3, spoil(results, "\r\n", "\n"), {}},
+        {"results with a final blank line", 3, results + "\r\n\r\n", {}},
+        {"results cut inside its last number", 3, results.chopped(1), {}},
+        {"results cut a field short", 3, results.chopped(3), cut.arg(3)},
+        {"results cut at a line end", 3, results.left(results.lastIndexOf("\r\n") + 2),
+         "@: it holds 2 of the 3 lines of a verification record (sums, class centres, class counts)"},
+        {"results word", 3, spoil(results, "100 60", "100 6x"),
+         "line 1 of @, field sum of squares: \"6x\" is not a number"},
+        {"results D exponent", 3, spoil(results, "100 60", "100 6D1"),
+         "line 1 of @, field sum of squares: \"6D1\"" + dExponent},
+        {"results byte-order mark", 3, "\xEF\xBB\xBF" + results, markedSum},
+        {"results zero byte", 3, spoil(results, "100 60", QByteArray("100\0 60", 7)), zero.arg(1)},
+        {"results empty", 3, "", "@: it is empty"},
+    };
+    const char* const files[] = {"Forces_results/res.txt", "", "_forces_INFO.txt",
+                                 "Verify_results/results_data.txt"};
+    const char* const said[] = {"The forces table is not plotted: ", "",
+                                "The forces are not plotted: ", "The verification results are not plotted: "};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotScene s;
+        const QString file = s.gapsTest(QString::fromLatin1(files[c.type]));
+        writeFile(file, c.text);
+        s.host.fileAnswers.enqueue(file);
+        zlWinDialogPlot dialog;
+        dialog.plotTypeBox()->setCurrentIndex(c.type);
+        pressUpdate(dialog);
+        if (c.words.isEmpty()) {
+            EXPECT_TRUE(s.host.messages.isEmpty()) << qPrintable(s.host.messages.value(0).text);
+            EXPECT_GT(dialog.plot()->plottableCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(dialog.plot()->plottableCount(), 0);
+        EXPECT_EQ(s.host.messages.size(), 1);
+        EXPECT_EQ(s.host.messages.value(0).text,
+                  said[c.type] + QString(c.words).replace('@', "\"" + file + "\""));
     }
 }
