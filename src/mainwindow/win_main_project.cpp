@@ -560,9 +560,13 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
             zlMESSAGE_WARNING, QStringLiteral("Cannot save project"),
             QStringLiteral("The project %1 was not saved: %2").arg(zlQuotedName(path), zlErrorReason()));
     } else if (!saved) {
-        // The file at fault and, when known, why.
-        QString text =
-            QStringLiteral("Cannot write one of the project files ") + zlQuotedName(zlErrorFileName());
+        // The file at fault and, when known, why: an input the save only reads (to copy it) is not
+        // said to be written.
+        const QString failed = zlErrorFileName();
+        const bool input = (s.projectInputFiles() + s.partModelFiles()).contains(failed);
+        QString text = (input ? QStringLiteral("Cannot read the project's input ")
+                              : QStringLiteral("Cannot write one of the project files ")) +
+                       zlQuotedName(failed);
         if (!zlErrorReason().isEmpty())
             text += QStringLiteral(" (") + zlErrorReason() + QLatin1Char(')');
         critical(QStringLiteral("Cannot save project"), text);

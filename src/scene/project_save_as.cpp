@@ -484,7 +484,8 @@ bool zlSaveAsCopy::writesOverNoInput(const QStringList& targets, const zlSaveFai
             if (input.sameFile(written.identity()))
                 return fail(target,
                             QStringLiteral("Save as would write over the input file ") + zlQuotedName(target),
-                            QString());
+                            QStringLiteral("it is an input of the project, which a Save As never writes "
+                                           "over: save the copy under another name or in another folder"));
         for (const auto& copy : qAsConst(copies))
             if (copy.first.sameFile(written.identity())) {
                 const QString what =

@@ -188,6 +188,23 @@ TEST_F(OutsideInputsSaved, SaveAsLeavesOutAMissingOptionalInputAndSaysSo)
     }
 }
 
+// An input the project needs that went missing since the open stops a Save As, which says it
+// cannot read it, never that it cannot write it.
+TEST_F(OutsideInputsSaved, SaveAsOfAMissingInputSaysItCannotBeRead)
+{
+    const QString rowFolder = temp.filePath("gone");
+    const QString path = layRow(rowFolder);
+    const QString structure = QFileInfo(path).absolutePath() + "/example_netstruct1.txt";
+    ASSERT_TRUE(open(path));
+    ASSERT_TRUE(QFile::remove(structure));
+    ASSERT_TRUE(QDir().mkpath(rowFolder + "/copy"));
+    host->messages.clear();
+    host->fileAnswers.enqueue(rowFolder + "/copy/renamed.zlt");
+    EXPECT_FALSE(window->onActionSaveProjectAs());
+    EXPECT_EQ(host->messageLines(), QStringList("Cannot save project / Cannot read the project's input " +
+                                                zlQuotedName(structure) + " (no such file)"));
+}
+
 // An absolute name in a project file is read below the project's folder, as every name it gives:
 // where nothing is there, the open's words name it as given and say how to name it; a file there is
 // read as before.
