@@ -420,17 +420,18 @@ void ProjectSave::tellAndTakeNames()
                 continue;
             inputs << input;
             const bool unread = m_notRead.contains(input);
-            if (m_copy && unread)
+            if ((m_copy && unread) || i >= named.size() ||
+                zlFilesOutsideFolder(*home, QStringList(input)).isEmpty())
                 continue;
-            // One the save in place goes on naming where it lies was neither written nor copied.
-            if (unread && i < named.size() && named.at(i) == input) {
-                saved.notCopied << input;
-                continue;
-            }
-            // One reached through a link that leads out keeps its name, which now holds the file
-            // written: the link is replaced, never written through.
-            if (i < named.size() && !zlFilesOutsideFolder(*home, QStringList(input)).isEmpty())
+            // What the key names now is what the save wrote, unless its name still leads out (a link
+            // in the folder, which no save writes through): named where it lies then, not written.
+            if (m_copy || zlReachOfName(*home, named.at(i)).kind != zlREACH_OUT)
                 saved.written.append({QLatin1String(row.key), input, named.at(i), unread});
+            else if (unread)
+                saved.notCopied << input;
+            else
+                saved.keptOutside.append(
+                    qMakePair(input.mid(project.namesFolder.size()), QFileInfo(input).canonicalFilePath()));
         }
     }
     // In place, an input the window took from outside the folder since the open (a coordinate grid
