@@ -539,6 +539,31 @@ TEST_F(ProjectNames, ASaveNeverSaysItCopiedAFileTheOpenDidNotRead)
                              zlQuotedName(folder + "/victim.dat"))));
 }
 
+// A stencil the open read through a link in the folder that leads out: no save writes through the
+// link, so the project goes on naming it there, and the save's box says so rather than that it
+// wrote the stencil.
+TEST_F(ProjectNames, AKeyWhoseNameStillLeadsOutIsSaidToBeNamedWhereItLies)
+{
+    const QString path = project("linked");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString victim = dir.filePath("linked/victim.dat");
+    // A stencil of no point sets: its count alone.
+    zlWriteFileBytes(victim, QByteArray(4, '\0'));
+    ASSERT_TRUE(QFile::link("../victim.dat", folder + "/victim.lnk"));
+    zlWriteFileBytes(path, zlReadFileBytes(path) + "InitGapStencil = victim.lnk\r\n");
+    ASSERT_EQ(open(path), 0);
+    host.messages.clear();
+    ASSERT_EQ(scene->saveProject(path, zlNetScene::SAVE_IN_PLACE), 0) << qPrintable(zlErrorReason());
+    EXPECT_TRUE(zlReadFileBytes(path).contains("InitGapStencil = victim.lnk\r\n"));
+    EXPECT_TRUE(QFileInfo(folder + "/victim.lnk").isSymLink());
+    EXPECT_EQ(zlReadFileBytes(victim), QByteArray(4, '\0'));
+    EXPECT_EQ(
+        host.messageTexts(QStringLiteral("Save project")),
+        QStringList(QStringLiteral("These files from outside the folder %1 of the project are named where "
+                                   "they lie, not copied into the project:\n%2 (%3)")
+                        .arg(zlQuotedName(folder), zlQuotedName("victim.lnk"), zlQuotedName(real(victim)))));
+}
+
 // A colleague made a side file of a shared project a second name of a file of the user's outside
 // it: the save replaces the name with a new file, and the user's file keeps its bytes. In a folder
 // only the user may write, the file of several names is written in place as before.
