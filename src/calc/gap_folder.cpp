@@ -72,14 +72,17 @@ bool toldOf(const zlProjectFolder& folder, bool note)
     return told;
 }
 
-// "locked exclusively by process N ("flock") of bob; locked shared by ...", or where the kernel
-// names nobody, "locked by another process; the kernel does not tell which one".
+// "locked exclusively by process N ("flock") of bob; locked shared by ...", or where no process is
+// named, "locked exclusively; a process the kernel does not name to you holds it".
 QString lockedBy(const QVector<zlLockHolder>& holders)
 {
     QStringList clauses;
     for (const zlLockHolder& h : holders) {
         const QString clause =
-            !h.named      ? QStringLiteral("locked by another process; the kernel does not tell which one")
+            !h.named ? (h.exclusive ? QStringLiteral("locked exclusively; ")
+                                    : QStringLiteral("locked shared, as a computation writing its gap files "
+                                                     "there locks it; ")) +
+                           QLatin1String(zlUNNAMED_HOLDER)
             : h.exclusive ? QStringLiteral("locked exclusively by ") + zlHolderName(h)
                           : QStringLiteral(
                                 "locked shared, as a computation writing its gap files there locks it, by ") +
@@ -88,7 +91,7 @@ QString lockedBy(const QVector<zlLockHolder>& holders)
             clauses << clause;
     }
     if (clauses.isEmpty())
-        clauses << QStringLiteral("locked by another process; the kernel does not tell which one");
+        clauses << QStringLiteral("locked; ") + QLatin1String(zlUNNAMED_HOLDER);
     return clauses.join(QStringLiteral("; "));
 }
 

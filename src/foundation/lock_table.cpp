@@ -72,26 +72,22 @@ QVector<zlKernelLock> ownLocks(int fd, int& mountId)
     return locksOfOpenFile(readProc("/proc/self/fdinfo/" + QByteArray::number(fd)), mountId);
 }
 
-// What the open files of a process say of the locks the kernel's table names it for.
-enum HeldThrough {
-    HELD,          // one of its open files holds one of them
-    NOT_HELD,      // none does: the number is another's now, or the process is gone
-    NOT_LOOKED_AT, // its open files are closed to this user
-};
-
-HeldThrough heldThroughOpenFiles(qint64 pid, const QVector<zlKernelLock>& locks)
+// Whether one of the open files of the process holds one of the locks: false where the process is
+// gone, its number another's now, or its open files are closed to this user (another user's, root's,
+// one of his own the system keeps from being looked into).
+bool heldThroughOpenFiles(qint64 pid, const QVector<zlKernelLock>& locks)
 {
     // by name: a folder of /proc, which no user makes
     const int folder = ::open(procOf(pid, "fdinfo").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
-        return errno == EACCES || errno == EPERM ? NOT_LOOKED_AT : NOT_HELD;
+        return false;
     DIR* entries = ::fdopendir(folder);
     if (!entries) {
         ::close(folder);
-        return NOT_HELD;
+        return false;
     }
-    HeldThrough held = NOT_HELD;
-    while (held == NOT_HELD) {
+    bool held = false;
+    while (!held) {
         const struct dirent* entry = ::readdir(entries);
         if (!entry)
             break;
@@ -100,10 +96,35 @@ HeldThrough heldThroughOpenFiles(qint64 pid, const QVector<zlKernelLock>& locks)
         int mountId = -1;
         for (const zlKernelLock& lock : locksOfOpenFile(readProcAt(folder, entry->d_name), mountId))
             if (locks.contains(lock))
-                held = HELD;
+                held = true;
     }
     ::closedir(entries);
     return held;
+}
+
+// The process whose open files hold one of the locks, among those this user may look into, other
+// than the one already looked at (skip); 0 where none does. A lock outlives the process that took
+// it in one it started (forked after the lock was taken), whose number the kernel's table does not
+// give.
+qint64 processHolding(const QVector<zlKernelLock>& locks, qint64 skip)
+{
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return 0;
+    qint64 found = 0;
+    while (found == 0) {
+        const struct dirent* entry = ::readdir(processes);
+        if (!entry)
+            break;
+        bool number = false;
+        const qint64 pid = QByteArray(entry->d_name).toLongLong(&number);
+        if (!number || pid <= 0 || pid == skip)
+            continue;
+        if (heldThroughOpenFiles(pid, locks))
+            found = pid;
+    }
+    ::closedir(processes);
+    return found;
 }
 
 // The holders of the locks on the file that stop the lock asked for, the locks of own left out,
@@ -146,16 +167,16 @@ QVector<zlLockHolder> holdersOn(const struct stat& file, int mountId, bool exclu
     for (int k = 0; k < holders.size(); ++k) {
         zlLockHolder& h = holders[k];
         // The lock of a process that ended, held on by one it forked, still bears the ended one's
-        // number, which another process may have now: a process is named where its open files hold
-        // the lock, or, where they are closed to this user, as the table names it.
+        // number, which another process may have now: a process is named only where its open files
+        // hold the lock; else the one whose open files do, among those this user may look into.
         struct stat process = {};
-        if (h.pid <= 0 || ::stat(procOf(h.pid, "").constData(), &process) != 0)
+        if (h.pid <= 0 || !heldThroughOpenFiles(h.pid, locksOf.at(k)))
+            h.pid = processHolding(locksOf.at(k), h.pid);
+        if (h.pid <= 0 || ::stat(procOf(h.pid, "").constData(), &process) != 0) {
+            h.pid = 0;
             continue;
-        const HeldThrough held = heldThroughOpenFiles(h.pid, locksOf.at(k));
-        h.named = held != NOT_HELD;
-        h.lookedInto = held == HELD;
-        if (!h.named)
-            continue;
+        }
+        h.named = true;
         for (const QByteArray& line : readProc(procOf(h.pid, "status")).split('\n'))
             if (line.startsWith("Uid:")) {
                 bool ok = false;
@@ -262,37 +283,28 @@ QVector<zlLockHolder> zlLockHoldersOfFile(int folderFd, const QByteArray& leaf, 
 QString zlHolderName(const zlLockHolder& holder)
 {
     const QString user = holder.uidKnown ? zlUserName(holder.uid) : QStringLiteral("an unknown user");
-    const QString asTheTableNamesIt =
-        holder.lookedInto
-            ? QString()
-            : QStringLiteral(", as the kernel's table of locks names the one that took the lock "
-                             "(whether it holds it still cannot be looked into)");
     // The program's name is anybody's choice: quoted, so that a quote in it cannot close the quotes.
     if (holder.program.isEmpty())
-        return QStringLiteral("process %1 of %2%3").arg(holder.pid).arg(user, asTheTableNamesIt);
-    return QStringLiteral("process %1 (%2) of %3%4")
-        .arg(holder.pid)
-        .arg(zlQuotedName(holder.program), user, asTheTableNamesIt);
+        return QStringLiteral("process %1 of %2").arg(holder.pid).arg(user);
+    return QStringLiteral("process %1 (%2) of %3").arg(holder.pid).arg(zlQuotedName(holder.program), user);
 }
 
 QString zlFolderHolderWords(const zlProjectFolder& folder, bool exclusive)
 {
     QStringList clauses;
-    const QString unnamed = QStringLiteral(
-        "another process holds a lock on the project folder; the kernel does not tell which one");
     const QVector<zlLockHolder> holders = zlLockHoldersOf(folder.descriptor(), exclusive);
     for (const zlLockHolder& holder : holders) {
-        if (!holder.named)
-            clauses << unnamed;
-        else if (holder.exclusive)
-            clauses << QStringLiteral("the project folder is locked exclusively, as a save locks it, by ") +
-                           zlHolderName(holder);
-        else
-            clauses << QStringLiteral("the project folder is locked shared, as an open reading the project's "
-                                      "files locks it, by ") +
-                           zlHolderName(holder);
+        const QString how =
+            holder.exclusive
+                ? QStringLiteral("the project folder is locked exclusively, as a save locks it")
+                : QStringLiteral("the project folder is locked shared, as an open reading the project's "
+                                 "files locks it");
+        clauses << how + (holder.named ? QStringLiteral(", by ") + zlHolderName(holder)
+                                       : QStringLiteral("; ") + QLatin1String(zlUNNAMED_HOLDER));
     }
-    return clauses.isEmpty() ? unnamed : joined(clauses);
+    return clauses.isEmpty()
+               ? QStringLiteral("the project folder is locked; ") + QLatin1String(zlUNNAMED_HOLDER)
+               : joined(clauses);
 }
 
 QString zlJournalHolderWords(const zlProjectFolder* folder, const QString& journal, const QString& project,
@@ -312,26 +324,26 @@ QString zlJournalHolderWords(const zlProjectFolder* folder, const QString& journ
     }
     QStringList clauses;
     for (const zlLockHolder& holder : holders) {
-        if (!holder.named)
+        if (inPrivate) {
+            if (holder.named)
+                clauses << underWay + QStringLiteral(" (%1)").arg(zlHolderName(holder));
             continue;
-        if (inPrivate)
-            clauses << underWay + QStringLiteral(" (%1)").arg(zlHolderName(holder));
-        else if (holder.exclusive)
-            clauses << QStringLiteral(
-                           "%1, a file of %2 at the name of the journal of %3, is locked exclusively, "
-                           "as a save locks its journal, by %4")
-                           .arg(shownJournal, zlUserName(status.st_uid), shownProject, zlHolderName(holder));
+        }
+        const QString file = QStringLiteral("%1, a file of %2 at the name of the journal of %3, is locked ")
+                                 .arg(shownJournal, zlUserName(status.st_uid), shownProject);
+        const QString unnamed = QStringLiteral("; ") + QLatin1String(zlUNNAMED_HOLDER);
+        if (holder.exclusive)
+            clauses << file + QStringLiteral("exclusively, as a save locks its journal") +
+                           (holder.named ? QStringLiteral(", by ") + zlHolderName(holder) : unnamed);
         else
-            clauses << QStringLiteral(
-                           "%1, a file of %2 at the name of the journal of %3, is locked shared by "
-                           "%4; no save of this program locks its journal so")
-                           .arg(shownJournal, zlUserName(status.st_uid), shownProject, zlHolderName(holder));
+            clauses << file + QStringLiteral("shared") +
+                           (holder.named ? QStringLiteral(" by ") + zlHolderName(holder) : unnamed) +
+                           QStringLiteral("; no save of this program locks its journal so");
     }
     if (!clauses.isEmpty())
         return joined(clauses);
     if (inPrivate)
         return underWay;
-    return QStringLiteral("another process holds a lock on %1, at the name of the journal of %2; the kernel "
-                          "does not tell which one")
-        .arg(shownJournal, shownProject);
+    return QStringLiteral("%1, at the name of the journal of %2, is locked; %3")
+        .arg(shownJournal, shownProject, QLatin1String(zlUNNAMED_HOLDER));
 }

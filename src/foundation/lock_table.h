@@ -43,12 +43,9 @@ bool zlLockIsOn(const zlKernelLock& lock, const struct stat& file, quint32 mount
 
 // A process that holds a lock, as the kernel names it.
 struct zlLockHolder {
-    qint64 pid = 0; // 0: a holder the kernel names no process for
+    qint64 pid = 0; // 0: a holder the kernel names no process for to this user
     bool exclusive = false;
-    bool named = false; // a process that is there, named as the holder
-    // Its open files were looked into and hold the lock; false for a process named as the kernel's
-    // table gives it, whose open files this user may not look into (another user's).
-    bool lookedInto = false;
+    bool named = false; // a process whose open files hold the lock, named as the holder
     uid_t uid = 0;
     bool uidKnown = false;
     QString program; // its name as the kernel gives it (/proc/<pid>/comm), empty when unread
@@ -58,18 +55,18 @@ struct zlLockHolder {
 // for a shared one. The locks of that very open file of this process are its own and left out; one
 // entry for each process. The kernel's table keeps the number of the process that took a lock,
 // which may have ended and left the lock to a process it started, its number taken since by
-// another: a process this user may look into is named only where one of its open files
-// (/proc/<pid>/fdinfo) holds the lock; one he may not (another user's) is named as the table gives
-// it. A holder the kernel names no process for (a lock taken on another machine that shares the
-// folder, a process out of sight, one that ended and left the lock to a process it forked) is an
-// entry that is not named.
+// another: a process is named only where one of its open files (/proc/<pid>/fdinfo, readable to this
+// user) holds the lock; where the one the table gives does not, the process among those this user
+// may look into whose open files hold it (his own that the taker started). A holder no such process
+// is found for (another user's, root's, one of his own closed to being looked into, a lock taken on
+// another machine that shares the folder) is an entry that is not named.
 QVector<zlLockHolder> zlLockHoldersOf(int fd, bool exclusive);
 QVector<zlLockHolder> zlLockHoldersOfFile(int folderFd, const QByteArray& leaf, bool exclusive);
 // "process 1234 ("zelt") of alice": the process, its program quoted and its user by name, as
-// zlUserName names him; each name from the system shown as data. A holder named as the kernel's
-// table gives it adds so: "process 1234 ("zelt") of bob, as the kernel's table of locks names the
-// one that took the lock (whether it holds it still cannot be looked into)".
+// zlUserName names him; each name from the system shown as data.
 QString zlHolderName(const zlLockHolder& holder);
+// What the words say of a holder that is not named.
+constexpr char zlUNNAMED_HOLDER[] = "a process the kernel does not name to you holds it";
 
 // The words that name whoever holds the lock of the project's folder that a wait asks for
 // (exclusive: a save's commit; shared: a read of the project's files), one clause for each process
@@ -78,14 +75,15 @@ QString zlHolderName(const zlLockHolder& holder);
 // - "the project folder is locked exclusively, as a save locks it, by process N ("zelt") of alice";
 // - "the project folder is locked shared, as an open reading the project's files locks it, by
 //   process N ("zelt") of alice";
-// - where the kernel names no process: "another process holds a lock on the project folder; the
-//   kernel does not tell which one".
+// - where no process is named: "the project folder is locked exclusively, as a save locks it; a
+//   process the kernel does not name to you holds it".
 QString zlFolderHolderWords(const zlProjectFolder& folder, bool exclusive);
 
 // The same for the lock of a journal at the name (its folder held, or null) that a save or an
 // open waits for: a holder of a journal in this user's private state folder (inPrivate), which only
 // his own saves write, is "Another save of <project> is under way (process N ("zelt") of alice)";
 // any other is told as the file it holds: "<journal>, a file of bob at the name of the journal of
-// <project>, is locked exclusively, as a save locks its journal, by process N ("flock") of bob".
+// <project>, is locked exclusively, as a save locks its journal, by process N ("flock") of bob"
+// (where no process is named: "...; a process the kernel does not name to you holds it").
 QString zlJournalHolderWords(const zlProjectFolder* folder, const QString& journal, const QString& project,
                              bool inPrivate);

@@ -439,12 +439,13 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
         // The stencil goes along when it can be written; its failure to be written is not the
         // copies', but one that cannot be read stops the save.
         const QString& target = stencilTarget;
-        if (stencilFileUnread) {
-            // A stencil file that did not read goes along as it is, and stays where it is; one from
-            // outside the project's folder is not pulled into it.
-            const std::shared_ptr<zlProjectFolder>& home = heldFolder();
-            const bool outside = home && zlReachOfName(*home, stencil).kind == zlREACH_OUT;
-            if (!outside && QFileInfo(target).absoluteFilePath() != QFileInfo(stencil).absoluteFilePath()) {
+        // A stencil file that did not read goes along as it is, and stays where it is; one from
+        // outside the project's folder is not pulled into it: the window's stencil is written in its
+        // place.
+        const std::shared_ptr<zlProjectFolder>& home = heldFolder();
+        const bool outside = home && zlReachOfName(*home, stencil).kind == zlREACH_OUT;
+        if (stencilFileUnread && !outside) {
+            if (QFileInfo(target).absoluteFilePath() != QFileInfo(stencil).absoluteFilePath()) {
                 // Read as every input is, bounded: a pipe or device there refuses the save at once,
                 // before anything is written.
                 QByteArray bytes;

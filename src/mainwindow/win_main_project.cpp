@@ -83,6 +83,23 @@ QString openFailureText(int code, const QString& projectFile)
     auto said = [&](const QString& words) {
         return reason.isEmpty() || (code == zlLoadFileInvalid && reason.startsWith(words));
     };
+    // The project file gave an absolute name, read below the project's folder as every name it gives:
+    // the words name it as given, never the path made of it that nobody wrote.
+    const QString projectFolder = projectFile.left(projectFile.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString given = name.mid(projectFolder.size());
+    if (!info.exists() && !projectFolder.isEmpty() && name.startsWith(projectFolder) &&
+        given.startsWith(QLatin1Char('/')) && said(missing)) {
+        reason =
+            QStringLiteral("the project file names %1, outside the project's folder; the program reads a "
+                           "project's files only inside its folder (use a name relative to it)")
+                .arg(zlQuotedName(given));
+        zlSetErrorFileName(QString());
+        const QString text = zlErrorText(1).trimmed() + QLatin1Char(' ') + zlQuotedName(projectFile) +
+                             QStringLiteral(" (") + reason + QLatin1Char(')');
+        zlSetErrorFileName(projectFile);
+        zlSetErrorReason(reason);
+        return text;
+    }
     if (!info.exists() && said(missing)) {
         code = 1;
         // A file where one of its folders should be is named as such.
@@ -503,9 +520,12 @@ zlWinMain::ReplaceAnswer zlWinMain::askToReplaceTheirSave(const QString& why)
 
 bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
 {
-    // A Save As onto the project's own file saves the project; any other writes a copy.
-    const bool copy = mode == zlNetScene::SAVE_AS &&
-                      QFileInfo(path).absoluteFilePath() != QFileInfo(s.projectFilePath).absoluteFilePath();
+    // A Save As onto the project's own file saves the project in place; any other writes a copy.
+    if (mode == zlNetScene::SAVE_AS && !s.projectFilePath.isEmpty() &&
+        QDir::cleanPath(QFileInfo(path).absoluteFilePath()) ==
+            QDir::cleanPath(QFileInfo(s.projectFilePath).absoluteFilePath()))
+        mode = zlNetScene::SAVE_IN_PLACE;
+    const bool copy = mode == zlNetScene::SAVE_AS;
     std::optional<zlFileIdentity> replacing;
     int status = 0;
     for (;;) {
@@ -540,9 +560,13 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
             zlMESSAGE_WARNING, QStringLiteral("Cannot save project"),
             QStringLiteral("The project %1 was not saved: %2").arg(zlQuotedName(path), zlErrorReason()));
     } else if (!saved) {
-        // The file at fault and, when known, why.
-        QString text =
-            QStringLiteral("Cannot write one of the project files ") + zlQuotedName(zlErrorFileName());
+        // The file at fault and, when known, why: an input the save only reads (to copy it) is not
+        // said to be written.
+        const QString failed = zlErrorFileName();
+        const bool input = (s.projectInputFiles() + s.partModelFiles()).contains(failed);
+        QString text = (input ? QStringLiteral("Cannot read the project's input ")
+                              : QStringLiteral("Cannot write one of the project files ")) +
+                       zlQuotedName(failed);
         if (!zlErrorReason().isEmpty())
             text += QStringLiteral(" (") + zlErrorReason() + QLatin1Char(')');
         critical(QStringLiteral("Cannot save project"), text);

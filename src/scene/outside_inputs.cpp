@@ -80,6 +80,27 @@ void zlTellOutsideSaved(const zlNetScene& scene, const QString& title, const QSt
                          .arg(folder, into) +
                      lines.join(QLatin1Char('\n'));
     }
+    if (!saved.written.isEmpty()) {
+        QStringList lines;
+        for (const zlOutsideSaved::Written& item : saved.written)
+            lines << item.key + QStringLiteral(", which named ") + zlInputInWords(scene, item.input) +
+                         (item.unread ? QStringLiteral(", not read at the open,") : QStringLiteral(",")) +
+                         QStringLiteral(" now names ") + zlQuotedName(item.now);
+        parts << QStringLiteral("These keys named files from outside the folder %1 of the project; each now "
+                                "names a file written from the window's state into %2, and the file "
+                                "outside was left as it was:\n")
+                         .arg(folder, into) +
+                     lines.join(QLatin1Char('\n'));
+    }
+    if (!saved.keptOutside.isEmpty()) {
+        QStringList lines;
+        for (const auto& item : saved.keptOutside)
+            lines << zlQuotedName(item.first) + QStringLiteral(" (") + zlQuotedName(item.second) + ')';
+        parts << QStringLiteral("These files from outside the folder %1 of the project are named where they "
+                                "lie, not copied into %2:\n")
+                         .arg(folder, into) +
+                     lines.join(QLatin1Char('\n'));
+    }
     QStringList unread;
     for (const QString& file : saved.notCopied)
         if (QFileInfo::exists(file))
@@ -89,6 +110,14 @@ void zlTellOutsideSaved(const zlNetScene& scene, const QString& title, const QSt
                                 "open and are not copied into %2:\n")
                          .arg(folder, into) +
                      unread.join(QLatin1Char('\n'));
+    QStringList missing;
+    for (const QString& file : saved.missing)
+        missing << zlInputInWords(scene, file);
+    if (!missing.isEmpty())
+        parts << QStringLiteral("These files the project names are missing and were left out of %1, which "
+                                "opens without them as the project does:\n")
+                         .arg(into) +
+                     missing.join(QLatin1Char('\n'));
     if (parts.isEmpty())
         return;
     const QString text = parts.join(QStringLiteral("\n"));

@@ -23,16 +23,32 @@ QString zlInputInWords(const zlNetScene& scene, const QString& file);
 // nothing when every input lies inside.
 void zlTellInputsOutsideFolder(const zlNetScene& scene, const QString& projectPath);
 
-// What a save took into the project (or its copy) from outside the project's folder, and what it
-// left where it lies.
+// What a save took into the project (or its copy) from outside the project's folder, what it left
+// where it lies, and what it wrote in place of a file from outside.
 struct zlOutsideSaved {
-    // Each input as the description names it, and the file of the project that holds it now.
+    // Each input as the description names it, and the file of the project that holds it now: bytes
+    // read from the input.
     QList<QPair<QString, QString>> copied;
+    // A key of the project file that named a file from outside the folder and now names a file the
+    // save wrote from the window's state; the file outside is left as it was.
+    struct Written {
+        QString key;   // as the project file writes it
+        QString input; // as the description names it
+        QString now;   // the file the key names now
+        bool unread;   // the open did not read the input
+    };
+    QList<Written> written;
+    // The inputs from outside that the project file now names where they lie, as it names them, and
+    // the files they are (the window took them from outside since the open).
+    QList<QPair<QString, QString>> keptOutside;
     // The inputs, as the description names them, that the open did not read: never copied.
     QStringList notCopied;
+    // The inputs the project opens without that were missing: none copied.
+    QStringList missing;
 };
 // The one box (and log line) of a save on the inputs from outside the project's folder: those it
-// copied into (the project, or the copy), each with the name it has there, and those it did not
-// copy because the open did not read them; nothing when there are neither.
+// copied into (the project, or the copy), each with the name it has there; those whose key now names
+// a file written from the window's state; those named where they lie; those it did not copy because
+// the open did not read them; and the inputs missing it left out; nothing when there are none.
 void zlTellOutsideSaved(const zlNetScene& scene, const QString& title, const QString& into,
                         const zlOutsideSaved& saved);

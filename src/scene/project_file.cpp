@@ -565,12 +565,17 @@ int zlNetScene::writeProjectFile(const zlFileTarget& target, const zlSavedNames&
 {
     const zlProjectDescription& d = project;
     // Written into the folder it was read from, an input keeps the name the project file gave it
-    // (a sub-folder, "../", a name of its own); otherwise it is named by its file name, as a save
-    // as copies it. The files the save writes are named below the folder it writes them in.
+    // (a sub-folder, "../", a name of its own), and one the window took from outside the folder
+    // since (a coordinate grid loaded) is named where it lies, relative to the folder; otherwise it
+    // is named by its file name, as a save as copies it. The files the save writes are named below
+    // the folder it writes them in.
     const QString& folder = saved.keptFolder();
     const bool asRead = !folder.isEmpty() && !d.namesFolder.isEmpty() && sameFolder(d.namesFolder, folder);
     auto inputName = [&](const QString& file) {
-        return asRead && file.startsWith(d.namesFolder) ? file.mid(d.namesFolder.size()) : fileNameOf(file);
+        if (!asRead || file.isEmpty())
+            return fileNameOf(file);
+        return file.startsWith(d.namesFolder) ? file.mid(d.namesFolder.size())
+                                              : zlNameFromFolder(d.namesFolder, file);
     };
     auto savedName = [&folder](const QString& file) {
         return !folder.isEmpty() && file.startsWith(folder) ? file.mid(folder.size()) : fileNameOf(file);

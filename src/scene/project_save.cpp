@@ -271,14 +271,22 @@ bool ProjectSave::failWaiting(const QString& gaveUp)
 // file, in place they keep their names.
 void ProjectSave::chooseNames()
 {
-    // A stencil from outside that the open could not read is neither written nor copied: in place
-    // the project goes on naming it where it lies, a copy names none.
+    // An input from outside that the open could not read is never copied. A save as leaves such a
+    // stencil out (its copy names none). In place every key of the table names the file the save
+    // writes from the window's state inside the folder, as it does for one the open read, and the
+    // box says so; only a stencil whose name in the folder is a link leading out, which no save
+    // replaces, goes on being named where it lies, unwritten.
     m_notRead = m_scene.outsideInputsNotRead();
     const QString& stencil = m_scene.project.initGapStencilFile;
-    const QStringList untouched = m_notRead.contains(stencil) ? QStringList(stencil) : QStringList();
-    m_names = m_mode == zlNetScene::SAVE_AS
-                  ? zlSavedNames::saveAs(m_scene.project, m_named, untouched)
-                  : zlSavedNames::inPlace(m_scene.project, m_named, m_journal.heldFolder().get(), untouched);
+    const QStringList unread = m_notRead.contains(stencil) ? QStringList(stencil) : QStringList();
+    if (m_mode == zlNetScene::SAVE_AS) {
+        m_names = zlSavedNames::saveAs(m_scene.project, m_named, unread);
+    } else {
+        const zlProjectFolder* held = m_journal.heldFolder().get();
+        m_names = zlSavedNames::inPlace(m_scene.project, m_named, held, QStringList());
+        if (!unread.isEmpty() && m_names->of(zlSAVED_STENCIL).value(0) == stencil)
+            m_names = zlSavedNames::inPlace(m_scene.project, m_named, held, unread);
+    }
     m_libraryFile = m_folder + QStringLiteral("fixlib.dat");
 }
 
@@ -383,45 +391,84 @@ bool ProjectSave::commit()
 }
 
 // A copy shares the caches and the user hears of it; the project takes its new names. The user
-// hears in one box which inputs from outside the project's folder the save took in, and which it
-// did not because the open did not read them.
+// hears in one box which inputs from outside the project's folder the save took in (copied: bytes
+// it read), which keys now name a file it wrote from the window's state instead, which inputs the
+// project names where they lie, and which it did not copy because the open did not read them.
 void ProjectSave::tellAndTakeNames()
 {
     zlOutsideSaved saved;
-    // A save as copies every input it read; in place no input is copied but the files of the table.
+    const zlProjectDescription& project = m_scene.project;
+    // A save as copies every input it read, and leaves out the optional ones missing.
     if (m_copy) {
         saved.copied = m_copy->outsideCopies();
         saved.notCopied = m_notRead;
+        saved.missing = m_copy->missingLeftOut();
     }
-    // The files of the table the project read from outside: the save wrote what they held into the
-    // folder, under the names it gave them.
+    // The files of the table the project named outside the folder: the save wrote each from the
+    // window's state into the folder, under the name it gave it, and the key names that one now.
     const std::shared_ptr<zlProjectFolder>& home = m_scene.heldFolder();
     QStringList inputs;
     for (const auto& item : qAsConst(saved.copied))
         inputs << item.first;
     for (int k = 0; home && k < zlSAVED_KEY_COUNT; ++k) {
         const zlSavedKeyRow& row = zlSavedKeyRowOf(static_cast<zlSavedKey>(k));
-        const QStringList given =
-            row.netNames ? m_scene.project.*row.netNames : QStringList(m_scene.project.*row.name);
+        const QStringList given = row.netNames ? project.*row.netNames : QStringList(project.*row.name);
         const QStringList& named = m_names->of(static_cast<zlSavedKey>(k));
         for (int i = 0; i < given.size(); ++i) {
             const QString& input = given.at(i);
             if (inputs.contains(input))
                 continue;
             inputs << input;
-            if (m_notRead.contains(input)) {
-                if (!m_copy)
-                    saved.notCopied << input;
-            } else if (i < named.size() && input != named.at(i) &&
-                       !zlFilesOutsideFolder(*home, QStringList(input)).isEmpty()) {
-                saved.copied.append(qMakePair(input, named.at(i)));
-            }
+            const bool unread = m_notRead.contains(input);
+            if ((m_copy && unread) || i >= named.size() ||
+                zlFilesOutsideFolder(*home, QStringList(input)).isEmpty())
+                continue;
+            // What the key names now is what the save wrote, unless its name still leads out (a link
+            // in the folder, which no save writes through): named where it lies then, not written.
+            if (m_copy || zlReachOfName(*home, named.at(i)).kind != zlREACH_OUT)
+                saved.written.append({QLatin1String(row.key), input, named.at(i), unread});
+            else if (unread)
+                saved.notCopied << input;
+            else
+                saved.keptOutside.append(
+                    qMakePair(input.mid(project.namesFolder.size()), QFileInfo(input).canonicalFilePath()));
         }
     }
-    if (m_copy)
+    // In place, an input the window took from outside the folder since the open (a coordinate grid
+    // loaded) is named where it lies: the description names it from then on as a reopen would.
+    QList<QPair<QString, QString>> renamed;
+    if (!m_copy && home && !project.namesFolder.isEmpty()) {
+        for (const QString& input : m_scene.projectInputFiles()) {
+            if (input.isEmpty() || input.startsWith(project.namesFolder) || inputs.contains(input) ||
+                zlReachOfName(*home, input).kind != zlREACH_OUT)
+                continue;
+            inputs << input;
+            const QString name = zlNameFromFolder(project.namesFolder, input);
+            saved.keptOutside.append(qMakePair(name, input));
+            renamed.append(qMakePair(input, project.namesFolder + name));
+        }
+    }
+    if (m_copy) {
         m_copy->finish();
-    else
+    } else {
+        const QString stencil = project.initGapStencilFile;
         m_names->giveTo(m_scene.project);
+        // The stencil the key names now holds the window's.
+        if (m_scene.project.initGapStencilFile != stencil)
+            m_scene.stencilFileUnread = false;
+        zlProjectDescription& d = m_scene.project;
+        for (const auto& name : qAsConst(renamed)) {
+            for (QString* one : {&d.coordinateGridFile, &d.fictitiousFixationsFile})
+                if (*one == name.first)
+                    *one = name.second;
+            for (QStringList* list :
+                 {&d.netStructureFiles, &d.rigidityMatrixFiles, &d.rigidityMatrix3DFiles, &d.bodyMatrixFiles,
+                  &d.netFlexFiles, &d.monitorMatrixFiles, &d.gravityMatrixFiles})
+                for (QString& one : *list)
+                    if (one == name.first)
+                        one = name.second;
+        }
+    }
     zlTellOutsideSaved(m_scene, m_copy ? QStringLiteral("Save project as") : QStringLiteral("Save project"),
                        m_copy ? QStringLiteral("the copy") : QStringLiteral("the project"), saved);
 }

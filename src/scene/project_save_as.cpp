@@ -147,7 +147,9 @@ class Looked
 // One file of the copy: the input as the project names it and the file read for it, the copy's
 // full name and the file written for it; model: a part model (or its lines), copied after the
 // project's own inputs; writtenAnew: an input the save writes anew under a name after the copy's
-// project file (an initial-gap file), so that the copy names its copy nowhere.
+// project file (an initial-gap file), so that the copy names its copy nowhere; optional: an input
+// the project opens without (the coordinate grid, a monitor matrix, the fictitious fixations),
+// left out of the copy where it is missing.
 struct zlSaveAsCopy::CopyItem {
     QString source;
     zlFileTarget from;
@@ -155,6 +157,7 @@ struct zlSaveAsCopy::CopyItem {
     zlFileTarget to;
     bool model;
     bool writtenAnew;
+    bool optional;
 };
 
 namespace
@@ -175,16 +178,26 @@ QSet<QString> filesWrittenAnew(const zlProjectDescription& project)
     return files;
 }
 
+// The inputs the project opens without when they are missing, as the project names them.
+QSet<QString> optionalInputs(const zlProjectDescription& project)
+{
+    QSet<QString> files{project.coordinateGridFile, project.fictitiousFixationsFile};
+    for (const QString& name : project.monitorMatrixFiles)
+        files.insert(name);
+    return files;
+}
+
 // The copies of the project's inputs, then of its part models, into the folder under their own
 // file names. The project names its inputs by full names: one that lies in the project's folder
 // (source) is read as a file of it, one the user keeps outside by its name. A copy is a file of
 // the copy's folder (held) by its file name; by its full name only where no folder could be held,
 // and its write fails as such. writtenAnew: the inputs the save writes anew; notRead: the inputs
-// from outside the project's folder that the open did not read, which are not copied.
+// from outside the project's folder that the open did not read, which are not copied; optional: the
+// inputs left out where they are missing.
 std::vector<CopyItem> copyPlan(const QStringList& inputs, const QStringList& models,
-                               const QSet<QString>& writtenAnew, const QStringList& notRead,
-                               const zlProjectFolder* source, const QString& folder,
-                               const zlProjectFolder* held)
+                               const QSet<QString>& writtenAnew, const QSet<QString>& optional,
+                               const QStringList& notRead, const zlProjectFolder* source,
+                               const QString& folder, const zlProjectFolder* held)
 {
     std::vector<CopyItem> plan;
     for (const QStringList* sources : {&inputs, &models})
@@ -197,7 +210,8 @@ std::vector<CopyItem> copyPlan(const QStringList& inputs, const QStringList& mod
                 // outside: no folder could be held for the copy: names only.
                 held ? zlFileTarget(held->file(name)) : zlFileTarget(zlOutsidePath(folder + name));
             const bool model = sources == &models;
-            plan.push_back({s, from, folder + name, to, model, !model && writtenAnew.contains(s)});
+            plan.push_back({s, from, folder + name, to, model, !model && writtenAnew.contains(s),
+                            !model && optional.contains(s)});
         }
     return plan;
 }
@@ -252,7 +266,8 @@ bool checkCopies(const std::vector<CopyItem>& plan)
             if (!failed.none())
                 continue;
             if (!source.there()) {
-                failed.note(item.source, QStringLiteral("no such file"));
+                if (!item.optional)
+                    failed.note(item.source, QStringLiteral("no such file"));
                 continue;
             }
             Looked target(item.to);
@@ -284,12 +299,17 @@ bool checkCopies(const std::vector<CopyItem>& plan)
     return true;
 }
 
-// The copies, none replacing a file, in the order of the plan; made gets each copy made. False with
-// the failing name and why registered.
+// The copies, none replacing a file, in the order of the plan; made gets each copy made, leftOut
+// each optional input missing. False with the failing name and why registered.
 bool copyFiles(const std::vector<CopyItem>& plan, const QString& folder, const zlProjectFolder* held,
-               QList<const CopyItem*>& made)
+               QList<const CopyItem*>& made, QStringList& leftOut)
 {
     for (const CopyItem& item : plan) {
+        if (item.optional && !Looked(item.from).there()) {
+            if (!leftOut.contains(item.source))
+                leftOut << item.source;
+            continue;
+        }
         if (Looked(item.to).there())
             continue;
         QString why;
@@ -402,7 +422,8 @@ zlSaveAsCopy::zlSaveAsCopy(zlNetScene& scene, const QString& path, const QString
     : m_scene(scene), m_path(path), m_folder(folder), m_held(std::move(held)),
       m_ownFolders(std::make_unique<OwnFolders>(m_held.get())),
       m_plan(copyPlan(scene.projectInputFiles(), scene.partModelFiles(), filesWrittenAnew(scene.project),
-                      scene.outsideInputsNotRead(), scene.heldFolder().get(), folder, m_held.get()))
+                      optionalInputs(scene.project), scene.outsideInputsNotRead(), scene.heldFolder().get(),
+                      folder, m_held.get()))
 {
 }
 
@@ -422,7 +443,7 @@ bool zlSaveAsCopy::copy(const zlSaveFail& fail, const std::function<bool(const Q
     if (!reading.taken())
         return waitGivenUp(reading.whyNot());
     QList<const CopyItem*> made;
-    const bool copied = checkCopies(m_plan) && copyFiles(m_plan, m_folder, m_held.get(), made);
+    const bool copied = checkCopies(m_plan) && copyFiles(m_plan, m_folder, m_held.get(), made, m_missing);
     for (const CopyItem* item : qAsConst(made)) {
         m_copied.append(item->target);
         // The copies made from outside the project's folder are named to the user once the save is
@@ -463,7 +484,8 @@ bool zlSaveAsCopy::writesOverNoInput(const QStringList& targets, const zlSaveFai
             if (input.sameFile(written.identity()))
                 return fail(target,
                             QStringLiteral("Save as would write over the input file ") + zlQuotedName(target),
-                            QString());
+                            QStringLiteral("it is an input of the project, which a Save As never writes "
+                                           "over: save the copy under another name or in another folder"));
         for (const auto& copy : qAsConst(copies))
             if (copy.first.sameFile(written.identity())) {
                 const QString what =

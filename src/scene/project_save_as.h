@@ -47,6 +47,8 @@ class zlSaveAsCopy
     void finish();
     // The copies made of inputs from outside the project's folder: (the input as named, its copy).
     const QList<QPair<QString, QString>>& outsideCopies() const { return m_outsideCopies; }
+    // The inputs the project opens without that were missing, as the project names them: none copied.
+    const QStringList& missingLeftOut() const { return m_missing; }
 
     // One file of the copy (its source, and where the copy goes).
     struct CopyItem;
@@ -63,4 +65,5 @@ class zlSaveAsCopy
     // What the copy is made of, planned once: listed, checked and copied as one.
     const std::vector<CopyItem> m_plan;
     QList<QPair<QString, QString>> m_outsideCopies; // (source, copy) of inputs from outside the folder
+    QStringList m_missing;                          // optional inputs missing, left out
 };

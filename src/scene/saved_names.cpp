@@ -5,6 +5,7 @@
 #include "foundation/project_folder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -97,6 +98,17 @@ QString zlFolderPartOf(const QString& path)
 QString zlFileNamePartOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString zlNameFromFolder(const QString& folder, const QString& file)
+{
+    // Both by their real folders where they are there: the open climbs out of the real folder.
+    auto real = [](const QString& name) {
+        const QString canonical = QFileInfo(name).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(name) : canonical;
+    };
+    const QString within = real(QFileInfo(file).absolutePath()) + QLatin1Char('/') + zlFileNamePartOf(file);
+    return QDir(real(folder)).relativeFilePath(within);
 }
 
 const zlSavedKeyRow& zlSavedKeyRowOf(zlSavedKey key)

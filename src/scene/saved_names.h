@@ -48,6 +48,11 @@ const zlSavedKeyRow& zlSavedKeyRowOf(zlSavedKey key);
 QString zlFolderPartOf(const QString& path);
 QString zlFileNamePartOf(const QString& path);
 
+// The name a project file in folder ("…/") gives a file that lies outside it, named by an absolute
+// name (one the window took from outside since the open): relative to the folder as the open
+// takes a name, its ".." parts climbing from the real folder.
+QString zlNameFromFolder(const QString& folder, const QString& file);
+
 // A name of the table's form (saveAsName or missingName of a row) after a project file's base.
 QString zlSavedFileName(const QString& base, const char* form, int net = 0);
 // Whether a word of a project file is a key of the table, known by containment as the reader knows

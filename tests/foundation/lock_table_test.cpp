@@ -1,7 +1,7 @@
 // The kernel's table of locks as the words of a wait read it: only the kind of lock the program
 // takes, never a waiter's line, a lock matched to its file by the device the kernel names it with,
 // which on btrfs is the file system's and not the one stat gives for a subvolume, and a holder
-// whose open files cannot be looked into named as the table gives him, with words that say so.
+// whose open files cannot be looked into is not named.
 #include "child_process.h"
 #include "foundation/lock_table.h"
 #include "foundation/project_folder.h"
@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -95,47 +96,93 @@ TEST(LockTable, ALockIsMatchedByTheDeviceOfItsMount)
     }
 }
 
-// A holder whose open files the waiter may not look into (another user's; here one the system
-// closes to everybody but root, or a process of root's where the test is root and waits as another
-// user) is named as the kernel's table gives it, and the words say so.
-TEST(LockTable, AHolderWhoseFilesAreClosedIsNamedAsTheTableGivesIt)
+namespace
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
-    const QString folder = dir.filePath("project");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(zlSetAttributes(folder, -1, -1, 0755));
-    // The holder's files are closed to everybody but root: the system keeps them from a process that
-    // may not be looked into.
+
+// Who holds the lock of the folder in a row, and whether the waiter (the saver) sees him named.
+struct zlClosedHolderRow {
+    const char* what;
+    uid_t uid;     // the holder's user; root where the test is root
+    bool dumpable; // the system lets the holder's own user look into his open files
+    bool named;    // the words name him
+};
+
+// The words the saver's wait gives of the holder of an exclusive lock of folder, and the holder as
+// the words name him.
+struct zlSaid {
+    int status = -1;
+    QString words;
+    QString holder;
+};
+
+zlSaid heldAndLookedAt(const QString& folder, const zlClosedHolderRow& row)
+{
+    zlSaid said;
     zlOtherHolder holder;
+    // The saver's own process has his ids, his group among them.
+    const gid_t gid = row.uid == zlTEST_SAVER ? zlTEST_SAVER_GROUP : row.uid;
     const bool held = holder.start(false, [&] {
+        if (row.uid != ::geteuid() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(row.uid) != 0))
+            return false;
         const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+               ::prctl(PR_SET_DUMPABLE, row.dumpable ? 1 : 0, 0, 0, 0) == 0;
     });
     int words[2];
-    ASSERT_EQ(::pipe(words), 0);
+    if (!held || ::pipe(words) != 0)
+        return said;
     auto look = [&] {
         ::close(words[0]);
         const std::shared_ptr<zlProjectFolder> project = zlProjectFolder::open(folder);
-        const QByteArray said =
+        const QByteArray text =
             project ? zlFolderHolderWords(*project, true).toUtf8() : QByteArray("no folder");
-        return ::write(words[1], said.constData(), size_t(said.size())) == said.size() ? 0 : 1;
+        return ::write(words[1], text.constData(), size_t(text.size())) == text.size() ? 0 : 1;
     };
-    int status = zlAsSaver(look);
-    if (status == zlNoOtherUser)
-        status = zlRunInChild(look);
+    said.status = zlAsSaver(look);
     ::close(words[1]);
-    QByteArray said;
+    QByteArray text;
     char buffer[4096];
     for (ssize_t n; (n = ::read(words[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, int(n));
+        text.append(buffer, int(n));
     ::close(words[0]);
-    const QString who = holder.who();
+    said.words = QString::fromUtf8(text);
+    said.holder = zlTestHolder(holder.pid(), row.uid);
     holder.stop();
-    ASSERT_TRUE(held);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(QString::fromUtf8(said),
-              "the project folder is locked exclusively, as a save locks it, by " + who +
-                  ", as the kernel's table of locks names the one that took the lock (whether it holds it "
-                  "still cannot be looked into)");
+    return said;
+}
+
+} // namespace
+
+// A holder is named only where the waiter may look into his open files and they hold the lock:
+// root's process, another user's, and one of the waiter's own that the system keeps from being
+// looked into are not named, whatever the kernel's table of locks gives; the waiter's own process is.
+TEST(LockTable, AHolderIsNamedOnlyWhereHisOpenFilesShowTheLock)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the rows need users the test can become";
+    QTemporaryDir dir;
+    ASSERT_TRUE(zlSetAttributes(dir.path(), -1, -1, 0755));
+    const zlClosedHolderRow rows[] = {
+        {"root's process", 0, true, false},
+        {"root's process closed to being looked into", 0, false, false},
+        {"another user's process", zlTEST_OWNER, true, false},
+        {"the waiter's own process closed to being looked into", zlTEST_SAVER, false, false},
+        {"the waiter's own process", zlTEST_SAVER, true, true},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString folder = dir.filePath(QStringLiteral("project%1").arg(number++));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(zlSetAttributes(folder, -1, -1, 0755));
+        const zlSaid said = heldAndLookedAt(folder, row);
+        EXPECT_EQ(said.status, 0);
+        const QString expected =
+            row.named
+                ? "the project folder is locked exclusively, as a save locks it, by " + said.holder
+                : QStringLiteral("the project folder is locked exclusively, as a save locks it; a process "
+                                 "the kernel does not name to you holds it");
+        EXPECT_EQ(said.words.toStdString(), expected.toStdString());
+    }
 }

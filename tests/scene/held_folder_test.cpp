@@ -273,7 +273,10 @@ TEST_P(HeldFolder, SaveAsLooksAtTheFolderItHolds)
         // The held folder, where it is now, under the model's name: the project file would be
         // written over the project's own model.
         {"the copy into the held folder under the model's name", [](const QString&) {}, "shared.moved",
-         "model", false, "", "shared.moved/" + model, true},
+         "model", false,
+         "it is an input of the project, which a Save As never writes over: save the copy under another "
+         "name or in another folder",
+         "shared.moved/" + model, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

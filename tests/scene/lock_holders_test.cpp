@@ -287,9 +287,10 @@ pid_t pauseAtNumber(pid_t pid)
 } // namespace
 
 // A lock whose taker has ended while a process it forked holds it on: the kernel's table still
-// bears the taker's number. With the number free, or taken since by another process of the user's
-// (his own "zelt"), the words name no process, and never the one that has the number now.
-TEST_F(LockHolders, AHolderTheKernelDoesNotNameIsSaidSo)
+// bears the taker's number. With the number free, or taken since by another process (a "zelt"),
+// the words name the process that holds the lock, the user's own, and never the one that has the
+// number now.
+TEST_F(LockHolders, ALockLeftToTheTakersChildIsNamedAsTheChilds)
 {
     for (const bool reused : {false, true}) {
         SCOPED_TRACE(reused ? "the taker's number taken by another process" : "the taker's number free");
@@ -333,9 +334,7 @@ TEST_F(LockHolders, AHolderTheKernelDoesNotNameIsSaidSo)
             ::kill(other, SIGKILL);
             ::waitpid(other, nullptr, 0);
         }
-        const QString said =
-            QStringLiteral("another process holds a lock on the project folder; the kernel does not "
-                           "tell which one");
+        const QString said = QString::fromLatin1(kExclusive).arg(zlTestHolder(keeper, ::geteuid()));
         EXPECT_EQ(status, zlLoadWaitGivenUp) << qPrintable(reason);
         EXPECT_EQ(reason, said + QStringLiteral(" (the wait was cancelled after 0.2 s)") + kNothingOpened);
         EXPECT_EQ(shown, said);

@@ -141,26 +141,27 @@ TEST_F(ProjectNames, ASaveInPlaceWritesItsSideFilesUnderTheirNames)
 {
     const struct {
         const char* what;
+        const char* key;             // the key of the project file that names it
         const char* file;            // as the example names it
         const char* name;            // as the project file names it in the row
         const char* written;         // as the saved project file names it
         bool folderGone;             // the sub-folder is removed after the open
         const char* added = nullptr; // the key of a file the example has not: an empty one is named
     } rows[] = {
-        {"installed fixtures in a sub-folder", "example_fixinst.dat", "sides/example_fixinst.dat",
-         "sides/example_fixinst.dat", false},
-        {"the fastener map two folders down", "example_fastmap.dat", "sides/map/example_fastmap.dat",
-         "sides/map/example_fastmap.dat", false},
-        {"fastener-hole links above the folder", "example_fastHole.dat", "../shared/example_fastHole.dat",
-         "example_fastHole.dat", false},
-        {"installed fixtures in a sub-folder removed since the open", "example_fixinst.dat",
-         "gone/example_fixinst.dat", "example_fixinst.dat", true},
-        {"initial gaps in a sub-folder", "example_initgap0.dat", "gaps/example_initgap0.dat",
+        {"installed fixtures in a sub-folder", "FixtureInstalled", "example_fixinst.dat",
+         "sides/example_fixinst.dat", "sides/example_fixinst.dat", false},
+        {"the fastener map two folders down", "FasteningMap", "example_fastmap.dat",
+         "sides/map/example_fastmap.dat", "sides/map/example_fastmap.dat", false},
+        {"fastener-hole links above the folder", "FastenerHoleLinks", "example_fastHole.dat",
+         "../shared/example_fastHole.dat", "example_fastHole.dat", false},
+        {"installed fixtures in a sub-folder removed since the open", "FixtureInstalled",
+         "example_fixinst.dat", "gone/example_fixinst.dat", "example_fixinst.dat", true},
+        {"initial gaps in a sub-folder", "InitialGap", "example_initgap0.dat", "gaps/example_initgap0.dat",
          "gaps/example_initgap0.dat", false},
-        {"initial gaps above the folder", "example_initgap0.dat", "../shared/example_initgap0.dat",
-         "example_initgap0.dat", false},
-        {"an initial gap stencil in a sub-folder", "example_stencil.bin", "sides/example_stencil.bin",
-         "sides/example_stencil.bin", false, "InitGapStencil"},
+        {"initial gaps above the folder", "InitialGap", "example_initgap0.dat",
+         "../shared/example_initgap0.dat", "example_initgap0.dat", false},
+        {"an initial gap stencil in a sub-folder", "InitGapStencil", "example_stencil.bin",
+         "sides/example_stencil.bin", "sides/example_stencil.bin", false, "InitGapStencil"},
     };
     int number = 0;
     for (const auto& row : rows) {
@@ -182,13 +183,16 @@ TEST_F(ProjectNames, ASaveInPlaceWritesItsSideFilesUnderTheirNames)
         scene->complexNodes.update(0, [](zlComplexNode& c) { c.pairs[0].initialGap = 0.875f; });
         host.messages.clear();
         ASSERT_EQ(scene->saveProject(path, zlNetScene::SAVE_IN_PLACE), 0);
-        // A file read from outside the folder and now written into it is named, with its new name.
+        // A file read from outside the folder and now written into it from the window's state is
+        // named, with the key and the file it names now: never said to be copied.
         const bool fromOutside = QByteArray(row.name).startsWith("../");
         EXPECT_EQ(host.messageTexts(QStringLiteral("Save project")),
                   fromOutside
-                      ? QStringList(QStringLiteral("These files from outside the folder %1 of the project "
-                                                   "were copied into the project:\n%2 (%3) as %4")
-                                        .arg(zlQuotedName(QFileInfo(path).absolutePath()),
+                      ? QStringList(QStringLiteral("These keys named files from outside the folder %1 of the "
+                                                   "project; each now names a file written from the window's "
+                                                   "state into the project, and the file outside was left as "
+                                                   "it was:\n%2, which named %3 (%4), now names %5")
+                                        .arg(zlQuotedName(QFileInfo(path).absolutePath()), row.key,
                                              zlQuotedName(row.name), zlQuotedName(real(folder + row.name)),
                                              zlQuotedName(folder + row.written)))
                       : QStringList());
@@ -409,23 +413,28 @@ TEST_F(ProjectNames, ASaveAsListsTheFilesItCopiedFromOutsideTheFolder)
     }
 }
 
-// Inputs outside the project's folder that the open did not read (a stencil it could not read, a
-// coordinate grid it refused, fictitious fixations it never reads) are not pulled into the project:
-// a save in place goes on naming the stencil where it lies, a save as copies none of them and its
-// copy names no stencil; the box names each as not copied, and none as copied. The user's files
-// keep every byte.
+// Inputs outside the project's folder that the open did not read (a stencil or a stage file it could
+// not read, a coordinate grid it refused, fictitious fixations it never reads) are not pulled into
+// the project. A save as copies none of them, its copy names no stencil, and its box names each as
+// not copied. A save in place goes on naming the grid and the fixations where they lie, and the
+// keys of the files it writes (the stencil, the stages) name the file written from the window's
+// state in the folder, as for an input it read: its box says which key names which file now. A
+// stencil named by a link in the folder that leads out, which no save replaces, is named where it
+// lies, and the box says it was not copied. The user's files keep every byte.
 TEST_F(ProjectNames, ASaveCopiesNoOutsideInputTheOpenDidNotRead)
 {
     const QByteArray users = "the user's own file\r\n";
     const struct {
         const char* what;
-        const char* line; // added to the project file
-        bool inPlace;     // the save in place names it as not copied too
+        const char* line;    // added to the project file
+        const char* written; // the key and the name it gives after a save in place; null: as given
     } rows[] = {
-        {"a stencil that cannot be read", "InitGapStencil = ../victim.dat", true},
-        {"a stencil through a link that leads out", "InitGapStencil = victim.lnk", true},
-        {"a coordinate grid that cannot be read", "CoordinateGrid = ../victim.dat", false},
-        {"fictitious fixations", "FictitiousFixations = ../victim.dat", false},
+        {"a stencil that cannot be read", "InitGapStencil = ../victim.dat", "InitGapStencil = victim.dat"},
+        {"a stencil through a link that leads out", "InitGapStencil = victim.lnk", nullptr},
+        {"a stage file that cannot be read", "OperationStages = ../victim.dat",
+         "OperationStages = victim.dat"},
+        {"a coordinate grid that cannot be read", "CoordinateGrid = ../victim.dat", nullptr},
+        {"fictitious fixations", "FictitiousFixations = ../victim.dat", nullptr},
     };
     int number = 0;
     for (const auto& row : rows) {
@@ -447,22 +456,44 @@ TEST_F(ProjectNames, ASaveCopiesNoOutsideInputTheOpenDidNotRead)
             ASSERT_EQ(scene->saveProject(saved, mode), 0) << qPrintable(zlErrorReason());
 
             EXPECT_EQ(zlReadFileBytes(victim), users);
-            EXPECT_FALSE(QFileInfo::exists(folder + "/victim.dat"));
             EXPECT_FALSE(QFileInfo::exists(copyFolder + "/victim.dat"));
             EXPECT_FALSE(QFileInfo::exists(copyFolder + "/victim.lnk"));
             const QByteArray written = zlReadFileBytes(saved);
-            const QByteArray given = QByteArray(row.line).mid(QByteArray(row.line).indexOf(" = ") + 3);
-            if (inPlace && row.inPlace) {
-                EXPECT_TRUE(written.contains(" = " + given + "\r\n")) << written.constData();
-            }
-            if (!inPlace) {
-                EXPECT_FALSE(written.contains("InitGapStencil")) << written.constData();
-            }
+            const QByteArray line(row.line);
+            const QByteArray key = line.left(line.indexOf(" = "));
+            const QByteArray given = line.mid(line.indexOf(" = ") + 3);
             const QString title = inPlace ? "Save project" : "Save project as";
             const QStringList shown = host.messageTexts(title);
-            if (inPlace && !row.inPlace) {
-                EXPECT_EQ(shown, QStringList());
+            if (inPlace && row.written) {
+                // The key names the file the save wrote into the folder, a regular file: the
+                // user's file was not written through a link.
+                const QByteArray now(row.written);
+                const QString file = folder + '/' + QString::fromLatin1(now.mid(now.indexOf(" = ") + 3));
+                EXPECT_TRUE(written.contains(now + "\r\n")) << written.constData();
+                EXPECT_TRUE(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
+                EXPECT_EQ(shown,
+                          QStringList(QStringLiteral("These keys named files from outside the folder %1 "
+                                                     "of the project; each now names a file written from "
+                                                     "the window's state into the project, and the file "
+                                                     "outside was left as it was:\n%2, which named %3 "
+                                                     "(%4), not read at the open, now names %5")
+                                          .arg(zlQuotedName(folder), QString::fromLatin1(key),
+                                               zlQuotedName(QString::fromLatin1(given)),
+                                               zlQuotedName(real(victim)), zlQuotedName(file))));
+                scene.reset();
                 continue;
+            }
+            EXPECT_FALSE(QFileInfo::exists(folder + "/victim.dat"));
+            const bool stencil = key == "InitGapStencil";
+            if (inPlace) {
+                EXPECT_TRUE(written.contains(" = " + given + "\r\n")) << written.constData();
+                if (!stencil) {
+                    EXPECT_EQ(shown, QStringList());
+                    scene.reset();
+                    continue;
+                }
+            } else {
+                EXPECT_FALSE(written.contains("InitGapStencil")) << written.constData();
             }
             EXPECT_EQ(
                 shown,
@@ -474,6 +505,63 @@ TEST_F(ProjectNames, ASaveCopiesNoOutsideInputTheOpenDidNotRead)
             scene.reset();
         }
     }
+}
+
+// A project of stages whose installed fixtures the project file names outside the folder: the open
+// reads the stages, not that file, and a save in place writes the window's fixtures into the folder.
+// Its box says the key now names that file, written from the window's state, never that the user's
+// file was copied; the user's file keeps its bytes.
+TEST_F(ProjectNames, ASaveNeverSaysItCopiedAFileTheOpenDidNotRead)
+{
+    const QString path = project("staged");
+    const QString folder = QFileInfo(path).absolutePath();
+    // A first save gives the project its stage file.
+    ASSERT_EQ(open(path), 0);
+    ASSERT_EQ(scene->saveProject(path, zlNetScene::SAVE_IN_PLACE), 0);
+    scene.reset();
+    ASSERT_TRUE(zlReadFileBytes(path).contains("OperationStages = example_stages.bin\r\n"));
+    const QString victim = dir.filePath("staged/victim.dat");
+    const QByteArray users = "the user's own fixtures\r\n";
+    zlWriteFileBytes(victim, users);
+    renameInProject(path, "example_fixinst.dat", "../victim.dat");
+    ASSERT_EQ(open(path), 0);
+    host.messages.clear();
+    ASSERT_EQ(scene->saveProject(path, zlNetScene::SAVE_IN_PLACE), 0) << qPrintable(zlErrorReason());
+    EXPECT_EQ(zlReadFileBytes(victim), users);
+    EXPECT_TRUE(zlReadFileBytes(path).contains("FixtureInstalled = victim.dat\r\n"));
+    EXPECT_EQ(
+        host.messageTexts(QStringLiteral("Save project")),
+        QStringList(QStringLiteral("These keys named files from outside the folder %1 of the project; each "
+                                   "now names a file written from the window's state into the project, and "
+                                   "the file outside was left as it was:\nFixtureInstalled, which named %2 "
+                                   "(%3), now names %4")
+                        .arg(zlQuotedName(folder), zlQuotedName("../victim.dat"), zlQuotedName(real(victim)),
+                             zlQuotedName(folder + "/victim.dat"))));
+}
+
+// A stencil the open read through a link in the folder that leads out: no save writes through the
+// link, so the project goes on naming it there, and the save's box says so rather than that it
+// wrote the stencil.
+TEST_F(ProjectNames, AKeyWhoseNameStillLeadsOutIsSaidToBeNamedWhereItLies)
+{
+    const QString path = project("linked");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString victim = dir.filePath("linked/victim.dat");
+    // A stencil of no point sets: its count alone.
+    zlWriteFileBytes(victim, QByteArray(4, '\0'));
+    ASSERT_TRUE(QFile::link("../victim.dat", folder + "/victim.lnk"));
+    zlWriteFileBytes(path, zlReadFileBytes(path) + "InitGapStencil = victim.lnk\r\n");
+    ASSERT_EQ(open(path), 0);
+    host.messages.clear();
+    ASSERT_EQ(scene->saveProject(path, zlNetScene::SAVE_IN_PLACE), 0) << qPrintable(zlErrorReason());
+    EXPECT_TRUE(zlReadFileBytes(path).contains("InitGapStencil = victim.lnk\r\n"));
+    EXPECT_TRUE(QFileInfo(folder + "/victim.lnk").isSymLink());
+    EXPECT_EQ(zlReadFileBytes(victim), QByteArray(4, '\0'));
+    EXPECT_EQ(
+        host.messageTexts(QStringLiteral("Save project")),
+        QStringList(QStringLiteral("These files from outside the folder %1 of the project are named where "
+                                   "they lie, not copied into the project:\n%2 (%3)")
+                        .arg(zlQuotedName(folder), zlQuotedName("victim.lnk"), zlQuotedName(real(victim)))));
 }
 
 // A colleague made a side file of a shared project a second name of a file of the user's outside

@@ -274,7 +274,7 @@ TEST_F(SaveOutcomes, FailedSaveAsLeavesTheTargetFolderAsItWas)
 }
 
 // A save as whose target folder holds an input of the project at the name of a file the save
-// writes stops before writing anything, names that file, and takes back the copies it made.
+// writes stops before writing anything, names that file and why, and takes back the copies it made.
 TEST_F(SaveOutcomes, SaveAsStopsBeforeWritingOverAnInput)
 {
     const struct {
@@ -303,7 +303,10 @@ TEST_F(SaveOutcomes, SaveAsStopsBeforeWritingOverAnInput)
         programLog.clear();
         EXPECT_EQ(scene->saveProject(target + QStringLiteral("/renamed.zlt"), 1), 12);
         EXPECT_EQ(zlErrorFileName(), input);
-        EXPECT_EQ(zlErrorReason(), QString());
+        // The box says why, not only the log.
+        EXPECT_EQ(zlErrorReason(),
+                  QStringLiteral("it is an input of the project, which a Save As never writes "
+                                 "over: save the copy under another name or in another folder"));
         EXPECT_TRUE(programLog.text().contains(QStringLiteral("Save as would write over the input file \"") +
                                                input + QStringLiteral("\"\r\n")))
             << qPrintable(programLog.text());

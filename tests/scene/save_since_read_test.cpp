@@ -360,9 +360,10 @@ TEST_P(SaveSinceRead, ASaveNeverReplacesAnotherUntold)
               "\"" + project + "\" was saved by " + saverName + " at " + at + " since you opened it");
     const QString waited = QString::fromUtf8(zlReadFileBytes(results + ".waited"));
     if (row.other == zlSAVE_UNDER_WAY) {
+        // The saver is another user, whose open files the member may not look into: not named.
         EXPECT_TRUE(
-            waited.startsWith("the project folder is locked exclusively, as a save locks it, by process " +
-                              QString::number(saver)))
+            waited.startsWith("the project folder is locked exclusively, as a save locks it; a process "
+                              "the kernel does not name to you holds it"))
             << waited.toStdString();
         // It waited from its start, before it wrote anything.
         EXPECT_EQ(zlReadFileBytes(results + ".stepsBeforeWait"), QByteArray("0"));
