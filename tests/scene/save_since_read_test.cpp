@@ -9,6 +9,7 @@
 #include "holder_words.h"
 #include "saved_example.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -450,14 +451,15 @@ enum zlStandingAtName {
     zlTHEIR_FIFO,        // a pipe of his
     zlRENAMED_AT_COMMIT, // his file renamed onto the name once the member's commit kept the older bytes
     zlAT_SAVE_AS_TARGET, // his file renamed onto the Save As target once the Save As began
+    zlTOUCHED,           // the member's own file given a new time (touch)
 };
 
 struct zlStandingRow {
     const char* what;
     const char* name; // of the test
     zlStandingAtName at;
-    // The words of the refused save: %1 the name, %2 the colleague, %3 the time of what stands at the
-    // name as the system gives it (HH:mm today).
+    // The words of the refused save: %1 the name, %2 the owner of what stands there (the colleague,
+    // the member for his own file), %3 its time as the system gives it (HH:mm today).
     const char* words;
     bool replaceable;
 };
@@ -487,6 +489,8 @@ const zlStandingRow kStandingRows[] = {
      "\"%1\" was replaced by a file of %2's, last changed at %3", true},
     {"a file put at a Save As target after it was chosen", "AtSaveAsTarget", zlAT_SAVE_AS_TARGET,
      "\"%1\" is now a file of %2's, last changed at %3, put there since you chose it", true},
+    {"the member's own file touched", "Touched", zlTOUCHED,
+     "\"%1\" was changed since you opened it (last changed by the file's owner, %2, at %3)", true},
 };
 
 void PrintTo(const zlStandingRow& row, std::ostream* out)
@@ -498,10 +502,11 @@ class SaveFindsAtName : public GroupProject, public ::testing::WithParamInterfac
 {
 };
 
-// Every entry below the folder as it stands, links and pipes not followed, files by their bytes.
-QMap<QString, QByteArray> everything(const QString& folder)
+// Every entry below the folder as it stands (the caches aside), links and pipes not followed, files
+// by a hash of their bytes.
+QMap<QString, QString> everything(const QString& folder)
 {
-    QMap<QString, QByteArray> found;
+    QMap<QString, QString> found;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -510,16 +515,32 @@ QMap<QString, QByteArray> everything(const QString& folder)
         if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
             continue;
         const QString name = path.mid(folder.size() + 1);
+        // The caches the opened project computes meanwhile are the program's own, not the save's.
+        if (name.startsWith(QLatin1String("calc_tmp/")))
+            continue;
         if (S_ISLNK(status.st_mode)) {
             char text[PATH_MAX] = {};
             const ssize_t size = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
-            found[name] = "link " + QByteArray(text, size < 0 ? 0 : int(size));
-        } else if (S_ISREG(status.st_mode))
-            found[name] = "file " + zlReadFileBytes(path);
-        else
-            found[name] = "mode " + QByteArray::number(status.st_mode, 8);
+            found[name] = "link " + QString::fromUtf8(text, size < 0 ? 0 : int(size));
+        } else if (S_ISREG(status.st_mode)) {
+            found[name] =
+                "file " +
+                QString::fromLatin1(
+                    QCryptographicHash::hash(zlReadFileBytes(path), QCryptographicHash::Sha1).toHex());
+        } else {
+            found[name] = "mode " + QString::number(status.st_mode, 8);
+        }
     }
     return found;
+}
+
+// The entries, one line each in the order of their names.
+std::string shown(const QMap<QString, QString>& entries)
+{
+    QString lines;
+    for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry)
+        lines += entry.key() + ": " + entry.value() + '\n';
+    return lines.toStdString();
 }
 
 // The time the system gives the entry at the name, its link not followed.
@@ -652,13 +673,19 @@ TEST_P(SaveFindsAtName, NeverWritesThroughWhatAppearedThere)
         ASSERT_EQ(::mkfifo(at.constData(), 0664), 0);
         ASSERT_EQ(::chown(at.constData(), zlTEST_SAVER, zlTEST_SHARED_GROUP), 0);
         break;
+    case zlTOUCHED: {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime));
+        break;
+    }
     case zlRENAMED_AT_COMMIT:
     case zlAT_SAVE_AS_TARGET:
         break;
     }
     // What the folder and the file outside hold once the colleague is done (his renamed file at its
     // name already).
-    QMap<QString, QByteArray> before = everything(folder);
+    QMap<QString, QString> before = everything(folder);
     if (row.at == zlRENAMED_AT_COMMIT || saveAs)
         before[name.mid(folder.size() + 1)] = before.take("theirs.zlt");
     zlWriteByte(g_pipes.save[1], 's');
@@ -668,10 +695,10 @@ TEST_P(SaveFindsAtName, NeverWritesThroughWhatAppearedThere)
     EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(results + ".reason")),
               QString::fromUtf8(row.words)
                   .replace(QStringLiteral("%3"), entryTime(name))
-                  .arg(name, zlTestUserName(zlTEST_SAVER)));
+                  .arg(name, zlTestUserName(row.at == zlTOUCHED ? zlTEST_OWNER : zlTEST_SAVER)));
     EXPECT_EQ(zlReadFileBytes(results + ".replaceable"), QByteArray(row.replaceable ? "yes" : "no"));
     // Nothing written anywhere: every file of the folder and the one outside as the colleague left them.
-    EXPECT_EQ(everything(folder), before);
+    EXPECT_EQ(shown(everything(folder)), shown(before));
     EXPECT_EQ(zlReadFileBytes(outside), QByteArray("a file outside the folder\n"));
 
     zlWriteByte(g_pipes.save[1], 's');
