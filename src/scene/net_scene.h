@@ -382,8 +382,9 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // expects, replacing when given (a file found by a save refused before, which the user chose
     // to replace); else, for a save in place of this scene's project file, the one this scene last
     // read or wrote (projectFileSeen); else the one that stood at the path when the save began.
-    // Another found there once the save holds the folder is zlLoadChangedSince: nothing written,
-    // the reason registered says who saved it and when, and projectFileFound keeps it.
+    // Anything else found at the name (another file, a link, a folder, a pipe) is zlLoadChangedSince:
+    // nothing written, the reason registered says what stands there, and projectFileFound keeps it.
+    // A link or pipe given as replacing is set aside, and a file of the user's own put at the name.
     int saveProject(const QString& path, int mode,
                     const std::optional<zlProjectFileState>& replacing = std::nullopt);
     // What stood at the project's name as this scene last read it (the open) or wrote it (a save in
