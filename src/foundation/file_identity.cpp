@@ -1,4 +1,5 @@
-// The identity of an open file, its bytes hashed as its purpose asks.
+// The identity of an open file, its bytes hashed as its purpose asks; whether two states of what
+// stands at a project's name are one.
 #include "foundation/file_identity.h"
 
 #include "foundation/content_hash.h"
@@ -50,4 +51,28 @@ bool zlIdentifyOpenFile(int fd, zlIdentityHash purpose, zlFileIdentity& identity
     identity.hash = purpose == zlHASH_JOURNAL ? journal.result().toHex()
                                               : QByteArray::number(qulonglong(cache.result()), 16);
     return true;
+}
+
+bool zlProjectFileState::same(const zlProjectFileState& other) const
+{
+    // One file of one length and time, or none on both sides.
+    auto sameFile = [](const zlFileIdentity& a, const zlFileIdentity& b) {
+        if (a.none() || b.none())
+            return a.none() && b.none();
+        return a.sameFile(b) && a.size == b.size && a.modified == b.modified;
+    };
+    if (kind != other.kind)
+        return false;
+    switch (kind) {
+    case zlSTANDS_NOTHING:
+        return true;
+    case zlSTANDS_FILE:
+        return sameFile(identity, other.identity);
+    case zlSTANDS_LINK:
+        return linkText == other.linkText && within == other.within && sameFile(identity, other.identity);
+    case zlSTANDS_FOLDER:
+    case zlSTANDS_OTHER:
+        return atName.sameFile(other.atName) && atName.modified == other.atName.modified;
+    }
+    return false;
 }

@@ -517,7 +517,9 @@ bool zlFileReplacement::installInPlace()
     const QString temporary = QFile::decodeName(m_temporary);
     zlSaveJournal journal(target, m_project, true);
     zlCommitFailure failure;
-    const bool done = journal.commit({{target, temporary, QString(), true, m_existed}}, &failure);
+    // The file is this writer's own, found and held by it: no project file stands at a name to compare.
+    const bool done = journal.commit({{target, temporary, QString(), true, m_existed}},
+                                     zlExpectedAtName::notAProjectSave(), &failure);
     // The journal named both files once it reached the install.
     if (failure.step == zlCOMMIT_INSTALL) {
         zlForgetTemporary(temporary);

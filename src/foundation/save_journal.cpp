@@ -78,25 +78,51 @@ bool keepOlderFile(const zlProjectFolder* held, const QString& target, bool inPl
 
 } // namespace
 
-bool zlProjectFileState::same(const zlFileIdentity& other) const
-{
-    if (identity.none() || other.none())
-        return identity.none() && other.none();
-    return identity.sameFile(other) && identity.size == other.size && identity.modified == other.modified;
-}
-
 zlProjectFileState zlProjectFileOnDisk(const zlProjectFolder* folder, const QString& projectFile)
 {
     zlProjectFileState state;
-    // The file a link inside the folder names, as the journal's place names it.
-    const QFileInfo file(projectFile);
-    QString within;
-    if (!zlProjectFileWithin(folder, projectFile, within))
-        within = file.fileName();
+    const QString name = QDir::cleanPath(QFileInfo(projectFile).absoluteFilePath());
     struct stat status = {};
-    if (zlStatInFolder(folder, QDir::cleanPath(file.absolutePath()) + '/' + within, status)) {
-        state.identity = zlFileIdentity::ofStatus(status);
+    if (!zlStatInFolder(folder, name, status))
+        return state;
+    state.atName = zlFileIdentity::ofStatus(status);
+    state.ownerAtName = status.st_uid;
+    state.modeAtName = status.st_mode;
+    if (S_ISDIR(status.st_mode)) {
+        state.kind = zlSTANDS_FOLDER;
+        state.replaceable = false;
+        return state;
+    }
+    if (S_ISREG(status.st_mode)) {
+        state.kind = zlSTANDS_FILE;
+        state.within = QFileInfo(name).fileName();
+        state.identity = state.atName;
         state.owner = status.st_uid;
+        // The save puts its file at the name only where this user may write the one there.
+        QByteArray leaf;
+        const int parent = zlOpenParentFolder(folder, name, leaf);
+        state.replaceable =
+            parent >= 0 && ::faccessat(parent, leaf.constData(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+        if (parent >= 0)
+            ::close(parent);
+        return state;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+        state.kind = zlSTANDS_OTHER;
+        return state;
+    }
+    state.kind = zlSTANDS_LINK;
+    state.linkText = QFile::decodeName(zlReadLinkInFolder(folder, name));
+    // The file the link leads to, while it stays inside the folder: the one its save writes.
+    QString within;
+    if (!zlProjectFileWithin(folder, name, within) || within == QFileInfo(name).fileName())
+        return state;
+    struct stat led = {};
+    const QString file = QFileInfo(name).absolutePath() + '/' + within;
+    if (zlStatInFolder(folder, file, led) && S_ISREG(led.st_mode)) {
+        state.within = within;
+        state.identity = zlFileIdentity::ofStatus(led);
+        state.owner = led.st_uid;
     }
     return state;
 }
@@ -308,7 +334,20 @@ void zlSaveJournal::abandon()
     ::rmdir(encoded(stateFolder()).constData());
 }
 
-bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* failure)
+bool zlSaveJournal::standsAsExpected(const zlExpectedAtName& atName)
+{
+    if (!atName.compared())
+        return true;
+    m_found = zlProjectFileOnDisk(m_folder.get(), m_projectFile);
+    if (!m_found.same(atName.state()))
+        return false;
+    // The journal was placed for the file that stands there now, not one a link at the name led
+    // to for a moment.
+    return m_found.within.isEmpty() || m_found.within == m_place.project;
+}
+
+bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, const zlExpectedAtName& atName,
+                           zlCommitFailure* failure)
 {
     auto fail = [&](zlCommitStep step, int entry, const QString& target, const QString& reason) {
         // Nothing was put in place: the kept copies and the journal go.
@@ -343,16 +382,15 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
         failure->waitGivenUp = waitGivenUp;
     if (waitGivenUp)
         return fail(zlCOMMIT_CLAIM, -1, m_place.fileName, renames.whyNot());
-    // What it replaces is still what its scene knows: no save of another came in between.
+    // What it replaces is still what its scene knows: no save of another came in between, and no
+    // link, file or anything else was put at the name.
     const QString project = m_place.folder + '/' + m_place.project;
+    const QString changed =
+        QStringLiteral("something else stands at the project's name than the save replaces");
     m_changedSince = false;
-    if (m_expected) {
-        m_found = zlProjectFileOnDisk(m_folder.get(), project);
-        if (!m_found.same(*m_expected)) {
-            m_changedSince = true;
-            return fail(zlCOMMIT_CLAIM, -1, project,
-                        QStringLiteral("the project file was saved by another since it was read"));
-        }
+    if (!standsAsExpected(atName)) {
+        m_changedSince = true;
+        return fail(zlCOMMIT_CLAIM, -1, project, changed);
     }
     // 1. Claim: the journal is this save's alone from here on; another save of the project waits.
     QString why;
@@ -398,12 +436,20 @@ bool zlSaveJournal::commit(QVector<zlJournalEntry> entries, zlCommitFailure* fai
     // 3. Journal: from here on the set is completed or undone, whatever stops the process.
     if (!write(entries, &why))
         return fail(zlCOMMIT_JOURNAL, -1, m_place.fileName, why);
+    // Looked at again through the folder held, now that the older bytes are kept and journalled:
+    // a file renamed onto the name since the first look is seen, and nothing is put in place.
+    if (!standsAsExpected(atName)) {
+        m_changedSince = true;
+        // The journal goes before the kept files: a set whose journal is gone was never begun.
+        abandon();
+        return fail(zlCOMMIT_JOURNAL, -1, project, changed);
+    }
     // 4. Install, and 5. clean: the journal goes, then the files it named.
     QString failed;
     const zlJournalOutcome outcome = settle(&failed, &why);
     if (outcome == zlJOURNAL_COMPLETED) {
-        // The project file as this commit left it, while the folder is still held.
-        m_found = zlProjectFileOnDisk(m_folder.get(), project);
+        // What stands at the project's name as this commit left it, while the folder is still held.
+        m_found = zlProjectFileOnDisk(m_folder.get(), m_projectFile);
         return true;
     }
     if (failure)

@@ -19,20 +19,33 @@
 
 class zlProjectFolder;
 
-// The project file as a save finds it at the name its journal gives it: what identifies one state
-// of it (the file, its length, its modification time) and its owner, who made it (a save puts a
-// file of its own in place). Its status change time is left out: the second name another save's
-// keep step gives the file, and takes back when it is undone, changes nothing of its bytes.
-struct zlProjectFileState {
-    zlFileIdentity identity; // none(): no file stands at the name
-    uid_t owner = 0;
-
-    // The same state of the project file: both none, or one file of one length and time.
-    bool same(const zlFileIdentity& other) const;
-};
-// The project file of that name, reached through the folder held (null: by its name) as the
-// journal of a save of it names it: the file a link inside the folder names.
+// What stands at the name of the project file, reached through the folder held (null: by its
+// name); a link there is read and followed only while it stays inside the folder.
 zlProjectFileState zlProjectFileOnDisk(const zlProjectFolder* folder, const QString& projectFile);
+
+// What a commit expects at its project's name, given to every commit: what stood there when the
+// project was read or last written, or when a Save As chose the name; nothing, for a file the
+// commit makes new; or, for a set of no project's save, nothing compared. There is no default: a
+// commit that does not say what it replaces does not compile.
+class zlExpectedAtName
+{
+  public:
+    // What stood at the name (as zlProjectFileOnDisk found it).
+    static zlExpectedAtName as(const zlProjectFileState& state) { return zlExpectedAtName(true, state); }
+    // No file at the name: the commit makes the project file new.
+    static zlExpectedAtName nothing() { return zlExpectedAtName(true, zlProjectFileState()); }
+    // A set of no project's save (a single file written in place by the writer that found it and
+    // holds it, a set without a journal): no project file stands at a name to compare.
+    static zlExpectedAtName notAProjectSave() { return zlExpectedAtName(false, zlProjectFileState()); }
+
+    bool compared() const { return m_compared; }
+    const zlProjectFileState& state() const { return m_state; }
+
+  private:
+    zlExpectedAtName(bool compared, const zlProjectFileState& state) : m_compared(compared), m_state(state) {}
+    bool m_compared;
+    zlProjectFileState m_state;
+};
 
 // One file of a set replaced through the journal.
 struct zlJournalEntry {
@@ -117,13 +130,12 @@ class zlSaveJournal
     // let them go. False, with where and why in failure, when a step fails: before the install
     // nothing is replaced and the kept copies and the journal are gone again (the staged files stay
     // the caller's); at the install the set is undone or stuck.
-    bool commit(QVector<zlJournalEntry> entries, zlCommitFailure* failure);
-    // What the commit replaces: the project file as its scene last read or wrote it, or as it stood
-    // when a Save As chose it (none(): no file). Once the commit holds the project's folder, before
-    // it claims the journal, it compares what stands there now; another state (a save of someone
-    // else since) fails it (changedSince()), nothing touched. Without it a commit replaces whatever
-    // stands.
-    void expectProjectFile(const zlFileIdentity& expected) { m_expected = expected; }
+    // atName: what the commit replaces at the project's name. Once the commit holds the project's
+    // folder, before it claims the journal, and again once the journal is written, it compares what
+    // stands at the name, its link not followed, and that the journal writes the file found there;
+    // anything else (another's save since, a link or a file put there, a folder, a pipe) fails it
+    // (changedSince()), nothing touched.
+    bool commit(QVector<zlJournalEntry> entries, const zlExpectedAtName& atName, zlCommitFailure* failure);
     // The project file as the last commit found it (one refused with changedSince), or left it
     // (one done): what the next save of the scene expects.
     const zlProjectFileState& projectFileFound() const { return m_found; }
@@ -150,6 +162,9 @@ class zlSaveJournal
     zlJournalOutcome settle(QString* failedTarget, QString* reason);
     // Removes a claimed journal whose set was not put in place.
     void abandon();
+    // Whether what stands at the project's name is what the commit expects, and the file the
+    // journal writes is the one found there (projectFileFound() gets what stands there).
+    bool standsAsExpected(const zlExpectedAtName& atName);
 
     QString m_projectFile;
     std::shared_ptr<zlProjectFolder> m_folder;
@@ -158,7 +173,6 @@ class zlSaveJournal
     zlJournalPlace m_place;
     int m_fd = -1;
     QByteArray m_text;
-    std::optional<zlFileIdentity> m_expected;
     zlProjectFileState m_found;
     bool m_changedSince = false;
 };

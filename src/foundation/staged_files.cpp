@@ -79,7 +79,7 @@ bool zlStagedFiles::contains(const QString& target) const
     return m_targets.contains(target);
 }
 
-bool zlStagedFiles::commit(const QString& last)
+bool zlStagedFiles::commit(const zlExpectedAtName& atName, const QString& last)
 {
     m_failed.clear();
     m_journalName.clear();
@@ -93,7 +93,7 @@ bool zlStagedFiles::commit(const QString& last)
         if (m_targets.at(i) == last)
             order.append(i);
     if (m_journal)
-        return commitThroughJournal(order);
+        return commitThroughJournal(order, atName);
     for (int i : order) {
         // A rename replaces an existing target in one step, so a reader sees the old file or the
         // new one, never none.
@@ -111,7 +111,7 @@ bool zlStagedFiles::commit(const QString& last)
     return true;
 }
 
-bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
+bool zlStagedFiles::commitThroughJournal(const QList<int>& order, const zlExpectedAtName& atName)
 {
     QVector<zlJournalEntry> entries;
     QStringList names; // the targets as the caller named them, beside the entries
@@ -124,7 +124,7 @@ bool zlStagedFiles::commitThroughJournal(const QList<int>& order)
         names.append(m_targets.at(i));
     }
     zlCommitFailure failure;
-    const bool done = m_journal->commit(entries, &failure);
+    const bool done = m_journal->commit(entries, atName, &failure);
     // Once the journal named the files, it took them over from their writers.
     if (failure.step == zlCOMMIT_INSTALL)
         for (auto& file : m_files)

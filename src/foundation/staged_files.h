@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/outside_path.h"
+#include "foundation/save_journal.h"
 
 class zlFileReplacement;
 class zlSaveJournal;
@@ -48,8 +49,10 @@ class zlStagedFiles
     // (when staged) at the very end. False, with the failing target in failedTarget, when a
     // step fails; the files put in place before stay there, unless the set has a project: then
     // every target has its older bytes again (olderWhole()), or, where even that failed, the
-    // journal (journalName()) keeps the new files for the next open or save.
-    bool commit(const QString& last = QString());
+    // journal (journalName()) keeps the new files for the next open or save. atName: what the save
+    // replaces at its project's name (zlSaveJournal::commit), zlExpectedAtName::notAProjectSave() for
+    // a set without a journal.
+    bool commit(const zlExpectedAtName& atName, const QString& last = QString());
     // Removes every temporary file not yet put in place.
     void discard();
     const QString& failedTarget() const { return m_failed; }
@@ -66,7 +69,7 @@ class zlStagedFiles
     bool waitGivenUp() const { return m_waitGivenUp; }
 
   private:
-    bool commitThroughJournal(const QList<int>& order);
+    bool commitThroughJournal(const QList<int>& order, const zlExpectedAtName& atName);
 
     // The save's journal, which holds the project's folder; none without a project.
     zlSaveJournal* m_journal = nullptr;

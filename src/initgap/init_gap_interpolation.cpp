@@ -381,7 +381,7 @@ void zlWriteBestFitCopies(zlNetScene& scene, const QString& title)
     zlStagedFiles copies(project);
     if (scene.writeInitGapDat(project->path() + QLatin1Char('/') + bestFit + QLatin1Char('/'), bestFit,
                               &copies))
-        copies.commit();
+        copies.commit(zlExpectedAtName::notAProjectSave());
 }
 
 bool zlNetScene::findPairInitialGap(int netIndex, int subAreaId, int a, int b, float& gap, double& normalA,
@@ -572,7 +572,7 @@ bool zlNetScene::writeInitGapFiles(const QStringList& gaps, const QString& stenc
             return false;
         }
     }
-    if (!staged && !own.commit())
+    if (!staged && !own.commit(zlExpectedAtName::notAProjectSave()))
         return false;
     return true;
 }

@@ -168,11 +168,12 @@ class zlWinMain : public QMainWindow, public zlHost
     // Whether the open project's fasteners, stages, gaps or settings may differ from what its
     // files hold: a change since the open or the last save, through the undo stack or not.
     bool projectDiffersFromFiles() const;
-    // What to do with a save refused because another saved the project since (why: who and when):
-    // Save As..., Replace their save, or Cancel, the default (also Escape), which keeps the work in
-    // the window.
+    // What to do with a save refused because something else stands at the project's name since
+    // (why: what stands there): Save As..., Replace their save, or Cancel, the default (also
+    // Escape), which keeps the work in the window. Where the save cannot replace what stands there
+    // (not replaceable: a folder, a file the user may not write) only Save As... or Cancel.
     enum ReplaceAnswer { REPLACE_SAVE_AS = 0, REPLACE_THEIRS = 1, REPLACE_CANCEL = 2 };
-    ReplaceAnswer askToReplaceTheirSave(const QString& why);
+    ReplaceAnswer askToReplaceTheirSave(const QString& why, bool replaceable);
     // Ends the process once the window's close was accepted; tests replace it.
     std::function<void(int)> endProcess;
 

@@ -506,8 +506,17 @@ bool zlWinMain::onActionSaveProject()
     return saveProjectTo(*s, path, zlNetScene::SAVE_IN_PLACE);
 }
 
-zlWinMain::ReplaceAnswer zlWinMain::askToReplaceTheirSave(const QString& why)
+zlWinMain::ReplaceAnswer zlWinMain::askToReplaceTheirSave(const QString& why, bool replaceable)
 {
+    if (!replaceable) {
+        // No "Replace" that cannot work: the words say why, and Save As keeps the work.
+        const int answer = zlCurrentHost()->choice(
+            QStringLiteral("Save project"),
+            why + QStringLiteral(
+                      ".\nSave yours as another project, or cancel and keep your work in the window?"),
+            {QStringLiteral("Save As\u2026"), QStringLiteral("Cancel")}, 1, zlCHOICE_WARNING);
+        return answer == 0 ? REPLACE_SAVE_AS : REPLACE_CANCEL;
+    }
     const int answer = zlCurrentHost()->choice(
         QStringLiteral("Save project"),
         why + QStringLiteral(".\nReplace their save with yours, save yours as another project, or cancel and "
@@ -526,7 +535,7 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
             QDir::cleanPath(QFileInfo(s.projectFilePath).absoluteFilePath()))
         mode = zlNetScene::SAVE_IN_PLACE;
     const bool copy = mode == zlNetScene::SAVE_AS;
-    std::optional<zlFileIdentity> replacing;
+    std::optional<zlProjectFileState> replacing;
     int status = 0;
     for (;;) {
         {
@@ -536,9 +545,10 @@ bool zlWinMain::saveProjectTo(zlNetScene& s, const QString& path, int mode)
         }
         if (status != zlLoadChangedSince)
             break;
-        // Another's save since: replaced only on the user's word; without a user it is refused.
+        // Another's save since, or anything else at the name: replaced only on the user's word, and
+        // only where the save can replace it; without a user it is refused.
         const QString why = zlErrorReason();
-        switch (askToReplaceTheirSave(why)) {
+        switch (askToReplaceTheirSave(why, s.projectFileFound.replaceable)) {
         case REPLACE_THEIRS:
             replacing = s.projectFileFound;
             continue;

@@ -382,17 +382,18 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // expects, replacing when given (a file found by a save refused before, which the user chose
     // to replace); else, for a save in place of this scene's project file, the one this scene last
     // read or wrote (projectFileSeen); else the one that stood at the path when the save began.
-    // Another found there once the save holds the folder is zlLoadChangedSince: nothing written,
-    // the reason registered says who saved it and when, and projectFileFound keeps it.
+    // Anything else found at the name (another file, a link, a folder, a pipe) is zlLoadChangedSince:
+    // nothing written, the reason registered says what stands there, and projectFileFound keeps it.
+    // A link or pipe given as replacing is set aside, and a file of the user's own put at the name.
     int saveProject(const QString& path, int mode,
-                    const std::optional<zlFileIdentity>& replacing = std::nullopt);
-    // The project file as this scene last read it (the open) or wrote it (a save in place, with
-    // projectFileSeenBySave): what a save in place expects to replace. Unknown for a scene not
-    // opened from a project file.
-    std::optional<zlFileIdentity> projectFileSeen;
+                    const std::optional<zlProjectFileState>& replacing = std::nullopt);
+    // What stood at the project's name as this scene last read it (the open) or wrote it (a save in
+    // place, with projectFileSeenBySave): the file, or the link and the file it led to; what a save
+    // in place expects to replace. Unknown for a scene not opened from a project file.
+    std::optional<zlProjectFileState> projectFileSeen;
     bool projectFileSeenBySave = false;
-    // The project file a save refused with zlLoadChangedSince found at its path.
-    zlFileIdentity projectFileFound;
+    // What a save refused with zlLoadChangedSince found at its path (a file, a link, a folder ...).
+    zlProjectFileState projectFileFound;
     // Whether a name in the folder of the project file at path (as a save journal names its
     // targets) is one of the files a save of that project writes: the project file, the side files
     // its file on disk names or a save would name, "fixlib.dat", the gap files and the stencil; with

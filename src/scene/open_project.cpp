@@ -299,7 +299,8 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
     holeIndexMap.clear();
     readProjectLibrary(path);
     // The project file these files came with: a save in place replaces that one only.
-    projectFileSeen = zlProjectFileOnDisk(m_folderHeld.get(), path).identity;
+    // What stands at the name is kept whole: the file, or a link and the file it leads to.
+    projectFileSeen = zlProjectFileOnDisk(m_folderHeld.get(), path);
     projectFileSeenBySave = false;
     // Every file of the project is read: a save may replace them now, and the boxes are shown.
     reading.reset();

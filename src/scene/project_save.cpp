@@ -27,6 +27,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 
@@ -84,20 +86,77 @@ bool folderCanHoldSave(const QString& path)
     return false;
 }
 
-// Who put the project file found at the path in place and when, as its owner and time tell it:
-// ""<path>" was saved by alice at 10:41 <since>", the path quoted (zlQuotedName).
-QString savedSinceText(const QString& path, const zlProjectFileState& found, const QString& since)
+// When the entry of the status was last changed, as the words give it: "at 10:45" today, else
+// the day too, "on 2099-12-31 23:59" (bare, "2099-12-31 23:59").
+QString changedWhen(const zlFileIdentity& status, bool bare = false)
 {
-    if (found.identity.none())
-        return zlQuotedName(path) + QStringLiteral(" was removed ") + since;
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(found.identity.modified / 1000000);
-    const QString time = at.toString(QStringLiteral("HH:mm"));
-    const QString when =
-        at.date() == QDate::currentDate()
-            ? QStringLiteral("at ") + time
-            : QStringLiteral("on %1 at %2").arg(at.toString(QStringLiteral("yyyy-MM-dd")), time);
-    return QStringLiteral("%1 was saved by %2 %3 %4")
-        .arg(zlQuotedName(path), zlUserName(found.owner), when, since);
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(status.modified / 1000000);
+    if (at.date() == QDate::currentDate())
+        return QStringLiteral("at ") + at.toString(QStringLiteral("HH:mm"));
+    return (bare ? QString() : QStringLiteral("on ")) + at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// What a file is called in words, by the kind of entry its mode says.
+QString entryKind(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a pipe (FIFO)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
+// What a save found at the project's name (path) where it expected another state, in words that
+// tell what stands there now, each name quoted (zlQuotedName): a link and where it leads, with the
+// link's own owner and time; a file put there, or the file changed, with its owner and time, never
+// taken for whoever saved it; a folder or a file the user may not write, which his save cannot
+// replace. since: "since you opened it".
+QString savedSinceText(const QString& path, const zlProjectFileState& found,
+                       const zlProjectFileState& expected, const QString& since)
+{
+    const QString name = zlQuotedName(path);
+    const QString noRight =
+        QStringLiteral("; you may not write it, so your save cannot replace it: save yours as another "
+                       "project (Save As)");
+    // The file at a name: removed, changed in place, or another file put there.
+    auto fileWords = [&](const QString& shown, const zlFileIdentity& file, uid_t owner,
+                         const zlFileIdentity& before) {
+        if (file.none())
+            return shown + QStringLiteral(" was removed ") + since;
+        const QString who = zlUserName(owner);
+        if (!before.none() && before.sameFile(file))
+            return QStringLiteral("%1 was changed %2 (last changed by the file's owner, %3, %4)")
+                .arg(shown, since, who, changedWhen(file));
+        if (expected.kind == zlSTANDS_NOTHING)
+            return QStringLiteral("%1 is now a file of %2's, last changed %3, put there %4")
+                .arg(shown, who, changedWhen(file, true), since);
+        return QStringLiteral("%1 was replaced by a file of %2's, last changed %3")
+            .arg(shown, who, changedWhen(file, true));
+    };
+    switch (found.kind) {
+    case zlSTANDS_NOTHING:
+        return name + QStringLiteral(" was removed ") + since;
+    case zlSTANDS_FILE:
+        return fileWords(name, found.identity, found.owner,
+                         expected.kind == zlSTANDS_FILE ? expected.identity : zlFileIdentity()) +
+               (found.replaceable ? QString() : noRight);
+    case zlSTANDS_LINK:
+        // The link the scene saved through, leading to the file it led to: that file is told.
+        if (expected.kind == zlSTANDS_LINK && expected.linkText == found.linkText && !found.within.isEmpty())
+            return fileWords(zlQuotedName(zlFolderPartOf(path) + found.within), found.identity, found.owner,
+                             expected.identity);
+        return QStringLiteral("%1 is now a link to %2, made by %3 %4")
+            .arg(name, zlQuotedName(found.linkText), zlUserName(found.ownerAtName),
+                 changedWhen(found.atName));
+    case zlSTANDS_FOLDER:
+        return QStringLiteral("%1 is now a folder of %2's, last changed %3; a save cannot replace a folder: "
+                              "save yours as another project (Save As)")
+            .arg(name, zlUserName(found.ownerAtName), changedWhen(found.atName, true));
+    case zlSTANDS_OTHER:
+        return QStringLiteral("%1 is now %2, made by %3 %4")
+            .arg(name, entryKind(found.modeAtName), zlUserName(found.ownerAtName), changedWhen(found.atName));
+    }
+    return name;
 }
 
 // What a save has changed on its way, and how a failed one takes it back.
@@ -149,6 +208,7 @@ class ProjectSave
     ProjectSave& operator=(const ProjectSave&) = delete;
 
     bool recoverStoppedSave();
+    bool standsAsExpected();
     void chooseNames();
     bool copyForSaveAs();
     bool writesOverNoInput();
@@ -160,10 +220,15 @@ class ProjectSave
     bool waitGivenUp() const { return m_waitGivenUp; }
     // The project file was another save's, not the one this save was to replace: nothing was saved.
     bool changedSince() const { return m_changedSince; }
-    // The project file as it stood when this save began.
-    const zlFileIdentity& projectFileAtStart() const { return m_atStart; }
-    // What the words of a refusal say the expected file was: "since you opened it".
-    void expectingSince(const QString& since) { m_since = since; }
+    // What stood at the project's name when this save began.
+    const zlProjectFileState& projectFileAtStart() const { return m_atStart; }
+    // What the save replaces at the project's name, and what the words of a refusal say it was:
+    // "since you opened it".
+    void expect(const zlProjectFileState& expected, const QString& since)
+    {
+        m_expected = expected;
+        m_since = since;
+    }
 
   private:
     // fail, for a wait given up (gaveUp: whom it waited for and how it ended): the project file
@@ -195,8 +260,11 @@ class ProjectSave
     QString m_libraryFile;
     bool m_waitGivenUp = false;
     bool m_changedSince = false;
-    zlFileIdentity m_atStart;
+    zlProjectFileState m_atStart;
+    zlProjectFileState m_expected;
     QString m_since;
+    // A save refused for what stands at the name: the refusal, with what stands there and the words.
+    bool refuseChanged(const zlProjectFileState& found);
 };
 
 ProjectSave::ProjectSave(zlNetScene& scene, const QString& path, int mode, const zlWriteFailures& failures,
@@ -237,7 +305,7 @@ bool ProjectSave::recoverStoppedSave()
     bool recovered = false;
     // What stands at the path as the save begins, before it waits for anyone: what a Save As
     // replaces, the one the user chose.
-    m_atStart = zlProjectFileOnDisk(m_journal.heldFolder().get(), path).identity;
+    m_atStart = zlProjectFileOnDisk(m_journal.heldFolder().get(), path);
     {
         // A save of the project under way holds its folder: it is waited for, as an open waits, and
         // only a journal nobody holds the folder for is a save that was stopped. The folder is let
@@ -257,6 +325,24 @@ bool ProjectSave::recoverStoppedSave()
     if (!recovered)
         return fail(path, QStringLiteral("The project cannot be saved: ") + interrupted, interrupted);
     return true;
+}
+
+bool ProjectSave::refuseChanged(const zlProjectFileState& found)
+{
+    // Another save, a link, a file or anything else came in between: what stands there stays, and the
+    // user hears what it is.
+    m_changedSince = true;
+    m_scene.projectFileFound = found;
+    const QString why = savedSinceText(m_path, found, m_expected, m_since);
+    return fail(m_path, QStringLiteral("The project is not saved: ") + why, why);
+}
+
+// What stands at the project's name is what the save replaces, before anything is copied or
+// written; the commit looks again once it holds the folder.
+bool ProjectSave::standsAsExpected()
+{
+    const zlProjectFileState found = zlProjectFileOnDisk(m_journal.heldFolder().get(), m_path);
+    return found.same(m_expected) || refuseChanged(found);
 }
 
 bool ProjectSave::failWaiting(const QString& gaveUp)
@@ -365,15 +451,10 @@ bool ProjectSave::stageFiles()
 // The staged files put in place, the project file last.
 bool ProjectSave::commit()
 {
-    if (m_staged.commit(m_path))
+    if (m_staged.commit(zlExpectedAtName::as(m_expected), m_path))
         return true;
-    if (m_journal.changedSince()) {
-        // Another save came in between: what it wrote stays, and the user hears whose it is.
-        m_changedSince = true;
-        m_scene.projectFileFound = m_journal.projectFileFound().identity;
-        const QString why = savedSinceText(m_path, m_journal.projectFileFound(), m_since);
-        return fail(m_path, QStringLiteral("The project is not saved: ") + why, why);
-    }
+    if (m_journal.changedSince())
+        return refuseChanged(m_journal.projectFileFound());
     if (m_staged.waitGivenUp())
         return failWaiting(m_failures.reason(m_staged.failedTarget()));
     // The user learns from the box too whether the older project is whole.
@@ -473,6 +554,37 @@ void ProjectSave::tellAndTakeNames()
                        m_copy ? QStringLiteral("the copy") : QStringLiteral("the project"), saved);
 }
 
+// What the user chose to replace at the project's name, a link or a pipe, set aside within the
+// folder held (zlProjectFolder::moveAside), only while it still stands there as he was shown it:
+// 0 once set aside, -1 when something else stands there now (the save tells it), else the status
+// of a save that failed, reported.
+int setAsideAtName(const std::shared_ptr<zlProjectFolder>& folder, const QString& path,
+                   const zlProjectFileState& shown)
+{
+    const zlFolderLockHold hold(zlHostHolderWait(), folder, true);
+    if (!hold.taken()) {
+        const QString why = hold.whyNot() + QStringLiteral("; nothing was saved, and the work is as it was: "
+                                                           "save again when it is done");
+        reportSaveFailure(path, QStringLiteral("The project is not saved: ") + why, why);
+        return zlLoadWaitGivenUp;
+    }
+    if (!zlProjectFileOnDisk(folder.get(), path).same(shown))
+        return -1;
+    QString relative;
+    QString aside;
+    if (!folder->relativeOf(path, relative) || !folder->moveAside(relative, aside)) {
+        const QString why = QStringLiteral("what stands at its name cannot be set aside (") +
+                            zlSystemReason() + QStringLiteral("): save yours as another project (Save As)");
+        reportSaveFailure(path, QStringLiteral("The project cannot be saved: ") + why, why);
+        return zlLoadCannotCreateFile;
+    }
+    zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("Save project"),
+                             QStringLiteral("%1 was set aside as %2; the project is saved as a file of its "
+                                            "own at its name")
+                                 .arg(zlQuotedName(path), zlQuotedName(folder->path() + '/' + aside)));
+    return 0;
+}
+
 } // namespace
 
 zlOwnFiles zlNetScene::savedFileNames(const zlProjectFolder& folder, const QString& path,
@@ -501,7 +613,7 @@ zlOwnFiles zlNetScene::savedFileNames(const zlProjectFolder& folder, const QStri
         folders);
 }
 
-int zlNetScene::saveProject(const QString& path, int mode, const std::optional<zlFileIdentity>& replacing)
+int zlNetScene::saveProject(const QString& path, int mode, const std::optional<zlProjectFileState>& replacing)
 {
     if (!folderCanHoldSave(path))
         return zlLoadCannotCreateFile;
@@ -530,6 +642,17 @@ int zlNetScene::saveProject(const QString& path, int mode, const std::optional<z
         reportSaveFailure(path, QStringLiteral("The project cannot be saved: ") + why, why);
         return zlLoadCannotCreateFile;
     }
+    // A link, a pipe or the like the user chose to replace is set aside first, while what stands at
+    // the name is still what he was shown: the save then puts a new file of his own at the name,
+    // never writing through the link. Anything else there now is told as the save finds it.
+    std::optional<zlProjectFileState> expected = replacing;
+    if (replacing && (replacing->kind == zlSTANDS_LINK || replacing->kind == zlSTANDS_OTHER)) {
+        const int aside = setAsideAtName(folder, path, *replacing);
+        if (aside > 0)
+            return aside;
+        if (aside == 0)
+            expected = zlProjectFileState();
+    }
     // The failures of the writers, noted by the names of the files they were to replace.
     zlWriteFailures failures;
     // The save's one journal: its place, and the project's folder held, for every step below.
@@ -539,23 +662,21 @@ int zlNetScene::saveProject(const QString& path, int mode, const std::optional<z
     ProjectSave save(*this, path, mode, failures, journal, staged);
     if (!save.recoverStoppedSave())
         return save.waitGivenUp() ? zlLoadWaitGivenUp : zlLoadCannotCreateFile;
-    // What the save replaces: the file the user chose to replace, this scene's project file as it
-    // last read or wrote it, or what stood at the path as the save began.
+    // What the save replaces: what the user chose to replace, what stood at this scene's project
+    // file's name as it last read or wrote it, or what stood at the path as the save began.
     const bool ownFile =
         !projectFilePath.isEmpty() && zlCleanPath(QFileInfo(path).absoluteFilePath()) ==
                                           zlCleanPath(QFileInfo(projectFilePath).absoluteFilePath());
-    if (replacing) {
-        journal.expectProjectFile(*replacing);
-        save.expectingSince(QStringLiteral("since you chose to replace it"));
-    } else if (mode == SAVE_IN_PLACE && ownFile && projectFileSeen) {
-        journal.expectProjectFile(*projectFileSeen);
-        save.expectingSince(projectFileSeenBySave ? QStringLiteral("since you saved it")
-                                                  : QStringLiteral("since you opened it"));
-    } else {
-        journal.expectProjectFile(save.projectFileAtStart());
-        save.expectingSince(mode == SAVE_AS ? QStringLiteral("since you chose it")
-                                            : QStringLiteral("since this save began"));
-    }
+    if (expected)
+        save.expect(*expected, QStringLiteral("since you chose to replace it"));
+    else if (mode == SAVE_IN_PLACE && ownFile && projectFileSeen)
+        save.expect(*projectFileSeen, projectFileSeenBySave ? QStringLiteral("since you saved it")
+                                                            : QStringLiteral("since you opened it"));
+    else
+        save.expect(save.projectFileAtStart(), mode == SAVE_AS ? QStringLiteral("since you chose it")
+                                                               : QStringLiteral("since this save began"));
+    if (!save.standsAsExpected())
+        return zlLoadChangedSince;
     save.chooseNames();
     if (!save.copyForSaveAs() || !save.writesOverNoInput() || !save.journalHasPlace() || !save.stageFiles() ||
         !save.commit())
@@ -565,7 +686,7 @@ int zlNetScene::saveProject(const QString& path, int mode, const std::optional<z
     save.tellAndTakeNames();
     // The next save of this scene's project file expects what this one wrote.
     if (ownFile) {
-        projectFileSeen = journal.projectFileFound().identity;
+        projectFileSeen = journal.projectFileFound();
         projectFileSeenBySave = true;
     }
     return 0;

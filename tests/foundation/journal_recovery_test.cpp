@@ -106,7 +106,9 @@ class RecoveryFolder : public ::testing::Test
         if (temporary.isEmpty())
             return QStringLiteral("not staged");
         zlWriteFileBytes(temporary, bytes);
-        return staged.commit(project) ? QString() : QStringLiteral("failed at ") + staged.failedTarget();
+        return staged.commit(zlExpectedAtName::as(zlProjectFileOnDisk(nullptr, project)), project)
+                   ? QString()
+                   : QStringLiteral("failed at ") + staged.failedTarget();
     }
 
     QTemporaryDir dir;
@@ -209,7 +211,7 @@ void firstSaveMakesNotes(const QString& folder)
     zlStagedFiles staged(saving);
     zlWriteFileBytes(staged.stage(folder + "/notes.dat"), "the first save's notes");
     zlWriteFileBytes(staged.stage(folder + "/p.zlt"), "the first save");
-    staged.commit(folder + "/p.zlt");
+    staged.commit(zlExpectedAtName::as(zlProjectFileOnDisk(nullptr, folder + "/p.zlt")), folder + "/p.zlt");
 }
 
 const zlTurnsRow kTurnsRows[] = {
@@ -238,7 +240,9 @@ TEST_P(TwoSavesAtOnce, TakeTurns)
 
     row.first(folder);
 
-    EXPECT_TRUE(staged.commit(project)) << qPrintable(staged.failedTarget());
+    // The second replaces what the first left at the name.
+    EXPECT_TRUE(staged.commit(zlExpectedAtName::as(zlProjectFileOnDisk(nullptr, project)), project))
+        << qPrintable(staged.failedTarget());
     EXPECT_EQ(zlReadFileBytes(project), QByteArray("the second save"));
     EXPECT_EQ(zlReadFileBytes(folder + "/notes.dat"), QByteArray("the second save's notes"));
     EXPECT_EQ(leftIn(folder), QStringList());

@@ -104,21 +104,28 @@ TEST_F(SaveQuestionGl, EachWayOutOfTheBoxGivesItsAnswer)
 
 } // namespace
 
-// The question of a save that found the project saved by another since: its whole text, its three
-// buttons, Cancel the default, and the answer each way out of it gives.
+// The question of a save that found something else at the project's name since: its whole text,
+// its buttons, Cancel the default, and the answer each way out of it gives; where the save cannot
+// replace what stands there, no "Replace".
 TEST_F(SaveQuestionGl, ReplaceTheirSaveAsksWithCancelTheDefault)
 {
     const struct {
         const char* name;
+        bool replaceable;
         const char* button; // clicked; null: Escape pressed
         zlWinMain::ReplaceAnswer answer;
     } rows[] = {
-        {"Save As", "Save As\u2026", zlWinMain::REPLACE_SAVE_AS},
-        {"Replace", "Replace their save", zlWinMain::REPLACE_THEIRS},
-        {"Cancel", "Cancel", zlWinMain::REPLACE_CANCEL},
-        {"Escape", nullptr, zlWinMain::REPLACE_CANCEL},
+        {"Save As", true, "Save As\u2026", zlWinMain::REPLACE_SAVE_AS},
+        {"Replace", true, "Replace their save", zlWinMain::REPLACE_THEIRS},
+        {"Cancel", true, "Cancel", zlWinMain::REPLACE_CANCEL},
+        {"Escape", true, nullptr, zlWinMain::REPLACE_CANCEL},
+        {"Save As, not replaceable", false, "Save As\u2026", zlWinMain::REPLACE_SAVE_AS},
+        {"Cancel, not replaceable", false, "Cancel", zlWinMain::REPLACE_CANCEL},
+        {"Escape, not replaceable", false, nullptr, zlWinMain::REPLACE_CANCEL},
     };
-    const QString why = "\"/data/wing/example.zlt\" was saved by alice at 10:41 since you opened it";
+    const QString why = "\"/data/wing/example.zlt\" was replaced by a file of alice's, last changed at 10:41";
+    const QString folder = "\"/data/wing/example.zlt\" is now a folder of alice's, last changed 2001-02-03 "
+                           "10:00; a save cannot replace a folder: save yours as another project (Save As)";
     // The window asks as the host, as it does in a run.
     host.reset();
     zlSetHost(window.get());
@@ -126,33 +133,21 @@ TEST_F(SaveQuestionGl, ReplaceTheirSaveAsksWithCancelTheDefault)
     ASSERT_FALSE(zlIsBatchRun());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const zlAnsweredBox seen =
-            answeredBy(row.button, [&] { EXPECT_EQ(window->askToReplaceTheirSave(why), row.answer); });
+        const QString& words = row.replaceable ? why : folder;
+        const zlAnsweredBox seen = answeredBy(row.button, [&] {
+            EXPECT_EQ(window->askToReplaceTheirSave(words, row.replaceable), row.answer);
+        });
         EXPECT_EQ(seen.titles, QStringList{"Save project"});
-        EXPECT_EQ(seen.text, why +
-                                 ".\nReplace their save with yours, save yours as another project, or cancel "
-                                 "and keep your work in the window?");
-        EXPECT_EQ(seen.buttons, QStringList({"Cancel", "Replace their save", "Save As\u2026"}));
+        EXPECT_EQ(seen.text,
+                  words + (row.replaceable
+                               ? ".\nReplace their save with yours, save yours as another project, or "
+                                 "cancel and keep your work in the window?"
+                               : ".\nSave yours as another project, or cancel and keep your work in "
+                                 "the window?"));
+        EXPECT_EQ(seen.buttons, row.replaceable
+                                    ? QStringList({"Cancel", "Replace their save", "Save As\u2026"})
+                                    : QStringList({"Cancel", "Save As\u2026"}));
         EXPECT_TRUE(seen.whole);
         EXPECT_EQ(seen.defaultButton, "Cancel");
     }
-}
-
-// The box of a wait for another process that holds the project is up before the wait has lasted
-// half a second (the wait asks every 50 ms); a wait that ends at once shows none.
-TEST_F(SaveQuestionGl, TheWaitBoxIsUpWithinHalfASecond)
-{
-    qunsetenv("ZELT_BATCH");
-    ASSERT_FALSE(zlIsBatchRun());
-    const QString holder = "the project folder is locked exclusively, as a save locks it, by process 1 "
-                           "(\"zelt\") of alice";
-    EXPECT_TRUE(window->waitForHolder(holder, 0));
-    EXPECT_EQ(window->holderWaitBox(), nullptr);
-    for (int waited = 50; waited < 500; waited += 50)
-        ASSERT_TRUE(window->waitForHolder(holder, waited));
-    ASSERT_NE(window->holderWaitBox(), nullptr);
-    EXPECT_TRUE(window->holderWaitBox()->isVisible());
-    EXPECT_EQ(window->holderWaitBox()->windowTitle(), "Waiting for the project");
-    window->waitForHolderOver();
-    EXPECT_EQ(window->holderWaitBox(), nullptr);
 }

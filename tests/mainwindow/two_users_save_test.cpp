@@ -175,8 +175,9 @@ TEST_F(TwoUsersSave, TheOthersSaveIsKeptUntilTheUserSaysOtherwise)
     host->answers.enqueue(true); // "Save project": Yes; the question that follows takes its default
     EXPECT_FALSE(window->onActionSaveProject());
     EXPECT_EQ(theOtherEnded(), 0);
-    const QString why = "\"" + path + "\" was saved by " + zlTestUserName(::geteuid()) + " at " +
-                        QFileInfo(path).lastModified().toString("HH:mm") + " since you opened it";
+    // His save put a file of its own at the name: its owner and time are told, not taken for whoever saved.
+    const QString why = "\"" + path + "\" was replaced by a file of " + zlTestUserName(::geteuid()) +
+                        "'s, last changed at " + QFileInfo(path).lastModified().toString("HH:mm");
     // His save was waited for, not taken for an interrupted one.
     ASSERT_EQ(host->waitedFor.size(), 1);
     EXPECT_TRUE(

@@ -880,8 +880,7 @@ TEST_F(InterruptedSave, TwoSavesAtOnceKeepOneWholeAndTheOtherSaysWhy)
         if (r.first != 0) {
             EXPECT_TRUE(r.second.contains("Another save of " + project + " is under way") ||
                         (r.first == zlLoadChangedSince &&
-                         r.second.startsWith("\"" + project + "\" was saved by ") &&
-                         r.second.endsWith(" since you opened it")))
+                         r.second.startsWith("\"" + project + "\" was replaced by a file of ")))
                 << qPrintable(r.second);
         }
     }

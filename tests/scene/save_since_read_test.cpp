@@ -9,11 +9,15 @@
 #include "holder_words.h"
 #include "saved_example.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -357,7 +361,7 @@ TEST_P(SaveSinceRead, ASaveNeverReplacesAnotherUntold)
     }
     const QString at = after.lastModified().toString(QStringLiteral("HH:mm"));
     EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(results + ".reason")),
-              "\"" + project + "\" was saved by " + saverName + " at " + at + " since you opened it");
+              "\"" + project + "\" was replaced by a file of " + saverName + "'s, last changed at " + at);
     const QString waited = QString::fromUtf8(zlReadFileBytes(results + ".waited"));
     if (row.other == zlSAVE_UNDER_WAY) {
         // The saver is another user, whose open files the member may not look into: not named.
@@ -428,7 +432,305 @@ TEST_F(GroupProject, ASaveAsWritesNothingOverASaveMadeWhileItWaited)
     ::close(held);
     EXPECT_EQ(children.waitFor(member), zlLoadChangedSince);
     EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(results + ".reason")),
-              "\"" + other + "\" was saved by " + zlTestUserName(::geteuid()) + " at " +
-                  QFileInfo(other).lastModified().toString(QStringLiteral("HH:mm")) + " since you chose it");
+              "\"" + other + "\" was replaced by a file of " + zlTestUserName(::geteuid()) +
+                  "'s, last changed at " + QFileInfo(other).lastModified().toString(QStringLiteral("HH:mm")));
     EXPECT_EQ(zlReadFileBytes(other), theirs);
 }
+
+namespace
+{
+
+// What a colleague puts at the project's name after the member opened it.
+enum zlStandingAtName {
+    zlLINK_IN_FOLDER,    // a link to notes.txt beside it
+    zlLINK_OUT,          // a link to a file outside the folder
+    zlTHEIR_FILE,        // a file of his, another inode
+    zlTHEIR_FILE_2001,   // the same, dated 2001-02-03 10:00
+    zlTHEIR_FILE_2099,   // the same, dated 2099-12-31 23:59
+    zlTHEIR_FILE_NO_BIT, // the same, mode 000
+    zlTHEIR_FOLDER,      // a folder of his
+    zlTHEIR_FIFO,        // a pipe of his
+    zlRENAMED_AT_COMMIT, // his file renamed onto the name once the member's commit kept the older bytes
+    zlAT_SAVE_AS_TARGET, // his file renamed onto the Save As target once the Save As began
+    zlTOUCHED,           // the member's own file given a new time (touch)
+};
+
+struct zlStandingRow {
+    const char* what;
+    const char* name; // of the test
+    zlStandingAtName at;
+    // The words of the refused save: %1 the name, %2 the owner of what stands there (the colleague,
+    // the member for his own file), %3 its time as the system gives it (HH:mm today).
+    const char* words;
+    bool replaceable;
+};
+
+const zlStandingRow kStandingRows[] = {
+    {"a link to a file of the folder", "LinkInFolder", zlLINK_IN_FOLDER,
+     "\"%1\" is now a link to \"notes.txt\", made by %2 at %3", true},
+    {"a link out of the folder", "LinkOut", zlLINK_OUT,
+     "\"%1\" is now a link to \"../outside.txt\", made by %2 at %3", true},
+    {"a colleague's file", "TheirFile", zlTHEIR_FILE,
+     "\"%1\" was replaced by a file of %2's, last changed at %3", true},
+    {"a colleague's file dated 2001", "TheirFile2001", zlTHEIR_FILE_2001,
+     "\"%1\" was replaced by a file of %2's, last changed 2001-02-03 10:00", true},
+    {"a colleague's file dated 2099", "TheirFile2099", zlTHEIR_FILE_2099,
+     "\"%1\" was replaced by a file of %2's, last changed 2099-12-31 23:59", true},
+    {"a colleague's file of mode 000", "TheirFileMode000", zlTHEIR_FILE_NO_BIT,
+     "\"%1\" was replaced by a file of %2's, last changed at %3; you may not write it, so your save cannot "
+     "replace it: save yours as another project (Save As)",
+     false},
+    {"a colleague's folder", "TheirFolder", zlTHEIR_FOLDER,
+     "\"%1\" is now a folder of %2's, last changed at %3; a save cannot replace a folder: save yours as "
+     "another "
+     "project (Save As)",
+     false},
+    {"a colleague's pipe", "TheirFifo", zlTHEIR_FIFO, "\"%1\" is now a pipe (FIFO), made by %2 at %3", true},
+    {"a rename onto the name between the check and the commit", "RenamedAtCommit", zlRENAMED_AT_COMMIT,
+     "\"%1\" was replaced by a file of %2's, last changed at %3", true},
+    {"a file put at a Save As target after it was chosen", "AtSaveAsTarget", zlAT_SAVE_AS_TARGET,
+     "\"%1\" is now a file of %2's, last changed at %3, put there since you chose it", true},
+    {"the member's own file touched", "Touched", zlTOUCHED,
+     "\"%1\" was changed since you opened it (last changed by the file's owner, %2, at %3)", true},
+};
+
+void PrintTo(const zlStandingRow& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
+class SaveFindsAtName : public GroupProject, public ::testing::WithParamInterface<zlStandingRow>
+{
+};
+
+// Every entry below the folder as it stands (the caches aside), links and pipes not followed, files
+// by a hash of their bytes.
+QMap<QString, QString> everything(const QString& folder)
+{
+    QMap<QString, QString> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+            continue;
+        const QString name = path.mid(folder.size() + 1);
+        // The caches the opened project computes meanwhile are the program's own, not the save's.
+        if (name.startsWith(QLatin1String("calc_tmp/")))
+            continue;
+        if (S_ISLNK(status.st_mode)) {
+            char text[PATH_MAX] = {};
+            const ssize_t size = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+            found[name] = "link " + QString::fromUtf8(text, size < 0 ? 0 : int(size));
+        } else if (S_ISREG(status.st_mode)) {
+            found[name] =
+                "file " +
+                QString::fromLatin1(
+                    QCryptographicHash::hash(zlReadFileBytes(path), QCryptographicHash::Sha1).toHex());
+        } else {
+            found[name] = "mode " + QString::number(status.st_mode, 8);
+        }
+    }
+    return found;
+}
+
+// The entries, one line each in the order of their names.
+std::string shown(const QMap<QString, QString>& entries)
+{
+    QString lines;
+    for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry)
+        lines += entry.key() + ": " + entry.value() + '\n';
+    return lines.toStdString();
+}
+
+// The time the system gives the entry at the name, its link not followed.
+QString entryTime(const QString& name)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(name).constData(), &status) != 0)
+        return QStringLiteral("(none)");
+    return QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec).toString(QStringLiteral("HH:mm"));
+}
+
+} // namespace
+
+// The member opens the project and takes a fastener out; the colleague puts something at its name
+// (or at a Save As target); the member saves. The save is refused in words that name what stands
+// there, writing nothing anywhere; where it can be replaced, "Replace" puts a new file of the
+// member's at the name and touches nothing else a link or pipe there led to.
+TEST_P(SaveFindsAtName, NeverWritesThroughWhatAppearedThere)
+{
+    const zlStandingRow& row = GetParam();
+    for (int* pipe : {g_pipes.opened, g_pipes.save})
+        ASSERT_EQ(::pipe(pipe), 0);
+    const bool saveAs = row.at == zlAT_SAVE_AS_TARGET;
+    const QString name = saveAs ? folder + "/other.zlt" : project;
+    const QString notes = folder + "/notes.txt";
+    const QString outside = dir.filePath("outside.txt");
+    const QString theirs = folder + "/theirs.zlt";
+    zlWriteFileBytes(notes, "the member's notes\n");
+    zlWriteFileBytes(outside, "a file outside the folder\n");
+    ASSERT_TRUE(zlSetAttributes(notes, zlTEST_OWNER, zlTEST_SHARED_GROUP, 0664));
+    if (row.at == zlRENAMED_AT_COMMIT || saveAs) {
+        zlWriteFileBytes(theirs, "the colleague's file\n");
+        ASSERT_TRUE(zlSetAttributes(theirs, zlTEST_SAVER, zlTEST_SHARED_GROUP, 0664));
+    }
+    const QString results = dir.filePath("results/member");
+    const QByteArray journal = QFile::encodeName(folder + "/." + projectName + ".zljournal");
+    zlChildren children;
+    const pid_t member = children.add(startAsMember([&] {
+        keepOnly({&g_pipes.opened[1], &g_pipes.save[0]});
+        ownFolders(QStringLiteral("member"));
+        zlScriptedHost user;
+        user.folder = folder;
+        const std::unique_ptr<zlNetScene> scene = openedWithout(false);
+        if (!scene)
+            return 90;
+        user.messages.clear();
+        zlWriteByte(g_pipes.opened[1], 'o');
+        zlReadByte(g_pipes.save[0]);
+        // The colleague's file is renamed onto the name at the moment the row says.
+        bool renamed = false;
+        zlSetWriteStepHook([&](const char* step) {
+            struct stat status = {};
+            const bool committing = row.at == zlRENAMED_AT_COMMIT && QByteArray(step) == "link" &&
+                                    ::stat(journal.constData(), &status) == 0;
+            if (!renamed && (committing || saveAs)) {
+                renamed = true;
+                ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(name).constData());
+            }
+            return true;
+        });
+        const int mode = saveAs ? zlNetScene::SAVE_AS : zlNetScene::SAVE_IN_PLACE;
+        const int status = scene->saveProject(name, mode);
+        zlSetWriteStepHook(nullptr);
+        zlWriteFileBytes(results + ".status", QByteArray::number(status));
+        zlWriteFileBytes(results + ".reason", zlErrorReason().toUtf8());
+        zlWriteFileBytes(results + ".replaceable", scene->projectFileFound.replaceable ? "yes" : "no");
+        // The words name what stands there before anything else happens to it.
+        zlWriteByte(g_pipes.opened[1], 'r');
+        zlReadByte(g_pipes.save[0]);
+        if (!row.replaceable || status != zlLoadChangedSince)
+            return 0;
+        // "Replace", as the window answers it.
+        user.messages.clear();
+        const int replaced = scene->saveProject(name, mode, scene->projectFileFound);
+        QStringList told;
+        for (const zlScriptedHost::Entry& e : user.messages)
+            if (e.title != QLatin1String("Program log"))
+                told << e.title + ": " + e.text;
+        zlWriteFileBytes(results + ".replaced", QByteArray::number(replaced));
+        zlWriteFileBytes(results + ".told", told.join('\n').toUtf8());
+        return scene->fixtureCount() == 9 ? 0 : 3;
+    }));
+    ASSERT_GT(member, 0);
+    closeEnd(g_pipes.opened[1]);
+    if (zlReadByte(g_pipes.opened[0]) != 'o') {
+        const int status = children.waitFor(member);
+        if (status == zlNoOtherUser)
+            GTEST_SKIP() << "not run, since the test cannot take the ids of other users (run it as root)";
+        FAIL() << "the member did not open the project: " << status;
+    }
+
+    // The colleague's act, as root acting for him: what he puts at the name is his.
+    const QByteArray at = QFile::encodeName(name);
+    auto theirFile = [&](const QDateTime& when, mode_t bits) {
+        zlWriteFileBytes(name + ".new", "the colleague's file\n");
+        ASSERT_TRUE(zlSetAttributes(name + ".new", zlTEST_SAVER, zlTEST_SHARED_GROUP, bits));
+        if (when.isValid()) {
+            QFile file(name + ".new");
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(name + ".new").constData(), at.constData()), 0);
+    };
+    switch (row.at) {
+    case zlLINK_IN_FOLDER:
+    case zlLINK_OUT:
+        ASSERT_EQ(::unlink(at.constData()), 0);
+        ASSERT_EQ(::symlink(row.at == zlLINK_OUT ? "../outside.txt" : "notes.txt", at.constData()), 0);
+        ASSERT_EQ(::lchown(at.constData(), zlTEST_SAVER, zlTEST_SHARED_GROUP), 0);
+        break;
+    case zlTHEIR_FILE:
+        theirFile(QDateTime(), 0664);
+        break;
+    case zlTHEIR_FILE_2001:
+        theirFile(QDateTime(QDate(2001, 2, 3), QTime(10, 0)), 0664);
+        break;
+    case zlTHEIR_FILE_2099:
+        theirFile(QDateTime(QDate(2099, 12, 31), QTime(23, 59)), 0664);
+        break;
+    case zlTHEIR_FILE_NO_BIT:
+        theirFile(QDateTime(), 0);
+        break;
+    case zlTHEIR_FOLDER:
+        ASSERT_EQ(::unlink(at.constData()), 0);
+        ASSERT_EQ(::mkdir(at.constData(), 0775), 0);
+        ASSERT_EQ(::chown(at.constData(), zlTEST_SAVER, zlTEST_SHARED_GROUP), 0);
+        break;
+    case zlTHEIR_FIFO:
+        ASSERT_EQ(::unlink(at.constData()), 0);
+        ASSERT_EQ(::mkfifo(at.constData(), 0664), 0);
+        ASSERT_EQ(::chown(at.constData(), zlTEST_SAVER, zlTEST_SHARED_GROUP), 0);
+        break;
+    case zlTOUCHED: {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime));
+        break;
+    }
+    case zlRENAMED_AT_COMMIT:
+    case zlAT_SAVE_AS_TARGET:
+        break;
+    }
+    // What the folder and the file outside hold once the colleague is done (his renamed file at its
+    // name already).
+    QMap<QString, QString> before = everything(folder);
+    if (row.at == zlRENAMED_AT_COMMIT || saveAs)
+        before[name.mid(folder.size() + 1)] = before.take("theirs.zlt");
+    zlWriteByte(g_pipes.save[1], 's');
+    ASSERT_EQ(zlReadByte(g_pipes.opened[0]), 'r');
+
+    EXPECT_EQ(zlReadFileBytes(results + ".status").toInt(), zlLoadChangedSince);
+    EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(results + ".reason")),
+              QString::fromUtf8(row.words)
+                  .replace(QStringLiteral("%3"), entryTime(name))
+                  .arg(name, zlTestUserName(row.at == zlTOUCHED ? zlTEST_OWNER : zlTEST_SAVER)));
+    EXPECT_EQ(zlReadFileBytes(results + ".replaceable"), QByteArray(row.replaceable ? "yes" : "no"));
+    // Nothing written anywhere: every file of the folder and the one outside as the colleague left them.
+    EXPECT_EQ(shown(everything(folder)), shown(before));
+    EXPECT_EQ(zlReadFileBytes(outside), QByteArray("a file outside the folder\n"));
+
+    zlWriteByte(g_pipes.save[1], 's');
+    ASSERT_EQ(children.waitFor(member), 0);
+    if (!row.replaceable)
+        return;
+    // Replaced: the name holds a new file of the member's with his work; what a link led to is as it
+    // was, and the link or pipe waits beside the name.
+    EXPECT_EQ(zlReadFileBytes(results + ".replaced"), QByteArray("0"));
+    struct stat standing = {};
+    ASSERT_EQ(::lstat(at.constData(), &standing), 0);
+    EXPECT_TRUE(S_ISREG(standing.st_mode));
+    EXPECT_EQ(standing.st_uid, zlTEST_OWNER);
+    EXPECT_EQ(zlReadFileBytes(notes), QByteArray("the member's notes\n"));
+    EXPECT_EQ(zlReadFileBytes(outside), QByteArray("a file outside the folder\n"));
+    const bool setAside = row.at == zlLINK_IN_FOLDER || row.at == zlLINK_OUT || row.at == zlTHEIR_FIFO;
+    const QString aside = name + ".moved-aside";
+    EXPECT_EQ(QString::fromUtf8(zlReadFileBytes(results + ".told")),
+              setAside ? "Save project: \"" + name + "\" was set aside as \"" + aside +
+                             "\"; the project is saved as a file of its own at its name"
+                       : QString());
+    if (setAside) {
+        EXPECT_EQ(everything(folder).value(aside.mid(folder.size() + 1)),
+                  before.value(name.mid(folder.size() + 1)));
+    }
+    if (!saveAs) {
+        EXPECT_EQ(fastenersOnDisk(), 9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SaveFindsAtName, ::testing::ValuesIn(kStandingRows),
+                         [](const ::testing::TestParamInfo<zlStandingRow>& info) {
+                             return std::string(info.param.name);
+                         });
