@@ -470,7 +470,8 @@ TEST_F(ComputationDriver, OutputFolderFailures)
     EXPECT_EQ(p.host.messages.at(0).text,
               "The folder \"" + p.path("calc_gap") +
                   "\" cannot be created: something stands at its name and every name to move it aside "
-                  "(calc_gap.moved-aside to calc_gap.moved-aside-99) is taken; move those away and calculate "
+                  "(\"calc_gap.moved-aside\" to \"calc_gap.moved-aside-99\") is taken; move those away and "
+                  "calculate "
                   "again. Nothing is computed.");
 }
 
