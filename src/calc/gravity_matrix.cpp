@@ -107,7 +107,7 @@ int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, i
         QString why;
         if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, &why)) {
             zlSetErrorFileName(name);
-            zlSetErrorReason(zlTextInputFailure(name, why));
+            zlSetErrorReason(why);
             return zlCalcErrorCannotOpenFile;
         }
         // A file that is cut or holds a value that is not finite is registered with the byte where
@@ -121,7 +121,7 @@ int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, i
         const int part = partIndexOf ? partIndexOf(partName) : -1;
         if (part < 0) {
             zlSetErrorFileName(name);
-            zlSetErrorReason(zlQuotedName(name) + QStringLiteral(": its part ") + zlQuotedName(partName) +
+            zlSetErrorReason(QStringLiteral("its part ") + zlQuotedName(partName) +
                              QStringLiteral(" is no movable part of the model"));
             zlCurrentHost()->message(
                 zlMESSAGE_WARNING, QStringLiteral("Error"),
@@ -153,7 +153,7 @@ zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target)
     QString why;
     if (!zlReadTextInput(list, &bytes, &why)) {
         zlSetErrorFileName(listName);
-        zlSetErrorReason(zlTextInputFailure(listName, why));
+        zlSetErrorReason(why);
         return none;
     }
     zlTextFields fields(listName, bytes);

@@ -368,7 +368,7 @@ int zlNetScene::readGapStencil(const zlFileTarget& file)
     // A file refused is registered with its fault in words (the line's number is the one returned).
     if (!zlReadTextInput(file, &bytes, &why)) {
         zlSetErrorFileName(file.path());
-        zlSetErrorReason(zlTextInputFailure(file.path(), why));
+        zlSetErrorReason(why);
         return -1;
     }
     zlProgramLog().writeLine(QStringLiteral("Reading gap stencil from ") + zlQuotedName(file.path()) +

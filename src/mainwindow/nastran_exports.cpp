@@ -268,8 +268,10 @@ void zlWinMain::onActionGravityLoad()
         projectChanged();
         host->rebuildTree(zlTREE_STAGE);
     } else {
-        // The list or the matrix file its reader refused, with the reader's words.
-        const QString why = zlErrorFileName().isEmpty() ? QString() : zlErrorReason();
+        // The list or the matrix file its reader refused, named, with the reader's words.
+        const QString why = zlErrorFileName().isEmpty() || zlErrorReason().isEmpty()
+                                ? QString()
+                                : zlTextInputFailure(zlErrorFileName(), zlErrorReason());
         host->message(zlMESSAGE_INFO, QStringLiteral("Read gravityfile"),
                       QStringLiteral("Error: gravity couldn't be uploaded") +
                           (why.isEmpty() ? QString() : QStringLiteral(": ") + why));

@@ -171,12 +171,10 @@ TEST_F(StencilActions, FailingStencilReadsAccumulateTheirBlocks)
     p.host.fileListAnswers.enqueue({p.path("a.stg"), p.path("b.stg")});
     int rebuilds = 0;
     zlResetGapWithStencilByDialog(*p.scene, folder, [&rebuilds] { ++rebuilds; });
-    const QString first =
-        shown + "\r\nCan't open file : \r\n\"a.stg\"\r\n\"" + p.path("a.stg") + "\": no such file\r\n";
-    EXPECT_EQ(messages(),
-              QStringList({"Error reading stg file / " + first,
-                           "Error reading stg file / " + first + "\r\nCan't open file : \r\n\"b.stg\"\r\n\"" +
-                               p.path("b.stg") + "\": no such file\r\n"}));
+    const QString first = shown + "\r\nCan't open file : \r\n\"a.stg\"\r\nno such file\r\n";
+    EXPECT_EQ(messages(), QStringList({"Error reading stg file / " + first,
+                                       "Error reading stg file / " + first +
+                                           "\r\nCan't open file : \r\n\"b.stg\"\r\nno such file\r\n"}));
     EXPECT_EQ(rebuilds, 0);
 }
 

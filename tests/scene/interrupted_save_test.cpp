@@ -1033,7 +1033,7 @@ TEST_F(InterruptedSave, ASetAsideSetGoesWithTheNextCompletedSave)
         setFolder = QFileInfo(sets.next()).absolutePath();
     ASSERT_FALSE(setFolder.isEmpty()) << "no set was set aside in the state folder";
     EXPECT_TRUE(
-        boxes.contains("stay in " + setFolder + " until a completed save of the project replaces them"))
+        boxes.contains("stay in \"" + setFolder + "\" until a completed save of the project replaces them"))
         << qPrintable(boxes);
 
     SaveRun next = run;
