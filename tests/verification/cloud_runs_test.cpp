@@ -1036,7 +1036,7 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
 }
 
 // A disk that takes no byte (every write of the run fails, as on a full disk) while a run is
-// stopped after its first sample: no report is left behind empty, and the box claims nothing was
+// stopped after its second sample: no report is left behind empty, and the box claims nothing was
 // written into them.
 TEST(RunsOverSamples, AFullDiskLeavesNoEmptyReportAndTheBoxSaysNothingWasWritten)
 {
@@ -1044,18 +1044,20 @@ TEST(RunsOverSamples, AFullDiskLeavesNoEmptyReportAndTheBoxSaysNothingWasWritten
     const struct {
         const char* name;
         Run run;
-        int stopAt; // the first solve of the first sample
+        int stopAt; // the first solve of the second sample
         const char* title;
         const char* written;
     } cases[] = {
-        {"forces over a cloud", forces, 1, "Calculate forces for cloud of gaps", nullptr},
-        {"verification", verifyFolder, 1, "Verify arrangement", "Nothing was written before it."},
-        {"verification in order", verifyOrder, 2, "Verify arrangement in FFE order",
+        {"forces over a cloud", forces, 2, "Calculate forces for cloud of gaps", nullptr},
+        {"verification", verifyFolder, 2, "Verify arrangement", "Nothing was written before it."},
+        {"verification in order", verifyOrder, 4, "Verify arrangement in FFE order",
          "Nothing was written before it."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         VerifyScene t;
+        t.sample("s3.bin", {1, 1, 1, 1});
+        t.setGaps(kBefore);
         zlWriteFileBytes(t.dir.filePath("o.slv"), "0 1");
         t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.slv"));
         t.seam.hookAt = c.stopAt;
@@ -1070,6 +1072,7 @@ TEST(RunsOverSamples, AFullDiskLeavesNoEmptyReportAndTheBoxSaysNothingWasWritten
         bool done = true;
         switch (c.run) {
         case forces:
+            t.fill(0); // a sample without forces has no line
             done = t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 0.1f);
             break;
         case verifyFolder:
@@ -1085,7 +1088,7 @@ TEST(RunsOverSamples, AFullDiskLeavesNoEmptyReportAndTheBoxSaysNothingWasWritten
         for (const char* report : {"__verify_INFO.txt", "__verify_TABLE.txt", "_forces_INFO.txt"})
             EXPECT_FALSE(QFileInfo::exists(t.out(report))) << report;
         // The Stop's box, besides the box of the files not written.
-        const QString stop = QString(c.title) + ": Interrupted by user: 1 of 2 samples done\r\n";
+        const QString stop = QString(c.title) + ": Interrupted by user: 2 of 3 samples done\r\n";
         QString box;
         for (const QString& title : t.titles())
             if (title.startsWith(stop))
