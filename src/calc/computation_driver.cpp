@@ -520,7 +520,7 @@ bool zlCalcNetSet::computeAndSave()
     const bool gapsUnwritten = !made && (madeError == EACCES || madeError == EPERM || madeError == EROFS);
     if (gapsUnwritten)
         zlProgramLog().writeLine(QStringLiteral("Calculation: the gap files are not written: the folder ") +
-                                 folder +
+                                 zlQuotedName(folder) +
                                  QStringLiteral(" cannot be made, the project's folder is read-only (") +
                                  zlSystemReason(madeError) + QLatin1Char(')'));
     else if (!made) {
@@ -528,10 +528,10 @@ bool zlCalcNetSet::computeAndSave()
         const QString name = QFileInfo(folder).fileName();
         const QString why =
             madeError == EEXIST
-                ? QStringLiteral(
-                      "something stands at its name and every name to move it aside (%1.moved-aside to "
-                      "%1.moved-aside-99) is taken; move those away and calculate again")
-                      .arg(name)
+                ? QStringLiteral("something stands at its name and every name to move it aside (%1 to %2) is "
+                                 "taken; move those away and calculate again")
+                      .arg(zlQuotedName(name + QStringLiteral(".moved-aside")),
+                           zlQuotedName(name + QStringLiteral(".moved-aside-99")))
                 : zlSystemReason(madeError);
         const QString text = QStringLiteral("The folder ") + zlQuotedName(folder) +
                              QStringLiteral(" cannot be created: ") + why +

@@ -6,6 +6,7 @@
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_fields.h"
 
 #include <QFile>
@@ -103,8 +104,12 @@ int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, i
         if (!name.contains(QLatin1String(".bnr")))
             return zlCalcErrorCannotOpenFile;
         QFile file;
-        if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, nullptr))
+        QString why;
+        if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, &why)) {
+            zlSetErrorFileName(name);
+            zlSetErrorReason(why);
             return zlCalcErrorCannotOpenFile;
+        }
         // A file that is cut or holds a value that is not finite is registered with the byte where
         // that shows.
         zlBinaryReader in(file, name);
@@ -115,6 +120,9 @@ int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, i
         const QString partName = zlGravityPartName(name);
         const int part = partIndexOf ? partIndexOf(partName) : -1;
         if (part < 0) {
+            zlSetErrorFileName(name);
+            zlSetErrorReason(QStringLiteral("its part ") + zlQuotedName(partName) +
+                             QStringLiteral(" is no movable part of the model"));
             zlCurrentHost()->message(
                 zlMESSAGE_WARNING, QStringLiteral("Error"),
                 QStringLiteral("Problems with gravity matrices: no such part in the model"));
@@ -123,12 +131,14 @@ int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, i
         zlGravityMatrix matrix;
         matrix.partIndex = part;
         matrix.is3D = name.contains(QLatin1String("3D"));
-        logLine("Started reading gravity matrix " + name + " for part " + partName + kEnd);
+        logLine("Started reading gravity matrix " + zlQuotedName(name) + " for part " +
+                zlQuotedName(partName) + kEnd);
         if (!readEntries(in, entryCount, matrix.nodes))
             return refused();
         matrix.indexNodes();
         matrices.push_back(std::move(matrix));
-        logLine("Finished reading gravity matrix " + name + " for part " + partName + kEnd);
+        logLine("Finished reading gravity matrix " + zlQuotedName(name) + " for part " +
+                zlQuotedName(partName) + kEnd);
     }
     return 0;
 }
@@ -149,6 +159,16 @@ zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target)
     zlTextFields fields(listName, bytes);
     auto refused = [&]() {
         logLine("Error loading gravity file: " + fields.why() + kEnd);
+        return fields.registered(none);
+    };
+    // The list's own faults are registered with their line, as a refused number is; a log line of
+    // its own, where the list had one, is written as before.
+    auto refusedAt = [&](qint64 line, const QString& words) {
+        fields.refuseLine(line, words);
+        return fields.registered(none);
+    };
+    auto refusedWhole = [&](const QString& words) {
+        fields.refuseFile(words);
         return fields.registered(none);
     };
     const int slash = listName.lastIndexOf(QLatin1Char('/'));
@@ -174,7 +194,8 @@ zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target)
         if (key.contains(QLatin1String("Direction"))) {
             const QStringList xyz = parts[1].split(blanks, Qt::SkipEmptyParts);
             if (xyz.size() < 3)
-                return none;
+                return refusedAt(line.number,
+                                 QStringLiteral("the Direction holds %1 numbers, not 3").arg(xyz.size()));
             if (!fields.toFloat(xyz[0], line.number, "Direction", direction.x) ||
                 !fields.toFloat(xyz[1], line.number, "Direction", direction.y) ||
                 !fields.toFloat(xyz[2], line.number, "Direction", direction.z))
@@ -184,7 +205,8 @@ zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target)
             const QString& name = parts[1];
             if (!name.contains(QLatin1String(".bnr"))) {
                 logLine("Error loading gravity file: file type must be bnr" + kEnd);
-                return none;
+                return refusedAt(line.number, QStringLiteral("the GravityMatrix ") + zlQuotedName(name) +
+                                                  QStringLiteral(" is no \".bnr\" file"));
             }
             QString stem = name;
             stem.remove(QStringLiteral(".bnr"));
@@ -196,7 +218,11 @@ zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target)
                             .arg(net)
                             .arg(target.netCount) +
                         kEnd);
-                return none;
+                return refusedAt(
+                    line.number,
+                    QStringLiteral("the GravityMatrix %1 is for net %2, which the project does "
+                                   "not have (it has %3 nets)")
+                        .arg(zlQuotedName(name), QString::number(net), QString::number(target.netCount)));
             }
             if (static_cast<int>(netFiles.size()) <= net)
                 netFiles.resize(static_cast<std::size_t>(net) + 1);
@@ -210,20 +236,29 @@ zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target)
                         .arg(files.size())
                         .arg(target.movablePartCount) +
                     kEnd);
-            return none;
+            return refusedWhole(QStringLiteral("it names fewer gravity matrix files for net %1 (%2) than "
+                                               "there are movable parts (%3)")
+                                    .arg(i)
+                                    .arg(files.size())
+                                    .arg(target.movablePartCount));
         }
+        // A matrix file its reader refused is told with the reader's words; any other failure is
+        // the list's.
+        zlSetErrorFileName(QString());
         const int code = target.readNet ? target.readNet(static_cast<int>(i), files) : 1;
         if (code != 0) {
             logLine(QStringLiteral("Error loading gravity file: net index = %1, file number = %2")
                         .arg(i)
                         .arg(i + 1) +
                     kEnd);
-            return none;
+            if (!zlErrorFileName().isEmpty() && !zlErrorReason().isEmpty())
+                return none;
+            return refusedWhole(QStringLiteral("the gravity matrices of net %1 cannot be read").arg(i));
         }
     }
     if (!hasValue) {
         logLine("Error loading gravity file: no gravity value" + kEnd);
-        return none;
+        return refusedWhole(QStringLiteral("it gives no gravity Value"));
     }
     return zlV3d(direction.x * value, direction.y * value, direction.z * value);
 }

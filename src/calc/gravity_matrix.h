@@ -60,6 +60,7 @@ struct zlGravityTarget {
 
 // Reads a gravity list, hands every net it names its files and returns the direction scaled by
 // the magnitude; (0, 0, 0) on any failure, with a line in the program log for all but an
-// unreadable list and a short "Direction". A list of the project's folder is reached through the
-// folder held, an outside path by its name.
+// unreadable list and a short "Direction", and the list or matrix file refused registered with
+// why (its line and field where it has them; zlErrorReason). A list of the project's folder is
+// reached through the folder held, an outside path by its name.
 zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target);

@@ -358,9 +358,8 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
     if (bad >= 0) {
         failure(input.path(), 0,
                 QStringLiteral("byte %1 of %2: %3 is not a finite number")
-                    .arg(8 + 8 * bad)
-                    .arg(zlQuotedName(input.path()))
-                    .arg(values.data()[bad]));
+                    .arg(QString::number(8 + 8 * bad), zlQuotedName(input.path()),
+                         QString::number(values.data()[bad])));
         return false;
     }
     if (check && !check->confirm(found))

@@ -3,6 +3,7 @@
 
 #include "calc/fixture_terms.h"
 #include "foundation/binary_stream.h"
+#include "foundation/shown_text.h"
 
 #include <QIODevice>
 
@@ -172,8 +173,7 @@ bool zlStage::read(zlBinaryReader& in)
         std::unique_ptr<zlThroughConnectionTerm> term(code == zlTermHole ? nullptr : zlCreateTerm(code));
         if (!term)
             return in.refuse(QStringLiteral("the type %1 of a fixture of the stage %2 is none a stage holds")
-                                 .arg(code)
-                                 .arg(name));
+                                 .arg(QString::number(code), zlQuotedName(name)));
         if (!term->readBinary(in))
             return false;
         adoptTerm(std::move(term));

@@ -3,6 +3,7 @@
 
 #include "foundation/file_replacement.h"
 #include "foundation/log.h"
+#include "foundation/outside_path.h"
 #include "foundation/own_files.h"
 #include "foundation/project_folder.h"
 #include "foundation/reading/input_files.h"
@@ -163,13 +164,38 @@ bool zlWriteWholeFileThrough(const zlFileTarget& file, const std::function<bool(
 namespace
 {
 
-// Appends to the open file and closes it.
-bool appendTo(int fd, const QString& fileName, const QByteArray& bytes, QString* reason)
+// Appends to the open file and closes it. A file the open created goes again when the append
+// fails, as long as its name still stands for it.
+bool appendTo(int fd, const zlFileTarget& file, bool created, const QByteArray& bytes, QString* reason)
 {
-    const bool written = zlAppendToHeldFile(fd, fileName, bytes, reason);
-    if (!zlCloseDescriptor(fd) && written)
+    const QString& fileName = file.path();
+    bool written = zlAppendToHeldFile(fd, fileName, bytes, reason);
+    if (written && !zlCloseDescriptor(fd))
         return zlFailedWrite(fileName, reason, zlSystemReason());
-    return written;
+    if (written)
+        return true;
+    struct stat opened = {};
+    struct stat named = {};
+    if (created && ::fstat(fd, &opened) == 0 && opened.st_size == 0 && zlStatFile(file, named) &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        zlRemoveFile(file);
+    zlCloseDescriptor(fd);
+    return false;
+}
+
+// Opens the file to append to with openWith(flags), created when missing: first as a new file, so
+// that created says whether this open made it.
+template <typename Open> int openToAppend(Open openWith, bool& created)
+{
+    created = false;
+    const int fd = openWith(O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
+    if (fd >= 0) {
+        created = true;
+        return fd;
+    }
+    if (errno != EEXIST)
+        return fd;
+    return openWith(O_WRONLY | O_CREAT | O_APPEND);
 }
 } // namespace
 
@@ -179,19 +205,21 @@ bool zlAppendToFile(const zlFileTarget& file, const QByteArray& bytes, QString* 
     if (fileName.isEmpty())
         return zlFailedWrite(fileName, reason, QStringLiteral("no file name given"));
     // The program's own file: no link followed, only its user's regular file of one name.
+    bool created = false;
     if (file.isOwn()) {
         zlOwnFileRefused refused;
-        const int fd = zlOpenOwnFile(file, O_WRONLY | O_CREAT | O_APPEND, &refused);
+        const int fd = openToAppend([&](int flags) { return zlOpenOwnFile(file, flags, &refused); }, created);
         if (fd < 0) {
             if (refused.standing)
                 logNotWritten(fileName, refused.words);
             return zlFailedWrite(fileName, reason, refused.words);
         }
-        return appendTo(fd, fileName, bytes, reason);
+        return appendTo(fd, file, created, bytes, reason);
     }
     // Never waits at the open: a pipe no one reads fails at once, and anything but a regular file
     // (a pipe, a device) is refused before a byte is written.
-    const int fd = zlOpenTarget(file, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK, 0666);
+    const int fd =
+        openToAppend([&](int flags) { return zlOpenTarget(file, flags | O_NONBLOCK, 0666); }, created);
     if (fd < 0) {
         const int error = errno;
         // A link at a project's file is not followed by its folder: the words say that it is one.
@@ -209,7 +237,7 @@ bool zlAppendToFile(const zlFileTarget& file, const QByteArray& bytes, QString* 
         zlCloseDescriptor(fd);
         return zlFailedWrite(fileName, reason, zlHardLinksWords(opened.st_nlink));
     }
-    return appendTo(fd, fileName, bytes, reason);
+    return appendTo(fd, file, created, bytes, reason);
 }
 
 bool zlAppendToHeldFile(int fd, const QString& fileName, const QByteArray& bytes, QString* reason)

@@ -77,7 +77,8 @@ class zlWholeFileWriter
 };
 
 // Appends the bytes to the file (created when missing); false when any of them does not
-// reach it, with the file cut back to its length before and the reason when asked for. Only a
+// reach it, with the file cut back to its length before (a file the append created is removed
+// again: a failed write leaves no empty file) and the reason when asked for. Only a
 // regular file is appended to, and the open never waits: a pipe or a device is refused.
 // A file of a project is reached through its folder; the program's own file (zlFileTarget::isOwn)
 // is opened with zlOpenOwnFile.

@@ -342,7 +342,7 @@ bool zlFileReplacement::resolve(const zlFileTarget& file, struct stat& existing)
     if (leadsOut) {
         m_reason = QStringLiteral("it is a link that leads out of the project's folder, to %1; the program "
                                   "writes the files of a project only inside its folder")
-                       .arg(leadsTo);
+                       .arg(zlQuotedName(leadsTo));
         return false;
     }
     if (!m_file && errno == EXDEV) {

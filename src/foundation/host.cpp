@@ -104,8 +104,7 @@ zlWaitSetting zlWaitSettingOf(const QByteArray* value)
     setting.refusal =
         QStringLiteral("ZELT_WAIT_SECONDS=%1 is not a whole number of seconds from 0 to 86400; "
                        "a wait for another process that holds a project lasts up to %2 s instead")
-            .arg(zlQuotedName(QString::fromLocal8Bit(*value)))
-            .arg(setting.seconds);
+            .arg(zlQuotedName(QString::fromLocal8Bit(*value)), QString::number(setting.seconds));
     return setting;
 }
 

@@ -337,7 +337,8 @@ Judgement judgeJournal(const FoundJournal& found, const JudgedProject& project)
         return setAside(QStringLiteral("its journal was written by %1, who may not write the project")
                             .arg(zlUserName(owner)));
     if (!foreign.isEmpty())
-        return setAside(QStringLiteral("it names %1, which is not one of the project's files").arg(foreign));
+        return setAside(QStringLiteral("it names %1, which is not one of the project's files")
+                            .arg(zlQuotedName(foreign)));
     const QString refused = filesRefuse(j);
     if (!refused.isEmpty())
         return setAside(refused);

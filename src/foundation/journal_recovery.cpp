@@ -95,6 +95,30 @@ QString setAside(const zlProjectFolder* held, const QString& journal, int& refus
     return QString();
 }
 
+// The folder of the program's test runs ("gaps_TEST") and the folders below it, to the depth the
+// runs write at ("gaps_TEST/random_forces_tests", a sample folder's): a run killed part-way leaves
+// its writer's temporaries there. Each listed through the project's folder held, a link at a name
+// never followed.
+QStringList testRunFolders(const zlProjectFolder* held, const QString& folder)
+{
+    QStringList found;
+    QStringList level{folder + QStringLiteral("/gaps_TEST")};
+    for (int depth = 0; depth < 3 && !level.isEmpty(); ++depth) {
+        QStringList below;
+        for (const QString& at : qAsConst(level)) {
+            QVector<zlFolderEntry> entries;
+            if (!zlListFolder(zlFolderTargetIn(held, at), entries))
+                continue;
+            found << at;
+            for (const zlFolderEntry& entry : qAsConst(entries))
+                if (S_ISDIR(entry.mode))
+                    below << at + QLatin1Char('/') + entry.name;
+        }
+        level = below;
+    }
+    return found;
+}
+
 // Why a file this user may remove was not set aside, in words: the system's refusal of its new
 // name.
 QString notSetAsideText(int refusal)
@@ -243,7 +267,7 @@ class Recovery
         switch (judged.verdict) {
         case UNBEGUN:
             removeJournal(name);
-            tell(QStringLiteral("An interrupted save of ") + m_project.file +
+            tell(QStringLiteral("An interrupted save of ") + zlQuotedName(m_project.file) +
                  QStringLiteral(" had not yet replaced any file: the project is in the older state, "
                                 "from before that save"));
             return true;
@@ -255,7 +279,7 @@ class Recovery
                 QStringLiteral("an interrupted save of %1 by %2 waits to be finished, and this user "
                                "may not remove its journal %3; the next open or save of the "
                                "project by %2 finishes it")
-                    .arg(m_project.file, zlUserName(owner), name));
+                    .arg(zlQuotedName(m_project.file), zlUserName(owner), zlQuotedName(name)));
         case OBEY:
             break;
         }
@@ -332,10 +356,10 @@ class Recovery
             tell(outcome == zlJOURNAL_COMPLETED
                      ? QStringLiteral("Completed an interrupted save of %1, found in its folder%2: that "
                                       "project is in the newer state, as that save wrote it")
-                           .arg(copy.file, there)
+                           .arg(zlQuotedName(copy.file), there)
                      : QStringLiteral("An interrupted save of %1, found in its folder%2, could not be "
                                       "completed (%3: %4); it was undone, the files it had made were removed")
-                           .arg(copy.file, there, failed, why));
+                           .arg(zlQuotedName(copy.file), there, zlQuotedName(failed), why));
         }
     }
 
@@ -367,6 +391,8 @@ class Recovery
         // Sub-folders are reached only through the project's folder as it is held.
         if (!m_project.held || m_project.held->path() != zlCleanPath(folder))
             m_wroteIn.clear();
+        else
+            folders << testRunFolders(m_project.held, folder);
         QStringList sorted = m_wroteIn.values();
         std::sort(sorted.begin(), sorted.end());
         for (const QString& below : qAsConst(sorted))
@@ -375,7 +401,7 @@ class Recovery
         for (const QString& place : qAsConst(written)) {
             const int count = zlRemoveUnheldWriterFiles(m_project.held, {place}, named);
             if (count > 0)
-                removed << QStringLiteral("%1 from %2").arg(count).arg(place);
+                removed << QStringLiteral("%1 from %2").arg(QString::number(count), zlQuotedName(place));
         }
         zlRemoveUnheldWriterFiles(m_project.held, folders, named);
         if (!removed.isEmpty())
@@ -387,7 +413,7 @@ class Recovery
                                       "which no journal names; they were removed: %2. They had replaced no "
                                       "file of the project: the project is as the last save that replaced "
                                       "its files left it")
-                           .arg(folder, removed.join(QStringLiteral(", "))));
+                           .arg(zlQuotedName(folder), removed.join(QStringLiteral(", "))));
         if (!state.isEmpty())
             // by name: the program's state folder and its notes
             ::rmdir(encoded(state).constData());
@@ -399,7 +425,7 @@ class Recovery
     {
         return (j.single ? QStringLiteral("An interrupted write of ")
                          : QStringLiteral("An interrupted save of ")) +
-               m_project.file;
+               zlQuotedName(m_project.file);
     }
 
     // aboutASave: the words tell of a save that was stopped (every notice but that of a file that
@@ -440,7 +466,7 @@ class Recovery
             tell(QStringLiteral("An interrupted save of %1 was found and not applied: this user may not "
                                 "read its journal. The journal %2, a file of %3, stays where it lies; "
                                 "nothing was changed, the project is as it is.")
-                     .arg(m_project.file, name, zlUserName(status.st_uid)));
+                     .arg(zlQuotedName(m_project.file), zlQuotedName(name), zlUserName(status.st_uid)));
     }
 
     // Sets the journal aside where this user may, else leaves it where it lies (told of once).
@@ -462,7 +488,7 @@ class Recovery
             tell(QStringLiteral("The file %1 has the name the program gives the record of a save of %2, "
                                 "but it is no journal of this program, and no save of the project was "
                                 "interrupted; the project was not changed. ")
-                         .arg(found.name, m_project.file) +
+                         .arg(zlQuotedName(found.name), zlQuotedName(m_project.file)) +
                      (aside.isEmpty()
                           ? (notRenamed.isEmpty() ? QStringLiteral("It is a file of %1").arg(owner)
                              : others ? QStringLiteral("It is a file of %1; ").arg(owner) + notRenamed
@@ -472,7 +498,7 @@ class Recovery
                                                "the file if it is not needed.")
                           : QStringLiteral("It was renamed %1, so that the saves of the project may use its "
                                            "name; look into it, and remove it if it is not needed.")
-                                .arg(aside)),
+                                .arg(zlQuotedName(aside))),
                  false);
             return;
         }
@@ -480,20 +506,22 @@ class Recovery
         if (!aside.isEmpty()) {
             // The set stays whole where it lies, and the box says where that is.
             where = QStringLiteral("Its journal was set aside as %1; it and the files it names stay in %2")
-                        .arg(aside, journalFolder) +
+                        .arg(zlQuotedName(aside), zlQuotedName(journalFolder)) +
                     (journalFolder == m_project.state
                          ? QStringLiteral(" until a completed save of the project replaces them")
                          : QString()) +
                     QStringLiteral(" (the newest %1 sets set aside there are kept, older ones removed)")
                         .arg(kSetsKept);
         } else if (!notRenamed.isEmpty()) {
-            where = (others ? QStringLiteral("The journal %1, a file of %2, stays where it lies: ")
-                                  .arg(found.name, owner)
-                            : QStringLiteral("The journal %1 stays where it lies: ").arg(found.name)) +
-                    notRenamed;
+            where =
+                (others
+                     ? QStringLiteral("The journal %1, a file of %2, stays where it lies: ")
+                           .arg(zlQuotedName(found.name), owner)
+                     : QStringLiteral("The journal %1 stays where it lies: ").arg(zlQuotedName(found.name))) +
+                notRenamed;
         } else {
             where = QStringLiteral("The journal %1, a file of %2, stays where it lies")
-                        .arg(found.name, zlUserName(found.status.st_uid));
+                        .arg(zlQuotedName(found.name), zlUserName(found.status.st_uid));
         }
         tell(what(j) + QStringLiteral(" was found and not applied: %1. ").arg(j.why) + where +
              QStringLiteral("; nothing was changed, %1 is as it is.")
@@ -511,7 +539,7 @@ class Recovery
             return refuse(what.at(0).toLower() + what.mid(1) +
                           QStringLiteral(" could be neither completed nor undone (%1: %2); its journal "
                                          "stays: %3; ")
-                              .arg(failed, why, name) +
+                              .arg(zlQuotedName(failed), why, zlQuotedName(name)) +
                           (j.single ? QStringLiteral("the next start of the program tries again")
                                     : QStringLiteral("the next open or save of the project tries again")));
         removeJournal(name);
@@ -521,13 +549,15 @@ class Recovery
                                        : QString();
         // Either way the user hears which state the project is in now.
         if (outcome == zlJOURNAL_COMPLETED)
-            tell(j.single ? QStringLiteral("Completed an interrupted write of ") + m_project.file +
-                                QStringLiteral(": the file is as that write left it")
-                          : QStringLiteral("Completed an interrupted save of ") + m_project.file + there +
-                                QStringLiteral(": the project is in the newer state, as that save wrote it"));
+            tell(j.single
+                     ? QStringLiteral("Completed an interrupted write of ") + zlQuotedName(m_project.file) +
+                           QStringLiteral(": the file is as that write left it")
+                     : QStringLiteral("Completed an interrupted save of ") + zlQuotedName(m_project.file) +
+                           there +
+                           QStringLiteral(": the project is in the newer state, as that save wrote it"));
         else
-            tell(what + there + QStringLiteral(" could not be completed (") + failed + QStringLiteral(": ") +
-                 why + QStringLiteral("); it was undone, ") +
+            tell(what + there + QStringLiteral(" could not be completed (") + zlQuotedName(failed) +
+                 QStringLiteral(": ") + why + QStringLiteral("); it was undone, ") +
                  (j.single ? QStringLiteral("the file has its older bytes")
                            : QStringLiteral("the older project is whole: the project is in the older "
                                             "state, from before that save")));

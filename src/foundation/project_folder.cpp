@@ -934,7 +934,7 @@ QString zlMovedAsideNote(const QString& name, const struct stat& standing, const
 {
     const QString what = S_ISREG(standing.st_mode) ? QStringLiteral("a file") : zlFileKind(standing);
     return QStringLiteral("%1 was %2, not a folder of the program's own; it was moved aside as %3")
-        .arg(name, what, QFileInfo(aside).fileName());
+        .arg(zlQuotedName(name), what, zlQuotedName(QFileInfo(aside).fileName()));
 }
 
 bool zlInOwnFolder(const zlProjectFolder* folder, const QString& name)

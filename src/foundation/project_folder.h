@@ -246,7 +246,7 @@ QStringList zlProgramOnlyFolders();
 bool zlIsOwnFolderName(const QString& name);
 
 // The line that tells what stood at a folder's name (as named) and where it was moved aside (its
-// name below the same folder as the folder's).
+// name below the same folder as the folder's), both quoted (zlQuotedName).
 QString zlMovedAsideNote(const QString& name, const struct stat& standing, const QString& aside);
 
 // zlProjectFolder::ensureOwnFolder for the absolute name of a folder directly in the project's

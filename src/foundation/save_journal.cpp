@@ -10,6 +10,7 @@
 #include "foundation/project_file_link.h"
 #include "foundation/project_folder.h"
 #include "foundation/save_journal_format.h"
+#include "foundation/shown_text.h"
 #include "foundation/writer_files.h"
 
 #include <QDir>
@@ -152,7 +153,7 @@ bool zlSaveJournal::claim(QString* reason, bool* waitGivenUp)
         return refuse(m_place.whyNowhere);
     if (!m_place.fileName.startsWith(m_place.folder + '/') && stateFolder(true).isEmpty())
         return refuse(QStringLiteral("no journal of the save of %1 can be kept: ")
-                          .arg(m_place.folder + '/' + m_place.project) +
+                          .arg(zlQuotedName(m_place.folder + '/' + m_place.project)) +
                       zlNoStateFolderReason());
     bool refused = false;
     QString why;
@@ -244,7 +245,7 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
         e.inPlace = given.inPlace;
         e.target = nameWithin(m_folder.get(), m_place.folder, given.target);
         if (e.target.isEmpty())
-            return refuse(given.target +
+            return refuse(zlQuotedName(given.target) +
                           QStringLiteral(" is not inside the project's folder (a link leads out of it); a "
                                          "save writes the files of its project only inside its folder"));
         auto placeOf = [&](const QString& file, Place& place, QString& name) {
@@ -266,15 +267,15 @@ bool zlSaveJournal::write(const QVector<zlJournalEntry>& entries, QString* reaso
         if (!placeOf(given.staged, e.stagedPlace, e.staged) ||
             !zlWriterFileHeld(m_folder.get(), encoded(given.staged)) ||
             !identify(m_folder.get(), given.staged, e.newer) || e.newer.none())
-            return refuse(QStringLiteral("the new bytes of ") + given.target +
+            return refuse(QStringLiteral("the new bytes of ") + zlQuotedName(given.target) +
                           QStringLiteral(" are not there whole"));
         if (!identify(m_folder.get(), given.target, e.older))
-            return refuse(given.target + QStringLiteral(" is not a regular file"));
+            return refuse(zlQuotedName(given.target) + QStringLiteral(" is not a regular file"));
         if (!given.kept.isEmpty() && (!placeOf(given.kept, e.keptPlace, e.kept) || e.older.none()))
-            return refuse(QStringLiteral("the older bytes of ") + given.target +
+            return refuse(QStringLiteral("the older bytes of ") + zlQuotedName(given.target) +
                           QStringLiteral(" cannot be kept in the project's folder or the program's own"));
         if (given.kept.isEmpty() != e.older.none())
-            return refuse(QStringLiteral("the older bytes of ") + given.target +
+            return refuse(QStringLiteral("the older bytes of ") + zlQuotedName(given.target) +
                           QStringLiteral(" are not kept"));
         journal.append(e);
     }

@@ -1,6 +1,7 @@
 // The text of a save's journal, written and read back.
 #include "foundation/save_journal_format.h"
 
+#include "foundation/shown_text.h"
 #include "foundation/writer_files.h"
 
 #include <QCryptographicHash>
@@ -125,23 +126,27 @@ ReadJournal parseJournal(const QByteArray& text)
                 !(f.at(3) == "state" || f.at(3) == "folder") || !(f.at(5) == "state" || f.at(5) == "folder"))
                 return bad(QStringLiteral("an entry is not one this program writes"));
             if (!nameInside(e.target))
-                return bad(QStringLiteral("it names a file outside the project's folder: ") + e.target);
+                return bad(QStringLiteral("it names a file outside the project's folder: ") +
+                           zlQuotedName(e.target));
             // A journal, or one set aside, is never a file of the project.
             if (zlIsWriterFileName(lastPart(e.target)) ||
                 lastPart(e.target).contains(QStringLiteral(".zljournal")))
-                return bad(QStringLiteral("it would replace a file of the program's own: ") + e.target);
+                return bad(QStringLiteral("it would replace a file of the program's own: ") +
+                           zlQuotedName(e.target));
             auto writerFile = [](const QString& name, Place place) {
                 return (place == IN_STATE ? plainName(name) : nameInside(name)) &&
                        zlIsWriterFileName(lastPart(name));
             };
             if (!writerFile(e.staged, e.stagedPlace) ||
                 !(e.kept.isEmpty() || writerFile(e.kept, e.keptPlace)))
-                return bad(QStringLiteral("it names files that are not the program's own for ") + e.target);
+                return bad(QStringLiteral("it names files that are not the program's own for ") +
+                           zlQuotedName(e.target));
             if (!readIdentity(f, 7, e.older) || !readIdentity(f, 11, e.newer) || e.newer.none() ||
                 (e.kept.isEmpty() != e.older.none()) || (e.inPlace && e.older.none()))
-                return bad(QStringLiteral("the bytes of ") + e.target + QStringLiteral(" are not told"));
+                return bad(QStringLiteral("the bytes of ") + zlQuotedName(e.target) +
+                           QStringLiteral(" are not told"));
             if (targets.contains(e.target))
-                return bad(QStringLiteral("it names ") + e.target + QStringLiteral(" twice"));
+                return bad(QStringLiteral("it names ") + zlQuotedName(e.target) + QStringLiteral(" twice"));
             targets.insert(e.target);
             journal.entries.append(e);
         } else {

@@ -12,7 +12,7 @@ bool zlWriteTextFile(const QString& text, const zlFileTarget& file, bool overwri
                      : zlAppendToFile(file, bytes, nullptr);
 }
 
-void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const zlFileTarget& file,
+bool zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const zlFileTarget& file,
                            const QString& maxText)
 {
     int total = 0;
@@ -38,7 +38,7 @@ void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, con
         line += "    " + QString::number(static_cast<double>(percent), 'f', 2);
     }
     line += "\r\n";
-    zlWriteTextFile(line, file, false);
+    return zlWriteTextFile(line, file, false);
 }
 
 bool zlMakeOwnFolder(const zlProjectFolder& folder, const QString& relative, QStringList& moved)

@@ -17,8 +17,8 @@ class zlProjectFolder;
 bool zlWriteTextFile(const QString& text, const zlFileTarget& file, bool overwrite);
 
 // Appends the two statistics lines of one histogram: a header with the title, the sample count
-// and the optional maximum, and a line of cumulative percentages.
-void zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const zlFileTarget& file,
+// and the optional maximum, and a line of cumulative percentages; whether they were written.
+bool zlAppendHistogramLine(const QVector<int>& counts, const QString& title, const zlFileTarget& file,
                            const QString& maxText);
 
 // The program's own folder at the name below the project's folder (zlProjectFolder::ownFolder):

@@ -3,6 +3,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/host.h"
 #include "foundation/log.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/point_location.h"
 #include "foundation/quad_coords.h"
@@ -138,8 +139,16 @@ class StencilReader
 
     // 0, the number of the offending line, or -2 for a slot without master point.
     int read(StencilFile& out);
+    // What is wrong with the offending line, in words; empty after a read without a fault.
+    const QString& fault() const { return m_fault; }
 
   private:
+    // The number of the line i (from 0) refused for what the words say.
+    int refuse(int i, const QString& words)
+    {
+        m_fault = words;
+        return i + 1;
+    }
     QString line(int i) const { return i >= 0 && i < m_lines.size() ? m_lines.at(i) : QString(); }
     int linesLeft(int i) const { return m_lines.size() - 1 - i; }
     int readHead(StencilFile& out);
@@ -149,6 +158,7 @@ class StencilReader
     const QStringList& m_lines;
     // The line read last (L of the format, from 0).
     int m_at = 0;
+    QString m_fault;
 };
 
 int StencilReader::readHead(StencilFile& out)
@@ -158,41 +168,49 @@ int StencilReader::readHead(StencilFile& out)
     if (hasKey(line(L), "method")) {
         const QStringList t = tokens(line(L));
         if (t.size() < 3 || !zlBestFitInt(t.at(2), out.method))
-            return L + 1;
+            return refuse(L, QStringLiteral("its method is no whole number"));
     }
     ++L;
     if (hasKey(line(L), "numSlots")) {
         const QStringList t = tokens(line(L));
         if (t.size() < 3 || !zlBestFitInt(t.at(2), out.slotCount))
-            return L + 1;
+            return refuse(L, QStringLiteral("its numSlots is no whole number"));
     }
     ++L;
     if (!hasKey(line(L), "numPoints"))
         return 0;
     const QStringList t = tokens(line(L));
-    if (t.size() < 3 || !zlBestFitInt(t.at(2), out.pointCount) || out.pointCount > linesLeft(L))
-        return L + 1;
+    if (t.size() < 3 || !zlBestFitInt(t.at(2), out.pointCount))
+        return refuse(L, QStringLiteral("its numPoints is no whole number"));
+    if (out.pointCount > linesLeft(L))
+        return refuse(
+            L,
+            QStringLiteral("it counts %1 points, and %2 lines follow").arg(out.pointCount).arg(linesLeft(L)));
     const int parts = m_scene.project.partCount;
     for (int i = 0; i < out.pointCount; ++i) {
         ++L;
         const QString text = line(L);
         const QStringList pt = tokens(text);
         if (!hasKey(text, "point") || pt.size() < 7)
-            return L + 1;
+            return refuse(L, QStringLiteral("point %1 of %2 is no line \"point pivotPart slotPart x y z\"")
+                                 .arg(i + 1)
+                                 .arg(out.pointCount));
         zlStencilPoint sp;
         if (!zlBestFitInt(pt.at(2), sp.pivotPart) || !zlBestFitInt(pt.at(3), sp.slotPart) ||
             sp.pivotPart < 0 || sp.pivotPart >= parts || sp.slotPart < 0 || sp.slotPart >= parts ||
             sp.pivotPart == sp.slotPart)
-            return L + 1;
+            return refuse(L, QStringLiteral("its pivot part and slot part are not two parts of the "
+                                            "project's %1")
+                                 .arg(parts));
         if (!zlBestFitFloat(pt.at(4), sp.x) || !zlBestFitFloat(pt.at(5), sp.y) ||
             !zlBestFitFloat(pt.at(6), sp.z))
-            return L + 1;
+            return refuse(L, QStringLiteral("its x, y or z is no number"));
         sp.node = m_scene.nearestNodeOnPart(zlV3d(sp.x, sp.y, sp.z), sp.pivotPart);
         float nx = 0.0f, ny = 0.0f, nz = 0.0f;
         // A normal that is written must read; a point without one takes its node's.
         if (pt.size() >= 10 &&
             !(zlBestFitFloat(pt.at(7), nx) && zlBestFitFloat(pt.at(8), ny) && zlBestFitFloat(pt.at(9), nz)))
-            return L + 1;
+            return refuse(L, QStringLiteral("its normal Nx, Ny or Nz is no number"));
         if (pt.size() >= 10) {
             sp.nx = nx;
             sp.ny = ny;
@@ -218,11 +236,11 @@ int StencilReader::readSlot(StencilSlot& slot, int& partA, int& partB)
         const QStringList t = tokens(line(L));
         ++L;
         if (t.size() < 4)
-            return L + 1;
+            return refuse(L, QStringLiteral("the slotParts line before it names no two parts"));
         for (int k = 2; k < t.size(); ++k) {
             int part = 0;
             if (!zlBestFitInt(t.at(k), part))
-                return L + 1;
+                return refuse(L, QStringLiteral("a part of the slotParts line before it is no whole number"));
             slot.slotParts.append(part);
         }
         partA = slot.slotParts.at(0);
@@ -230,17 +248,21 @@ int StencilReader::readSlot(StencilSlot& slot, int& partA, int& partB)
     }
     // A slot without its part pair has no set to receive its points.
     if (partA < 0 && slot.slotParts.isEmpty())
-        return L + 1;
+        return refuse(L, QStringLiteral("the slot names no part pair (slotParts) before it"));
     if (isBlank(line(L)) && L < lineCount)
         ++L;
     const QString nodesLine = line(L);
     const QStringList nt = tokens(nodesLine);
     int k = 0;
     if (!hasKey(nodesLine, "numStencilNodes") || nt.size() < 4 || !zlBestFitInt(nt.at(2), k) || k < 0)
-        return L + 1;
+        return refuse(L, QStringLiteral("it is no line \"numStencilNodes = <count> : ...\" of a count "
+                                        "of 0 or more"));
     const bool withNodes = hasKey(nodesLine, "nodeID");
-    if (k > linesLeft(L) || (withNodes && k < 1))
-        return L + 1;
+    if (k > linesLeft(L))
+        return refuse(
+            L, QStringLiteral("it counts %1 stencil nodes, and %2 lines follow").arg(k).arg(linesLeft(L)));
+    if (withNodes && k < 1)
+        return refuse(L, QStringLiteral("it counts no stencil node"));
     slot.nodeCount = k;
     slot.set = std::make_unique<zlStgPointSet>();
     zlStgPointSet& set = *slot.set;
@@ -254,14 +276,22 @@ int StencilReader::readSlot(StencilSlot& slot, int& partA, int& partB)
             ++L;
             const QStringList t = tokens(line(L));
             if (t.size() < 6)
-                return L + 1;
+                return refuse(
+                    L, QStringLiteral("stencil node %1 of %2 holds %3 of its fields n, nodeID, x, y, z "
+                                      "and GAP")
+                           .arg(i + 1)
+                           .arg(k)
+                           .arg(t.size()));
             int n = 0;
             int id = 0;
             zlStgPoint p;
             if (!zlBestFitInt(t.at(0), n) || !zlBestFitInt(t.at(1), id) || !zlBestFitFloat(t.at(2), p.x) ||
                 !zlBestFitFloat(t.at(3), p.y) || !zlBestFitFloat(t.at(4), p.z) ||
-                !zlBestFitFloat(t.at(5), p.value) || n < 1 || n > k)
-                return L + 1;
+                !zlBestFitFloat(t.at(5), p.value))
+                return refuse(
+                    L, QStringLiteral("a field of stencil node %1 of %2 is no number").arg(i + 1).arg(k));
+            if (n < 1 || n > k)
+                return refuse(L, QStringLiteral("its n %1 is not within 1 to %2").arg(n).arg(k));
             p.node = m_scene.nearestNodeOnPart(p.position(), set.partA);
             p.name = QStringList(t.mid(6)).join(QLatin1Char(' ')).simplified();
             if (id < 0)
@@ -281,19 +311,26 @@ int StencilReader::readSlot(StencilSlot& slot, int& partA, int& partB)
     const QString quadLine = line(L);
     const QStringList qt = tokens(quadLine);
     int q = 0;
-    if (!hasKey(quadLine, "NumQuadrangles") || qt.size() != 3 || !zlBestFitInt(qt.at(2), q) || q < 1 ||
-        q > linesLeft(L))
-        return L + 1;
+    if (!hasKey(quadLine, "NumQuadrangles") || qt.size() != 3 || !zlBestFitInt(qt.at(2), q) || q < 1)
+        return refuse(L,
+                      QStringLiteral("it is no line \"NumQuadrangles = <count>\" of a count of 1 or more"));
+    if (q > linesLeft(L))
+        return refuse(
+            L, QStringLiteral("it counts %1 quadrangles, and %2 lines follow").arg(q).arg(linesLeft(L)));
     for (int j = 0; j < q; ++j) {
         ++L;
         const QStringList t = tokens(line(L));
         if (t.size() != 4)
-            return L + 1;
+            return refuse(L, QStringLiteral("quadrangle %1 of %2 holds %3 corners, not 4")
+                                 .arg(j + 1)
+                                 .arg(q)
+                                 .arg(t.size()));
         zlStgQuadrangle quad;
         for (int c = 0; c < 4; ++c) {
             int corner = 0;
             if (!zlBestFitInt(t.at(c), corner) || corner < 1 || corner > k)
-                return L + 1;
+                return refuse(L, QStringLiteral("its corner %1 is no stencil node number from 1 to %2")
+                                     .arg(zlQuotedName(t.at(c)), QString::number(k)));
             quad.corners[static_cast<size_t>(c)] = corner;
         }
         for (int corner : quad.corners)
@@ -327,15 +364,25 @@ int StencilReader::read(StencilFile& out)
 int zlNetScene::readGapStencil(const zlFileTarget& file)
 {
     QByteArray bytes;
-    if (!zlReadTextInput(file, &bytes, nullptr))
+    QString why;
+    // A file refused is registered with its fault in words (the line's number is the one returned).
+    if (!zlReadTextInput(file, &bytes, &why)) {
+        zlSetErrorFileName(file.path());
+        zlSetErrorReason(why);
         return -1;
+    }
     zlProgramLog().writeLine(QStringLiteral("Reading gap stencil from ") + zlQuotedName(file.path()) +
                              QStringLiteral("\r\n"));
     const QStringList lines = splitLines(bytes);
     // The whole file is read before the scene changes: a file refused part-way leaves the stencil
     // points and the point sets as they were.
     StencilFile read;
-    const int status = StencilReader(*this, lines).read(read);
+    StencilReader reader(*this, lines);
+    const int status = reader.read(read);
+    if (status > 0) {
+        zlSetErrorFileName(file.path());
+        zlSetErrorReason(reader.fault());
+    }
     if (status != 0)
         return status;
     // A file that gives neither a stencil point nor a slot is no stencil: nothing of it is read.

@@ -53,6 +53,7 @@ int loadHoleList(zlNetScene& scene, const zlChosenPath& list, QString* why)
         return zlFASTENING_UNREADABLE;
     int installed = 0;
     QStringList skipped;
+    zlSetErrorFileName(QString());
     if (scene.loadFastenings(list, &installed, &skipped)) {
         if (installed == 0)
             return zlFASTENING_NONE_READ;
@@ -65,8 +66,14 @@ int loadHoleList(zlNetScene& scene, const zlChosenPath& list, QString* why)
                    (skipped.size() > shown ? QStringLiteral(", ...") : QString());
         return zlFASTENING_ENTRIES_SKIPPED;
     }
-    // The loader fails after an open file only for the default-fastener table (its warning box
-    // is shown then) or a default fastener missing from the library.
+    // A list its reader refused (a zero byte in it, a line past the bound) is told with the
+    // reader's words. Else the loader fails after an open file only for the default-fastener table
+    // (its warning box is shown then) or a default fastener missing from the library.
+    if (zlErrorFileName() == list.path() && !zlErrorReason().isEmpty()) {
+        if (why)
+            *why = zlErrorReason();
+        return zlFASTENING_UNREADABLE;
+    }
     return scene.checkDefaultFastenerTable() ? zlFASTENING_NOT_IN_LIBRARY : zlFASTENING_NO_DEFAULTS;
 }
 

@@ -15,7 +15,7 @@ class zlNetScene;
 // Outcome of installing the fastenings of a file.
 enum zlFasteningLoadStatus {
     zlFASTENING_LOADED = 0,
-    zlFASTENING_UNREADABLE = 1,       // the file cannot be opened
+    zlFASTENING_UNREADABLE = 1,       // the file cannot be opened, or is no text (a zero byte)
     zlFASTENING_NO_DEFAULTS = 2,      // a hole has no default fastener (warning box shown)
     zlFASTENING_NOT_IN_LIBRARY = 3,   // the hole list stopped at a default fastener not in the library
     zlFASTENING_BAD_FIXTURE_FILE = 4, // the fixture file could not be read completely
@@ -38,8 +38,8 @@ void zlRefreshAfterLoading(zlNetScene& scene, zlLoadedResults results);
 
 // Installs the fastenings of the file: a hole list when the name holds ".slv" (anywhere, case
 // matters), computed after every fastener, else a fixture file; then the refresh, whatever the
-// outcome. why, when asked for, gets why a file that does not open (zlFASTENING_UNREADABLE) was
-// not read ("it is a pipe, not a regular file"), why a fixture file was refused
+// outcome. why, when asked for, gets why a file that does not open or is no text
+// (zlFASTENING_UNREADABLE) was not read ("it is a pipe, not a regular file"), why a fixture file was refused
 // (zlFASTENING_BAD_FIXTURE_FILE, the file, line and field), or the entries a hole list passed over
 // (zlFASTENING_ENTRIES_SKIPPED).
 int zlLoadFasteningFile(zlNetScene& scene, const zlChosenPath& file, QString* why = nullptr);

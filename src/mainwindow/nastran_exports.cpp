@@ -175,20 +175,20 @@ QString loadFailure(const zlBdfModel& model)
 } // namespace
 
 // Both merges: the chosen deck loaded as the outside-solver model, then its head copied into the
-// merged deck, followed by what the caller appends (false when that fails). False when nothing
-// was chosen or written; a deck that cannot be read is refused and a merged deck that cannot be
-// written is reported.
-bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
-                          const std::function<bool(QIODevice&)>& append)
+// merged deck, followed by what the caller appends (false when that fails). The merged deck's
+// name, empty when nothing was chosen or written; a deck that cannot be read is refused and a
+// merged deck that cannot be written is reported.
+QString zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
+                             const std::function<bool(QIODevice&)>& append)
 {
     zlNetScene* s = scene();
     if (!s)
-        return false;
+        return QString();
     const zlChosenPath chosen =
         zlCurrentHost()->openFileName(QStringLiteral("Open bdf file"), bdfFolder, QLatin1String(kDeckFilter));
     const QString& name = chosen.path();
     if (name.isEmpty())
-        return false;
+        return QString();
     bdfFolder = zlFolderOfFile(name);
     auto model = std::make_unique<zlBdfModel>(zlViewLoadSink(view()));
     // The deck the user chose, read by its name, wherever it lies.
@@ -196,7 +196,7 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
         // The cards appended are of the exchange model: of another deck, or none, they would not
         // belong to this one.
         refuseDeck(name, loadFailure(*model));
-        return false;
+        return QString();
     }
     s->cfemModel = std::make_unique<zlCfemModel>();
     s->cfemModel->setModel(std::move(model));
@@ -205,7 +205,7 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
     // The deck the user chose, read again for its head.
     if (!zlReadInputFile(chosen, deck, &why)) {
         refuseDeck(name, why);
-        return false;
+        return QString();
     }
     const QString merged = zlMergedDeckName(name, suffix);
     // The merged deck, beside the one the user chose.
@@ -214,32 +214,35 @@ bool zlWinMain::mergeDeck(const QString& suffix, const QStringList& stopWords,
     });
     if (!written) {
         zlReportCannotWrite(QStringLiteral("merge BDF"), merged);
-        return false;
+        return QString();
     }
-    return true;
+    return merged;
 }
 
 void zlWinMain::onActionContactForces()
 {
     zlNetScene* s = scene();
     // The deck ends as the deck of contact constraints does, with its end card.
-    const bool merged =
+    const QString merged =
         mergeDeck(QStringLiteral("_contForce.bdf"), {QStringLiteral("ENDDATA")},
                   [s](QIODevice& out) { return zlWriteAll(out, s->exportContactForces() + "ENDDATA\r\n"); });
-    if (merged)
+    // The box names the deck written, beside the chosen one, which stays as it was.
+    if (!merged.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("merge BDF"),
-                                 QStringLiteral("Forces for contact nodes are added to BDF file"));
+                                 QStringLiteral("Forces for contact nodes are added to BDF file ") +
+                                     zlShownFileName(merged));
 }
 
 void zlWinMain::onActionContactBDF()
 {
     zlNetScene* s = scene();
-    const bool merged =
+    const QString merged =
         mergeDeck(QStringLiteral("_contact.bdf"), {QStringLiteral("MPCADD"), QStringLiteral("ENDDATA")},
                   [s](QIODevice& out) { return s->writeContactBdf(out) >= 0; });
-    if (merged)
+    if (!merged.isEmpty())
         zlCurrentHost()->message(zlMESSAGE_INFO, QStringLiteral("merge BDF"),
-                                 QStringLiteral("MPC for contact nodes are added to BDF file"));
+                                 QStringLiteral("MPC for contact nodes are added to BDF file ") +
+                                     zlShownFileName(merged));
 }
 
 void zlWinMain::onActionGravityLoad()
@@ -255,6 +258,7 @@ void zlWinMain::onActionGravityLoad()
     if (name.isEmpty())
         return;
     // The list the user chose is read by its name, wherever it lies.
+    zlSetErrorFileName(QString());
     const zlV3d direction = s->loadGravityFiles(chosen);
     zlStage* stage = s->currentStageObject();
     if (direction.length() > 0.0f && stage) {
@@ -264,7 +268,12 @@ void zlWinMain::onActionGravityLoad()
         projectChanged();
         host->rebuildTree(zlTREE_STAGE);
     } else {
+        // The list or the matrix file its reader refused, named, with the reader's words.
+        const QString why = zlErrorFileName().isEmpty() || zlErrorReason().isEmpty()
+                                ? QString()
+                                : zlTextInputFailure(zlErrorFileName(), zlErrorReason());
         host->message(zlMESSAGE_INFO, QStringLiteral("Read gravityfile"),
-                      QStringLiteral("Error: gravity couldn't be uploaded"));
+                      QStringLiteral("Error: gravity couldn't be uploaded") +
+                          (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     }
 }

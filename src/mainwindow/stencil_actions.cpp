@@ -4,6 +4,7 @@
 #include "dialogs/win_work.h"
 #include "foundation/host.h"
 #include "foundation/message_tables.h"
+#include "foundation/shown_text.h"
 #include "foundation/write_failure_text.h"
 #include "initgap/init_gap_interpolation.h"
 #include "initgap/stg_point_set.h"
@@ -161,17 +162,22 @@ void zlResetGapWithStencilByDialog(zlNetScene& scene, const QString& projectFold
         host->openFileNames(QStringLiteral("Open stg template file..."), projectFolder,
                             QStringLiteral("Stencil gap files ( *.stg);;All Files (*)"));
     const QString crlf = QStringLiteral("\r\n");
-    QString text = projectFolder;
+    QString text = zlShownPath(projectFolder);
     for (const zlChosenPath& stencil : chosen) {
         const QString& file = stencil.path();
         zlClearMarkers(scene);
+        zlSetErrorFileName(QString());
         const int r = scene.readGapStencil(stencil);
+        // What the reader found wrong with the file, in its words.
+        const QString why = zlErrorFileName() == file ? zlErrorReason() : QString();
+        const QString reason = why.isEmpty() ? QString() : why + crlf;
         if (r > 0) {
             text = QStringLiteral("Can't read file :") + crlf + zlShownFileName(file) +
-                   QStringLiteral("   at line : ") + QString::number(r) + crlf;
+                   QStringLiteral("   at line : ") + QString::number(r) + crlf + reason;
             host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error reading gap file"), text);
         } else if (r == -1) {
-            text += crlf + QStringLiteral("Can't open file : ") + crlf + zlShownFileName(file) + crlf;
+            text +=
+                crlf + QStringLiteral("Can't open file : ") + crlf + zlShownFileName(file) + crlf + reason;
             host->message(zlMESSAGE_CRITICAL, QStringLiteral("Error reading stg file"), text);
         } else if (r == -3) {
             text = QStringLiteral("No stencil read from ") + zlShownFileName(file);

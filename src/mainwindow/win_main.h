@@ -575,8 +575,8 @@ class zlWinMain : public QMainWindow, public zlHost
     bool interactive() const;
 
     // --- Nastran exports (nastran_exports.cpp) ---
-    bool mergeDeck(const QString& suffix, const QStringList& stopWords,
-                   const std::function<bool(QIODevice&)>& append);
+    QString mergeDeck(const QString& suffix, const QStringList& stopWords,
+                      const std::function<bool(QIODevice&)>& append);
 
     // --- Building the window: menus, status bar, recent files, cursors (win_main.cpp) ---
     void showWithStoredLayout();

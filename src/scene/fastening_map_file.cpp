@@ -8,6 +8,7 @@
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/shown_text.h"
 #include "foundation/text_fields.h"
 #include "scene/net_scene.h"
 
@@ -154,9 +155,10 @@ QVector<int> zlNetScene::arrangeHolesForMap(QVector<int>* applied, bool logMisfi
             if (s < 0)
                 s = 0;
             if (logMisfits)
-                zlProgramLog().writeLine(
-                    QStringLiteral("Hole #") + QString::number(j) + QStringLiteral(" (") + h->name +
-                    QStringLiteral(") fits no sub-area; it is written under sub-area ") + QString::number(s));
+                zlProgramLog().writeLine(QStringLiteral("Hole #") + QString::number(j) +
+                                         QStringLiteral(" (") + zlQuotedName(h->name) +
+                                         QStringLiteral(") fits no sub-area; it is written under sub-area ") +
+                                         QString::number(s));
         }
         area[j] = s;
     }

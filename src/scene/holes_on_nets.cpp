@@ -7,6 +7,7 @@
 #include "calc/stage.h"
 #include "foundation/log.h"
 #include "foundation/quad_coords.h"
+#include "foundation/shown_text.h"
 #include "scene/net_scene.h"
 
 #include <QSet>
@@ -67,7 +68,7 @@ int zlNetScene::determineHoles()
             findQuadNearNode(h->pivotPartIndex, others, 0, h->pivotPosition, &quad);
         if (!quad) {
             doomed.append(h);
-            zlProgramLog().writeLine(QStringLiteral("Hole ") + h->name +
+            zlProgramLog().writeLine(QStringLiteral("Hole ") + zlQuotedName(h->name) +
                                      QStringLiteral(" is deleted, coord = ") +
                                      QString::asprintf("%g %g %g", static_cast<double>(h->pivotPosition.x),
                                                        static_cast<double>(h->pivotPosition.y),
@@ -221,7 +222,7 @@ bool zlNetScene::remapReadHoleIndex(zlThroughConnectionTerm* term) const
     auto* fixture = static_cast<zlFixtureTerm*>(term);
     const int mapped = currentHoleIndex(fixture->holeIndex);
     if (mapped < 0 && fixture->holeIndex >= 0) {
-        zlProgramLog().writeLine(QStringLiteral("Fixture ") + term->name +
+        zlProgramLog().writeLine(QStringLiteral("Fixture ") + zlQuotedName(term->name) +
                                  QStringLiteral(" of the deleted hole #") +
                                  QString::number(fixture->holeIndex) + QStringLiteral(" is dropped"));
         return false;
@@ -239,7 +240,7 @@ void zlNetScene::remapStageHoles(zlStage* stage) const
         const zlThroughConnectionTerm* term = stage->termAt(k);
         if (term->isInHole() && currentHoleIndex(static_cast<const zlFixtureTerm*>(term)->holeIndex) < 0 &&
             static_cast<const zlFixtureTerm*>(term)->holeIndex >= 0) {
-            zlProgramLog().writeLine(QStringLiteral("Fixture ") + term->name +
+            zlProgramLog().writeLine(QStringLiteral("Fixture ") + zlQuotedName(term->name) +
                                      QStringLiteral(" of the deleted hole #") +
                                      QString::number(static_cast<const zlFixtureTerm*>(term)->holeIndex) +
                                      QStringLiteral(" is dropped"));

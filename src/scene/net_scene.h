@@ -881,7 +881,8 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // A gap stencil text file: 0 read (also after Cancel at the rewrite question), the 1-based
     // number of the offending line after a format error, -1 cannot be opened (only a regular file
     // is, a file of the project through its folder), -2 a slot without master point, -3 neither a
-    // stencil point nor a slot (an empty file, say).
+    // stencil point nor a slot (an empty file, say). After a format error or a file that cannot be
+    // read, the file's name and the fault in words are registered (zlErrorReason).
     int readGapStencil(const zlFileTarget& file);
     // Gap at p interpolated in the stencil quadrangles of the slot read last.
     float stencilGapAt(const zlV3d& p) const;

@@ -188,17 +188,19 @@ int zlNetScene::openProject(const QString& path, zlOpenHold* hold)
         const int error = errno;
         if (error == ENOENT)
             return refuse(QStringLiteral("no such file"));
-        return refuse(QStringLiteral("its folder %1 cannot be opened (%2)")
-                          .arg(zlCleanPath(QFileInfo(path).absolutePath()), zlSystemReason(error)));
+        return refuse(
+            QStringLiteral("its folder %1 cannot be opened (%2)")
+                .arg(zlQuotedName(zlCleanPath(QFileInfo(path).absolutePath())), zlSystemReason(error)));
     }
     m_openedFromProject = true;
     QString within;
     QString reached;
     if (!zlProjectFileWithin(m_folderHeld.get(), path, within, &reached)) {
         m_folderHeld.reset();
-        return refuse(QStringLiteral("it is a link that leads out of its folder %1, to %2, and a project is "
-                                     "saved only inside its folder: open %2 instead")
-                          .arg(zlCleanPath(QFileInfo(path).absolutePath()), reached));
+        return refuse(
+            QStringLiteral("it is a link that leads out of its folder %1, to %2, and a project is "
+                           "saved only inside its folder: open %2 instead")
+                .arg(zlQuotedName(zlCleanPath(QFileInfo(path).absolutePath())), zlQuotedName(reached)));
     }
     // The project's files are read as one state: no save's commit runs in the folder while they are
     // read (the commit holds the folder's lock exclusively while it replaces them), so that the

@@ -183,7 +183,7 @@ int zlNetScene::buildProject()
             const QString why = zlErrorFileName() == gaps ? zlErrorReason() : QString();
             zlSetErrorFileName(gaps);
             zlSetErrorReason(why);
-            logLine(QStringLiteral("Read error: initial gap file ") + gaps);
+            logLine(QStringLiteral("Read error: initial gap file ") + zlQuotedName(gaps));
             return zlLoadInitialGapRead;
         }
         // Every node of the base net in a contact zone has its gap: a file that gives fewer was cut.
@@ -191,8 +191,8 @@ int zlNetScene::buildProject()
         if (!uncovered.isEmpty()) {
             zlSetErrorFileName(gaps);
             zlSetErrorReason(uncovered);
-            logLine(QStringLiteral("Read error: initial gap file ") + gaps + QStringLiteral(": ") +
-                    uncovered);
+            logLine(QStringLiteral("Read error: initial gap file ") + zlQuotedName(gaps) +
+                    QStringLiteral(": ") + uncovered);
             return zlLoadInitialGapRead;
         }
         logLine(QStringLiteral("Initial gap is set"));

@@ -13,6 +13,7 @@
 #include "foundation/host.h"
 #include "foundation/log.h"
 #include "foundation/message_tables.h"
+#include "foundation/shown_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -168,7 +169,8 @@ int buildDualCache(zlQuadraticProblem& dual)
 
 QString failureText(int code, const QString& fileName)
 {
-    return code == zlCalcErrorCannotOpenFile ? zlCalcErrorText(code) + " " + fileName : zlCalcErrorText(code);
+    return code == zlCalcErrorCannotOpenFile ? zlCalcErrorText(code) + " " + zlQuotedName(fileName)
+                                             : zlCalcErrorText(code);
 }
 
 // R0 and R1 of the relative problem from the dual matrix, saved to the relative cache files.
@@ -290,7 +292,7 @@ zlQuadraticProblem::makeDual(std::vector<std::shared_ptr<zlDenseMatrix>> flexibi
         zlDropCacheFile(recordFile, QStringLiteral("was written for other constraints"));
     if (found != record) {
         if (allExist(dual->matrixFile, dual->factors.files().chol(), dual->factors.files().invChol()))
-            zlProgramLog().writeLine("\nThe cached dual matrix " + dual->matrixFile.path() +
+            zlProgramLog().writeLine("\nThe cached dual matrix " + zlQuotedName(dual->matrixFile.path()) +
                                      " was built for other constraints; it is built again");
         removeDerivedCaches(*this);
         // Without a build the caches are made on first use (rebuildDualCache) for these pairs.

@@ -3,6 +3,7 @@
 #include "factor_store.h"
 
 #include "foundation/log.h"
+#include "foundation/shown_text.h"
 
 #include <QtGlobal>
 
@@ -150,9 +151,10 @@ const zlFactorMove* zlFactorMoveOf(zlFactorCall call, zlFactorPlace from)
 QString zlUnwrittenFileLine(const char* what, const QString& name, const QString& reason)
 {
     return QStringLiteral("\nError: the ") + QLatin1String(what) +
-           (name.isEmpty() ? QStringLiteral(" of the problem has no file name; it is not written")
-                           : QStringLiteral(" file ") + name + QStringLiteral(" cannot be written") +
-                                 (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+           (name.isEmpty()
+                ? QStringLiteral(" of the problem has no file name; it is not written")
+                : QStringLiteral(" file ") + zlQuotedName(name) + QStringLiteral(" cannot be written") +
+                      (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
 }
 
 zlFactorWrite::zlFactorWrite(zlDenseMatrix* packed, zlDenseMatrix* inverse, bool giveBack)

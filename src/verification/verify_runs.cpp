@@ -68,29 +68,56 @@ void tellStopped(const QString& stop, const QString& written)
                                  written);
 }
 
-// What a verification wrote before a sample or Stop ended it: its header and a line per sample
-// computed into the information file, its header and the tables of the sets done into the table,
-// the results record that the last set done replaced and the node records of the sets done, in
-// their folder nodeRecords.
-QString writtenBefore(const zlFileTarget& info, const zlFileTarget& table, int computed, int setsDone,
-                      const QString& nodeRecords)
+// What a verification wrote before a sample or Stop ended it, as far as its writes reached the
+// disk: the run's header and the lines of the samples into the information file, the run's header
+// and the tables of the sets done into the table, the results record that the last set done
+// replaced and the node records of the sets done, in their folder nodeRecords. A file that took
+// nothing is not named.
+struct RunWords {
+    bool infoHeader = false;
+    int infoLines = 0;
+    bool tableHeader = false;
+    int setTables = 0;
+    bool resultsWritten = false;
+    int setsDone = 0;
+    QString nodeRecords;
+};
+
+QString writtenBefore(const zlFileTarget& info, const zlFileTarget& table, const RunWords& w)
 {
-    QString text = QStringLiteral("Written before it: the run's header");
-    if (computed > 0)
-        text += computed == 1 ? QStringLiteral(" and the line of the sample computed")
-                              : QStringLiteral(" and the lines of the %1 samples computed").arg(computed);
-    text += QStringLiteral(" in ") + zlShownPath(info.path()) + QStringLiteral("; the run's header");
-    if (setsDone > 0)
-        text += setsDone == 1 ? QStringLiteral(" and the tables of the fastener set done")
-                              : QStringLiteral(" and the tables of the %1 fastener sets done").arg(setsDone);
-    text += QStringLiteral(" in ") + zlShownPath(table.path()) + QLatin1Char('.');
-    if (setsDone > 0)
-        text +=
-            QStringLiteral(" The results record %1 is that of the last fastener set done; the node records "
-                           "of %2 are in %3.")
-                .arg(zlShownPath(zlVerifyResults(QString()).resultsFile),
-                     setsDone == 1 ? QStringLiteral("the set done") : QStringLiteral("the sets done"),
-                     zlShownPath(nodeRecords));
+    QStringList parts;
+    auto into = [&parts](bool header, const QString& more, const zlFileTarget& file) {
+        if (!header && more.isEmpty())
+            return;
+        QString what = header ? QStringLiteral("the run's header") : QString();
+        if (!more.isEmpty())
+            what += (what.isEmpty() ? QString() : QStringLiteral(" and ")) + more;
+        parts << what + QStringLiteral(" in ") + zlShownPath(file.path());
+    };
+    into(w.infoHeader,
+         w.infoLines == 0   ? QString()
+         : w.infoLines == 1 ? QStringLiteral("the line of the sample computed")
+                            : QStringLiteral("the lines of the %1 samples computed").arg(w.infoLines),
+         info);
+    into(w.tableHeader,
+         w.setTables == 0   ? QString()
+         : w.setTables == 1 ? QStringLiteral("the tables of the fastener set done")
+                            : QStringLiteral("the tables of the %1 fastener sets done").arg(w.setTables),
+         table);
+    QString text = parts.isEmpty() ? QStringLiteral("Nothing was written before it.")
+                                   : QStringLiteral("Written before it: ") +
+                                         parts.join(QStringLiteral("; ")) + QLatin1Char('.');
+    if (w.setsDone > 0) {
+        const QString sets =
+            w.setsDone == 1 ? QStringLiteral("the set done") : QStringLiteral("the sets done");
+        const QString nodes =
+            QStringLiteral("node records of %1 are in %2.").arg(sets, zlShownPath(w.nodeRecords));
+        text += w.resultsWritten
+                    ? QStringLiteral(" The results record %1 is that of the last fastener set done; the ")
+                              .arg(zlShownPath(zlVerifyResults(QString()).resultsFile)) +
+                          nodes
+                    : QStringLiteral(" The ") + nodes;
+    }
     return text;
 }
 
@@ -186,10 +213,12 @@ struct RunReports {
         if (ready && !ready())
             return false;
         header += boundsLine(scene.gapClassBounds);
-        zlWriteTextFile(header, table, false);
-        zlWriteTextFile(header, info, false);
+        words.tableHeader = zlWriteTextFile(header, table, false);
+        words.infoHeader = zlWriteTextFile(header, info, false);
         return true;
     }
+    // What of the run reached its files so far.
+    RunWords words;
 };
 
 // The records of one fastener set.
@@ -237,12 +266,9 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
         return false;
 
     const int n = samples.size();
-    // The samples computed and the sets done so far, for the words of a Stop.
-    int computedSamples = 0;
-    int setsDone = 0;
-    QString nodeRecords;
-    const zlRunWritten written(
-        [&] { return writtenBefore(reports.info, reports.table, computedSamples, setsDone, nodeRecords); });
+    // What the samples computed and the sets done so far wrote, for the words of a Stop.
+    RunWords& words = reports.words;
+    const zlRunWritten written([&] { return writtenBefore(reports.info, reports.table, words); });
     for (int r = 0; r < reports.runs; ++r) {
         if (r > 0) {
             reportsOnly.reset();
@@ -281,19 +307,19 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
                 group.addSample();
             records.results.addSample(records.all.gaps);
             records.nodes.addSample();
-            records.all.writeSampleLine(reports.info, samples.at(j));
-            ++computedSamples;
+            words.infoLines += records.all.writeSampleLine(reports.info, samples.at(j)) ? 1 : 0;
             bar->set(256 * (j + 1) / n);
         }
         bar->stop();
-        zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false);
-        records.all.writeTableLines(reports.table);
+        bool tabled = zlWriteTextFile(numFastLine(fixtureCount()), reports.table, false);
+        tabled = records.all.writeTableLines(reports.table) && tabled;
         for (const zlSlotStatistics& group : records.groups)
-            group.writeTableLines(reports.table);
+            tabled = (group.isEmpty() || group.writeTableLines(reports.table)) && tabled;
+        words.setTables += tabled ? 1 : 0;
         records.nodes.writeFiles();
-        records.results.write(*this);
-        ++setsDone;
-        nodeRecords = QDir::cleanPath(records.nodes.folder);
+        words.resultsWritten = records.results.write(*this);
+        ++words.setsDone;
+        words.nodeRecords = QDir::cleanPath(records.nodes.folder);
     }
     return true;
 }
@@ -379,9 +405,8 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
     QVector<float> gaps;
     QVector<float> slips;
     QVector<int> counts;
-    int computed = 0;
-    const zlRunWritten written(
-        [&] { return writtenBefore(reports.info, reports.table, computed, 0, QString()); });
+    RunWords& words = reports.words;
+    const zlRunWritten written([&] { return writtenBefore(reports.info, reports.table, words); });
     for (int i = 0; i < n; ++i) {
         if (!zlRunNextSample(QStringLiteral("Verify arrangement in FFE order"), i, n, written))
             return false;
@@ -422,8 +447,8 @@ bool zlNetScene::verifyGapArrange(const QString& folder)
             for (int k = 0; k < slipCounts.size() && k <= classes; ++k)
                 slipCounters[k] += slipCounts.at(k);
         }
-        zlAppendHistogramLine(counts, samples.at(i), reports.info, QStringLiteral("0"));
-        ++computed;
+        words.infoLines +=
+            zlAppendHistogramLine(counts, samples.at(i), reports.info, QStringLiteral("0")) ? 1 : 0;
         bar.set(256 * (i + 1) / n);
     }
     bar.stop();

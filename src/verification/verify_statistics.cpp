@@ -177,22 +177,22 @@ void zlSlotStatistics::addSample()
     }
 }
 
-void zlSlotStatistics::writeSampleLine(const zlFileTarget& infoFile, const QString& sampleName) const
+bool zlSlotStatistics::writeSampleLine(const zlFileTarget& infoFile, const QString& sampleName) const
 {
     if (isEmpty())
-        return;
+        return false;
     const int k = sampleCounts.size() - 1;
     const int n = valueCount(sampleCounts);
     const QString block = QStringLiteral(" ") + sampleName + QStringLiteral(" ") + label() +
                           QStringLiteral(" N = ") + QString::number(n) + kEol +
                           percentages(sampleCounts, k, n) + kEol;
-    zlWriteTextFile(block, infoFile, false);
+    return zlWriteTextFile(block, infoFile, false);
 }
 
-void zlSlotStatistics::writeTableLines(const zlFileTarget& tableFile) const
+bool zlSlotStatistics::writeTableLines(const zlFileTarget& tableFile) const
 {
     if (isEmpty())
-        return;
+        return false;
     const int k = totalCounts.size() - 1;
     const QString name = allSlots ? QStringLiteral("All_slots   ") : label();
     QString text =
@@ -200,7 +200,7 @@ void zlSlotStatistics::writeTableLines(const zlFileTarget& tableFile) const
     if (withHoles)
         text += QStringLiteral("Holes_") + name +
                 percentages(holeTotalCounts, k, valueCount(holeTotalCounts)) + kEol;
-    zlWriteTextFile(text, tableFile, false);
+    return zlWriteTextFile(text, tableFile, false);
 }
 
 // --- zlNodeVerification ---

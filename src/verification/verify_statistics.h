@@ -36,10 +36,11 @@ class zlSlotStatistics
     // Collects the current computed gaps of the scene's active net (and at its empty holes) and
     // adds their cumulative counts to the totals.
     void addSample();
-    // Appends the current sample's block to the info file.
-    void writeSampleLine(const zlFileTarget& infoFile, const QString& sampleName) const;
-    // Appends the total line (and the hole line) to the table file.
-    void writeTableLines(const zlFileTarget& tableFile) const;
+    // Appends the current sample's block to the info file; whether it was written (nothing is for
+    // statistics without a gap).
+    bool writeSampleLine(const zlFileTarget& infoFile, const QString& sampleName) const;
+    // Appends the total line (and the hole line) to the table file; whether they were written.
+    bool writeTableLines(const zlFileTarget& tableFile) const;
 
     bool isEmpty() const { return totalCounts.isEmpty(); }
     // "All_slots", or first + "/" + second.

@@ -315,7 +315,7 @@ TEST(ArrangeGeodesicTwoPatterns, APatternFileNotOnDiskFailsTheRun)
         const QString why =
             disk == FullDevice
                 ? QStringLiteral(
-                      "it is a link that leads out of the project's folder, to /dev/full; the program "
+                      "it is a link that leads out of the project's folder, to \"/dev/full\"; the program "
                       "writes the files of a project only inside its folder")
                 : QString::fromLocal8Bit(std::strerror(disk == SizeLimit ? EFBIG : ENOSPC));
         auto run = [&] {

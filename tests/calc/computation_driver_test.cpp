@@ -445,18 +445,18 @@ TEST_F(ComputationDriver, OutputFolderFailures)
     p.host.folder = p.dir.path();
     zlWriteFileBytes(p.path("calc_gap"), "a file in the way");
     EXPECT_TRUE(nets().computeAndSave());
-    EXPECT_TRUE(p.log().contains(p.path("calc_gap") +
-                                 " was a file, not a folder of the program's own; it was "
-                                 "moved aside as calc_gap.moved-aside"))
+    EXPECT_TRUE(p.log().contains("\"" + p.path("calc_gap") +
+                                 "\" was a file, not a folder of the program's own; it was "
+                                 "moved aside as \"calc_gap.moved-aside\""))
         << p.log().toStdString();
     EXPECT_EQ(zlReadFileBytes(p.path("calc_gap.moved-aside")), QByteArray("a file in the way"));
     EXPECT_TRUE(QFileInfo::exists(gapFile(0, 0)));
     // The window says it too, once.
     ASSERT_EQ(p.host.messages.size(), 1);
     EXPECT_EQ(p.host.messages.at(0).title, "Calculation");
-    EXPECT_EQ(p.host.messages.at(0).text, p.path("calc_gap") +
-                                              " was a file, not a folder of the program's own; it "
-                                              "was moved aside as calc_gap.moved-aside");
+    EXPECT_EQ(p.host.messages.at(0).text, "\"" + p.path("calc_gap") +
+                                              "\" was a file, not a folder of the program's own; it "
+                                              "was moved aside as \"calc_gap.moved-aside\"");
 
     // Every name to move it aside taken: the window says why and what to do.
     ASSERT_TRUE(QDir(p.path("calc_gap")).removeRecursively());
@@ -470,7 +470,8 @@ TEST_F(ComputationDriver, OutputFolderFailures)
     EXPECT_EQ(p.host.messages.at(0).text,
               "The folder \"" + p.path("calc_gap") +
                   "\" cannot be created: something stands at its name and every name to move it aside "
-                  "(calc_gap.moved-aside to calc_gap.moved-aside-99) is taken; move those away and calculate "
+                  "(\"calc_gap.moved-aside\" to \"calc_gap.moved-aside-99\") is taken; move those away and "
+                  "calculate "
                   "again. Nothing is computed.");
 }
 

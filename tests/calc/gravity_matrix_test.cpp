@@ -83,10 +83,10 @@ TEST_F(Gravity, ReadsNodeEntriesWithPartAndForm)
     EXPECT_EQ(nodes[1].nodeNumber, 3);
     EXPECT_EQ(nodes[1].values, (QVector<float>{1.25f, 2.5f, -3.75f}));
 
-    const QString expected = "Started reading gravity matrix " + wing3D + " for part Wing\r\n\r\n" +
-                             "Finished reading gravity matrix " + wing3D + " for part Wing\r\n\r\n" +
-                             "Started reading gravity matrix " + skin + " for part Skin\r\n\r\n" +
-                             "Finished reading gravity matrix " + skin + " for part Skin\r\n\r\n";
+    const QString expected = "Started reading gravity matrix \"" + wing3D + "\" for part \"Wing\"\r\n\r\n" +
+                             "Finished reading gravity matrix \"" + wing3D + "\" for part \"Wing\"\r\n\r\n" +
+                             "Started reading gravity matrix \"" + skin + "\" for part \"Skin\"\r\n\r\n" +
+                             "Finished reading gravity matrix \"" + skin + "\" for part \"Skin\"\r\n\r\n";
     EXPECT_EQ(log(), expected);
     EXPECT_TRUE(m_host.messages.isEmpty());
 }

@@ -1,7 +1,9 @@
 // Whole files: names of one file, and the whole-file writer and appender on failing disks.
 #include "file_size_limit.h"
 #include "foundation/file_bytes.h"
+#include "foundation/file_steps.h"
 #include "foundation/outside_path.h"
+#include "foundation/project_folder.h"
 #include "foundation/text_files.h"
 #include "other_user.h"
 #include "small_disk.h"
@@ -220,6 +222,45 @@ TEST(FileBytes, FailedAppendLeavesTheFileAsItWas)
     EXPECT_EQ(zlReadFileBytes(file), old);
     EXPECT_TRUE(zlAppendToFile(zlOutsidePath(file), "line\r\n", &reason));
     EXPECT_EQ(zlReadFileBytes(file), old + "line\r\n");
+}
+
+// An append to a file that was not there, failing as on a full disk, leaves no empty file behind:
+// neither by its name nor as the program's own file of a project; a file that was there, empty or
+// not, stays.
+TEST(FileBytes, FailedAppendLeavesNoFileItMade)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(dir.path());
+    ASSERT_TRUE(held);
+    const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+    zlWriteFileBytes(empty, "");
+    const struct {
+        const char* what;
+        zlFileTarget file;
+        const char* name;
+        bool there;
+    } rows[] = {
+        {"by its name", zlOutsidePath(dir.filePath("new.txt")), "new.txt", false},
+        {"a report of the project", held->file("report.txt"), "report.txt", false},
+        {"the program's own file", zlOwnPath(dir.filePath("own.txt")), "own.txt", false},
+        {"an empty file that was there", zlOutsidePath(empty), "empty.txt", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        zlSetWriteStepHook([](const char* step) {
+            if (std::strcmp(step, "write") != 0)
+                return true;
+            errno = ENOSPC;
+            return false;
+        });
+        QString reason;
+        EXPECT_FALSE(zlAppendToFile(row.file, "header\r\n", &reason));
+        zlSetWriteStepHook(nullptr);
+        EXPECT_EQ(reason, systemText(ENOSPC));
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(row.name)), row.there);
+    }
+    EXPECT_EQ(zlReadFileBytes(empty), QByteArray());
 }
 
 // An append opens a regular file only and never waits: a pipe with no reader (a colleague's, at

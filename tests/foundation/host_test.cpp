@@ -225,6 +225,8 @@ TEST(Host, WaitWordsSayTheBoundAndQuoteTheValueRefused)
         {"5 ", "waited 60.0 s; ZELT_WAIT_SECONDS=<seconds> sets another wait", "\"5 \""},
         {"", "waited 60.0 s; ZELT_WAIT_SECONDS=<seconds> sets another wait", "\"\""},
         {"\x1b[2J\n9", "waited 60.0 s; ZELT_WAIT_SECONDS=<seconds> sets another wait", "\"\\x1b[2J\\n9\""},
+        // A "%1" in the value stays as it is: the bound is put in its own place.
+        {"%1%2", "waited 60.0 s; ZELT_WAIT_SECONDS=<seconds> sets another wait", "\"%1%2\""},
     };
     zlHost defaultHost;
     for (const auto& row : rows) {

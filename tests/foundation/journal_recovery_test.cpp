@@ -164,7 +164,7 @@ TEST_P(SetAsideSets, StayFewAndNeverBlockASave)
 
     const QString notice = recover();
     EXPECT_TRUE(notice.contains("was found and not applied")) << qPrintable(notice);
-    EXPECT_TRUE(notice.contains("stay in " + place)) << qPrintable(notice);
+    EXPECT_TRUE(notice.contains("stay in \"" + place + '"')) << qPrintable(notice);
     EXPECT_TRUE(notice.contains("the newest 5 sets set aside there are kept")) << qPrintable(notice);
     EXPECT_FALSE(QFileInfo::exists(name)) << "the journal's name is still taken";
     const QStringList sets =
@@ -356,7 +356,7 @@ TEST_F(RecoveryFolder, AFileLeftWhereLinksAreRefusedSaysSo)
     zlSetWriteStepHook(nullptr);
     EXPECT_TRUE(stranger.contains("It " + refused + " and was left alone")) << qPrintable(stranger);
     EXPECT_FALSE(stranger.contains("is a file of")) << qPrintable(stranger);
-    EXPECT_TRUE(foreign.contains("The journal " + journal() + " stays where it lies: it " + refused))
+    EXPECT_TRUE(foreign.contains("The journal \"" + journal() + "\" stays where it lies: it " + refused))
         << qPrintable(foreign);
     EXPECT_FALSE(foreign.contains("a file of")) << qPrintable(foreign);
 }
@@ -387,7 +387,7 @@ TEST_F(RecoveryFolder, TheSweepCoversEveryFolderASaveWritesIn)
         {"a file nobody holds in a folder of the project's names",
          [](RecoveryFolder& t) { zlWriteFileBytes(t.folder + "/gaps/.zl99999-1.tmp", "half a gap file"); },
          {},
-         "they were removed: 1 from %1/gaps. They had replaced no file of the project"},
+         "they were removed: 1 from \"%1/gaps\". They had replaced no file of the project"},
         {"files nobody holds in the project's folder and two of its folders",
          [](RecoveryFolder& t) {
              for (const char* name : {".zl99999-1.tmp", "gaps/.zl99999-2.tmp", "gaps/.zl99999-3.tmp",
@@ -395,7 +395,7 @@ TEST_F(RecoveryFolder, TheSweepCoversEveryFolderASaveWritesIn)
                  zlWriteFileBytes(t.folder + '/' + name, "half a file");
          },
          {},
-         "they were removed: 1 from %1, 2 from %1/gaps, 1 from %1/side/maps."},
+         "they were removed: 1 from \"%1\", 2 from \"%1/gaps\", 1 from \"%1/side/maps\"."},
         {"a file a live writer holds",
          [](RecoveryFolder& t) {
              QDir().mkpath(t.folder + "/gaps");
@@ -435,7 +435,7 @@ TEST_F(RecoveryFolder, TheSweepCoversEveryFolderASaveWritesIn)
                                               RecoveryFolder::identity(t.folder + "/.zl99999-5.tmp"))}));
          },
          {"extra/.zl99999-2.tmp"},
-         "removed as well: 1 from %1/extra."},
+         "removed as well: 1 from \"%1/extra\"."},
     };
     const zlOwnFiles own([](const QString&) { return false; }, {"gaps", "side/maps"});
     for (const auto& row : rows) {
@@ -569,7 +569,7 @@ TEST_P(StoppedSaveAs, LeavesNothingHiddenAfterTheNextOpenThere)
         if (QFileInfo::exists(folder + "/fixlib.dat")) {
             EXPECT_EQ(zlReadFileBytes(folder + "/fixlib.dat"), QByteArray("the copy's library"));
         }
-        EXPECT_TRUE(notice.contains("Completed an interrupted save of " + folder + "/copy.zlt"))
+        EXPECT_TRUE(notice.contains("Completed an interrupted save of \"" + folder + "/copy.zlt\""))
             << qPrintable(notice);
     } else {
         EXPECT_FALSE(QFileInfo::exists(folder + "/copy.zlt"));

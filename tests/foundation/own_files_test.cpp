@@ -250,6 +250,48 @@ TEST(OwnFilesOfOthers, ControlCharactersAreShownEscaped)
     EXPECT_NE(zlQuotedName(QString::fromLatin1("a\x1b")), zlQuotedName(QStringLiteral("a\\x1b")));
 }
 
+// The texts that name a thing moved aside, and the target a link at a project's file leads out
+// to, show each name as data: quoted, a line feed, an escape and a mark that turns the direction
+// shown escaped, a "%1" kept as it is.
+TEST(OwnFilesOfOthers, MovedAsideAndLinkTargetsAreQuoted)
+{
+    const struct {
+        QString leaf;
+        const char* shown;
+    } names[] = {
+        {QStringLiteral("a\nError: b"), "a\\nError: b"},
+        {QStringLiteral("a\x1b[2Kb"), "a\\x1b[2Kb"},
+        {QStringLiteral("a%1%2b"), "a%1%2b"},
+        {QStringLiteral("a") + QChar(0x202e) + QStringLiteral("b"), "a\\u202eb"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.shown);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString shown = QString::fromLatin1(n.shown);
+        const QString odd = dir.filePath(n.leaf);
+        zlWriteFileBytes(odd, "x");
+        struct stat standing = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(odd).constData(), &standing), 0);
+        EXPECT_EQ(zlMovedAsideNote(odd, standing, odd + ".moved-aside"),
+                  "\"" + dir.path() + "/" + shown +
+                      "\" was a file, not a folder of the program's own; it was "
+                      "moved aside as \"" +
+                      shown + ".moved-aside\"");
+
+        const QString project = dir.filePath("p");
+        ASSERT_TRUE(QDir().mkpath(project));
+        ASSERT_TRUE(QFile::link(odd, project + "/t.txt"));
+        const std::shared_ptr<zlProjectFolder> held = zlProjectFolder::open(project);
+        ASSERT_TRUE(held);
+        QString why;
+        EXPECT_FALSE(zlWriteWholeFile(held->file("t.txt"), "written", &why));
+        EXPECT_EQ(why, "it is a link that leads out of the project's folder, to \"" + dir.path() + "/" +
+                           shown + "\"; the program writes the files of a project only inside its folder");
+        EXPECT_EQ(zlReadFileBytes(odd), QByteArray("x"));
+    }
+}
+
 // The program's own file of a project is a file of the folder held, reached through it, where the
 // name lies in it; any other name, and every name where no folder is held, is the program's own
 // file at its name: a link there to the user's file is refused, never written through.

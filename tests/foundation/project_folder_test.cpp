@@ -163,7 +163,7 @@ TEST_P(OneResolver, OpenAndSaveReachTheSameFile)
         EXPECT_FALSE(staged) << "the save writes " << qPrintable(written);
         // The refusal names where the link leads.
         if (*row.leads) {
-            const QString said = ", to " + folders.dir.filePath(row.leads) + ";";
+            const QString said = ", to \"" + folders.dir.filePath(row.leads) + "\";";
             EXPECT_TRUE(file.reason().contains(said)) << qPrintable(file.reason());
         }
     }

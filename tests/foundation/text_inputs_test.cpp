@@ -142,18 +142,34 @@ TEST(TextInputs, TheDefaultBoundsAreOneMebibytePerLineAndAQuarterGibibyteInAll)
     EXPECT_EQ(why, QStringLiteral("line 1 of \"%1\" is longer than 1048576 bytes").arg(name));
 }
 
-// A text refused for a zero byte names its file quoted, an escape in the name shown escaped.
+// A text refused for a zero byte or a long line names its file quoted, an escape, a line feed and
+// a mark that turns the direction in the name shown escaped, a "%1" in it kept as it is.
 TEST(TextInputs, ARefusedTextNamesItsFileQuoted)
 {
+    const zlInputLimitsScope limits(8, 0);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString name = dir.filePath(QStringLiteral("a\x1b[31mb.txt"));
-    zlWriteFileBytes(name, QByteArray("x\r\n\0", 4));
-    QString why;
-    EXPECT_FALSE(zlReadTextInput(zlOutsidePath(name), nullptr, &why));
-    EXPECT_EQ(
-        why,
-        QStringLiteral("line 2 of \"%1/a\\x1b[31mb.txt\" holds a zero byte: it is no text").arg(dir.path()));
+    const struct {
+        QString leaf;
+        const char* shown;
+    } names[] = {
+        {QStringLiteral("a\x1b[31mb.txt"), "a\\x1b[31mb.txt"},
+        {QStringLiteral("a\nError: b.txt"), "a\\nError: b.txt"},
+        {QStringLiteral("a%1%2b.txt"), "a%1%2b.txt"},
+        {QStringLiteral("a") + QChar(0x202e) + QStringLiteral("txt.b"), "a\\u202etxt.b"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.shown);
+        const QString name = dir.filePath(n.leaf);
+        const QString quoted = "\"" + dir.path() + "/" + QString::fromLatin1(n.shown) + "\"";
+        zlWriteFileBytes(name, QByteArray("x\r\n\0", 4));
+        QString why;
+        EXPECT_FALSE(zlReadTextInput(zlOutsidePath(name), nullptr, &why));
+        EXPECT_EQ(why, "line 2 of " + quoted + " holds a zero byte: it is no text");
+        zlWriteFileBytes(name, "x\r\n123456789\r\n");
+        EXPECT_FALSE(zlReadTextInput(zlOutsidePath(name), nullptr, &why));
+        EXPECT_EQ(why, "line 2 of " + quoted + " is longer than 8 bytes");
+    }
 }
 
 TEST(TextInputs, WholeInputsKeepTheSizeBound)

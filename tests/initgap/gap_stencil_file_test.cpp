@@ -2,6 +2,8 @@
 // by line number, the rewrite question, the degenerate warning and the stencil points' gaps.
 #include "initgap_test_scene.h"
 
+#include "foundation/message_tables.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -169,13 +171,15 @@ TEST(GapStencilFile, SlotWithoutPartsStartsAfresh)
     EXPECT_EQ(set.quadrangles[0].masters, QVector<int>({2}));
 }
 
-TEST(GapStencilFile, FormatErrorsGiveTheOneBasedLineNumber)
+TEST(GapStencilFile, FormatErrorsGiveTheOneBasedLineNumberAndTheFault)
 {
-    // Empty lines are dropped and not counted: the quadrangle lines are one number up.
+    // Empty lines are dropped and not counted: the quadrangle lines are one number up. The fault is
+    // registered in words with the file's name.
     struct Case {
         const char* what;
         QStringList lines;
         int result;
+        const char* fault;
     };
     QStringList noComment = header() + slotLines();
     noComment[4] = QStringLiteral("numStencilNodes = 4");
@@ -209,29 +213,39 @@ TEST(GapStencilFile, FormatErrorsGiveTheOneBasedLineNumber)
     partOutside.insert(3, QStringLiteral("point = 0 3 0 0 0"));
 
     const QStringList oneToken = QStringList{QStringLiteral("method=1")} + header().mid(1) + slotLines();
+    const char* const kNodesLine =
+        "it is no line \"numStencilNodes = <count> : ...\" of a count of 0 or more";
     const Case cases[] = {
-        {"method and value in one token", oneToken, 1},
-        {"numStencilNodes without its comment", noComment, 5},
-        {"point number 0", pointZero, 7},
-        {"point number K + 1", pointFive, 7},
-        {"gap not a number", badValue, 7},
-        {"corner 0", cornerZero, 11},
-        {"corner K + 1", cornerFive, 11},
-        {"three corners", threeCorners, 11},
-        {"no quadrangle", noQuads, 10},
-        {"slotParts token not a number: the line after it", badSlotParts, 5},
-        {"slotParts without slot part: the line after it", shortSlotParts, 5},
-        {"blank first line moves every line", blankFirst, 6},
-        {"first slot without its part pair", noSlotParts, 4},
-        {"more nodes than lines", tooMany, 5},
-        {"pivot and slot part the same", samePart, 4},
-        {"slot part outside the parts", partOutside, 4},
-        {"slot without master", withoutNodeId, -2},
+        {"method and value in one token", oneToken, 1, "its method is no whole number"},
+        {"numStencilNodes without its comment", noComment, 5, kNodesLine},
+        {"point number 0", pointZero, 7, "its n 0 is not within 1 to 4"},
+        {"point number K + 1", pointFive, 7, "its n 5 is not within 1 to 4"},
+        {"gap not a number", badValue, 7, "a field of stencil node 2 of 4 is no number"},
+        {"corner 0", cornerZero, 11, "its corner \"0\" is no stencil node number from 1 to 4"},
+        {"corner K + 1", cornerFive, 11, "its corner \"5\" is no stencil node number from 1 to 4"},
+        {"three corners", threeCorners, 11, "quadrangle 1 of 1 holds 3 corners, not 4"},
+        {"no quadrangle", noQuads, 10, "it is no line \"NumQuadrangles = <count>\" of a count of 1 or more"},
+        {"slotParts token not a number: the line after it", badSlotParts, 5,
+         "a part of the slotParts line before it is no whole number"},
+        {"slotParts without slot part: the line after it", shortSlotParts, 5,
+         "the slotParts line before it names no two parts"},
+        {"blank first line moves every line", blankFirst, 6, kNodesLine},
+        {"first slot without its part pair", noSlotParts, 4,
+         "the slot names no part pair (slotParts) before it"},
+        {"more nodes than lines", tooMany, 5, "it counts 40 stencil nodes, and 6 lines follow"},
+        {"pivot and slot part the same", samePart, 4,
+         "its pivot part and slot part are not two parts of the project's 3"},
+        {"slot part outside the parts", partOutside, 4,
+         "its pivot part and slot part are not two parts of the project's 3"},
+        {"slot without master", withoutNodeId, -2, ""},
     };
     for (const Case& c : cases) {
         StencilScene t;
         t.scene.stencilPoints.append(zlStencilPoint());
+        zlSetErrorFileName(QString());
         EXPECT_EQ(t.read(c.lines), c.result) << c.what;
+        EXPECT_EQ(zlErrorReason(), QString::fromLatin1(c.fault)) << c.what;
+        EXPECT_EQ(zlErrorFileName(), c.result > 0 ? t.path(QStringLiteral("s.stg")) : QString()) << c.what;
         EXPECT_TRUE(t.host.progressCalls.isEmpty() || t.host.progressCalls.last().first == 1)
             << c.what << ": the progress display is stopped";
     }

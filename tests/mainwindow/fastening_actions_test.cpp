@@ -404,6 +404,11 @@ TEST_F(FasteningActions, DialogLoadsThatInstallNothingSaySo)
          false,
          {"Load fastenings / Entries of \"part.slv\" that are no hole of the project were skipped: x, 9 (the "
           "holes it names are filled)"}},
+        // A zero byte: the hole list is no text, and the box names it and the byte, not the library.
+        {"zero.slv",
+         QByteArray("0\r\n2\0\r\n", 6),
+         false,
+         {"Load fastenings / Cannot read \"zero.slv\": line 2 of \"%1\" holds a zero byte: it is no text"}},
         {"one.slv", "1", false, {}},
     };
     for (const auto& c : cases) {

@@ -673,9 +673,9 @@ TEST_F(ForceActions, LoaderFolderThroughALinkIsMovedAside)
     EXPECT_FALSE(QFileInfo(project + "/gaps_TEST/Forces_results").isSymLink());
     EXPECT_TRUE(QFileInfo(project + "/gaps_TEST/Forces_results.moved-aside").isSymLink());
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"forces.txt"});
-    EXPECT_EQ(messages(), QStringList{"Load forces / " + project +
-                                      "/gaps_TEST/Forces_results was a link, not a folder of the program's "
-                                      "own; it was moved aside as Forces_results.moved-aside"});
+    EXPECT_EQ(messages(), QStringList{"Load forces / \"" + project +
+                                      "/gaps_TEST/Forces_results\" was a link, not a folder of the program's "
+                                      "own; it was moved aside as \"Forces_results.moved-aside\""});
 }
 
 } // namespace

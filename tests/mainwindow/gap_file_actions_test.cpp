@@ -440,9 +440,9 @@ TEST_F(GapFileActions, SaveGapToBinInsideTheProjectGoesThroughItsFolder)
     EXPECT_EQ(zlReadFileBytes(theirs), QByteArray("theirs"));
     EXPECT_EQ(messages(),
               QStringList({unsaved({at("samples/lnk.bin: it is a link that leads out of the project's "
-                                       "folder, to ") +
+                                       "folder, to \"") +
                                     theirs +
-                                    "; the program writes the files of a project only inside its "
+                                    "\"; the program writes the files of a project only inside its "
                                     "folder"})}));
 
     clearHost();

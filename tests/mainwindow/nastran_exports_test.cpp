@@ -170,7 +170,8 @@ TEST_F(NastranExports, BothMergesReadBackWithTheSceneCards)
     EXPECT_EQ(forces.count("MPCADD  9"), 1) << "the forces merge keeps the MPCADD card";
     ASSERT_EQ(host->messages.size(), 1);
     EXPECT_EQ(host->messages.at(0).title, "merge BDF");
-    EXPECT_EQ(host->messages.at(0).text, "Forces for contact nodes are added to BDF file");
+    EXPECT_EQ(host->messages.at(0).text,
+              "Forces for contact nodes are added to BDF file \"model_contForce.bdf\"");
 
     host->messages.clear();
     host->fileAnswers.enqueue(input);
@@ -189,7 +190,7 @@ TEST_F(NastranExports, BothMergesReadBackWithTheSceneCards)
     EXPECT_TRUE(merged.contains("FORCE"));
     EXPECT_FALSE(merged.contains("9999"));
     ASSERT_EQ(host->messages.size(), 1);
-    EXPECT_EQ(host->messages.at(0).text, "MPC for contact nodes are added to BDF file");
+    EXPECT_EQ(host->messages.at(0).text, "MPC for contact nodes are added to BDF file \"model_contact.bdf\"");
     EXPECT_EQ(zlReadFileBytes(input), deck) << "the input stays as it was";
 }
 
@@ -483,7 +484,9 @@ TEST_F(NastranExports, GravityLoadedOrRefused)
     window->onActionGravityLoad();
     ASSERT_EQ(host->messages.size(), 1);
     EXPECT_EQ(host->messages.at(0).title, "Read gravityfile");
-    EXPECT_EQ(host->messages.at(0).text, "Error: gravity couldn't be uploaded");
+    EXPECT_EQ(host->messages.at(0).text,
+              "Error: gravity couldn't be uploaded: \"" + missing +
+                  "\": it names fewer gravity matrix files for net 0 (1) than there are movable parts (2)");
     EXPECT_EQ(stage->gravityFileName(), before);
     EXPECT_TRUE(host->treeRebuilds.isEmpty());
 
@@ -505,6 +508,66 @@ TEST_F(NastranExports, GravityLoadedOrRefused)
     ASSERT_EQ(host->fileDialogs.size(), 1);
     EXPECT_EQ(host->fileDialogs.at(0).title, "Open file list for gravity load ");
     EXPECT_EQ(host->fileDialogs.at(0).text, projectDir);
+}
+
+// A refused gravity list or matrix: the box says which file and why, at which line where the list
+// has one; the stage keeps its gravity.
+TEST_F(NastranExports, GravityRefusalsSayWhy)
+{
+    zlStage* stage = scene().currentStageObject();
+    ASSERT_NE(stage, nullptr);
+    const QString before = stage->gravityFileName();
+    ASSERT_EQ(scene().netCount(), 1);
+    const QByteArray matrices =
+        "GravityMatrix =GravMatrPlate0_0.bnr\r\nGravityMatrix =GravMatrPlate1_0.bnr\r\n";
+    const struct {
+        const char* what;
+        QByteArray list;
+        const char* why; // %1: the list quoted, %2: the folder of the list
+    } cases[] = {
+        {"a zero byte", QByteArray("Direction = 0 0 -1\r\nValue = 9.") + '\0' + "81\r\n" + matrices,
+         "line 2 of %1 holds a zero byte: it is no text"},
+        {"a word for the value", "Direction = 0 0 -1\r\nValue = heavy\r\n" + matrices,
+         "line 2 of %1, field Value: \"heavy\" is not a number"},
+        {"a direction of two numbers", "Direction = 0 -1\r\nValue = 9.81\r\n" + matrices,
+         "line 1 of %1: the Direction holds 2 numbers, not 3"},
+        {"a matrix that is no .bnr file", "Direction = 0 0 -1\r\nValue = 9.81\r\nGravityMatrix =m.txt\r\n",
+         "line 3 of %1: the GravityMatrix \"m.txt\" is no \".bnr\" file"},
+        {"a net the project does not have",
+         "Direction = 0 0 -1\r\nValue = 9.81\r\nGravityMatrix =GravMatrPlate0_3.bnr\r\n",
+         "line 3 of %1: the GravityMatrix \"GravMatrPlate0_3.bnr\" is for net 3, which the project does not "
+         "have (it has 1 nets)"},
+        {"no value", "Direction = 0 0 -1\r\n" + matrices, "%1: it gives no gravity Value"},
+        {"a matrix file missing",
+         "Direction = 0 0 -1\r\nValue = 9.81\r\nGravityMatrix =GravMatrPlate0_0.bnr\r\n"
+         "GravityMatrix =GravMatrNone_0.bnr\r\n",
+         "\"%2/GravMatrNone_0.bnr\": no such file"},
+        {"a matrix file of no part",
+         "Direction = 0 0 -1\r\nValue = 9.81\r\nGravityMatrix =GravMatrPlate0_0.bnr\r\n"
+         "GravityMatrix =GravMatrWing_0.bnr\r\n",
+         "\"%2/GravMatrWing_0.bnr\": its part \"Wing\" is no movable part of the model"},
+    };
+    zlByteBuilder bytes;
+    bytes.text("g").i32(1).i32(0).i32(0).i32(1).i32(2).f32(-0.75f);
+    write("g/GravMatrPlate0_0.bnr", bytes.bytes());
+    write("g/GravMatrPlate1_0.bnr", bytes.bytes());
+    write("g/GravMatrWing_0.bnr", bytes.bytes());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->messages.clear();
+        const QString list = write("g/list.dat", c.list);
+        host->fileAnswers.enqueue(list);
+        window->onActionGravityLoad();
+        QStringList texts;
+        for (const auto& m : host->messages)
+            if (m.title == "Read gravityfile")
+                texts << m.text;
+        EXPECT_EQ(texts, QStringList{"Error: gravity couldn't be uploaded: " +
+                                     QString::fromLatin1(c.why)
+                                         .replace("%1", "\"" + list + "\"")
+                                         .replace("%2", temp.filePath("g"))});
+        EXPECT_EQ(stage->gravityFileName(), before);
+    }
 }
 
 } // namespace

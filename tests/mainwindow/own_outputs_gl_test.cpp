@@ -100,9 +100,9 @@ TEST_P(TranslatePlantsRealInputGl, TheUsersOwnKeepsEveryByteAndTheBoxSaysWhatWas
     QString said;
     for (const zlScriptedHost::Entry& e : host->messages)
         said += e.title + ": " + e.text + "\n";
-    EXPECT_TRUE(said.contains("Translate gaps: " + cloud + "/translate was " + GetParam().asFolder +
+    EXPECT_TRUE(said.contains("Translate gaps: \"" + cloud + "/translate\" was " + GetParam().asFolder +
                               ", not a folder of the program's own; it was moved aside as "
-                              "translate.moved-aside"))
+                              "\"translate.moved-aside\""))
         << said.toStdString();
     const QFileInfo made(cloud + "/translate");
     EXPECT_TRUE(made.isDir() && !made.isSymLink());

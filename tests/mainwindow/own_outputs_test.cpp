@@ -92,17 +92,17 @@ class Act
         case zlPLANT_PIPE:
             return "it is a pipe, not a regular file";
         case zlPLANT_DEV_ZERO:
-            return "it is a link that leads out of the project's folder, to /dev/zero";
+            return "it is a link that leads out of the project's folder, to \"/dev/zero\"";
         default:
-            return "it is a link that leads out of the project's folder, to " + m_home.file();
+            return "it is a link that leads out of the project's folder, to \"" + m_home.file() + "\"";
         }
     }
     // The line of a folder of the program's own that the plant stood in the way of.
     QString movedAside(const QString& name) const
     {
-        return name + " was " + QString::fromLatin1(m_plant.asFolder) +
-               ", not a folder of the program's own; it was moved aside as " + QFileInfo(name).fileName() +
-               ".moved-aside";
+        return "\"" + name + "\" was " + QString::fromLatin1(m_plant.asFolder) +
+               ", not a folder of the program's own; it was moved aside as \"" + QFileInfo(name).fileName() +
+               ".moved-aside\"";
     }
 
     const QStringList& expected() const { return m_expected; }

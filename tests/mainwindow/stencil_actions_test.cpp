@@ -162,17 +162,31 @@ TEST_F(StencilActions, StencilFilesByPartPair)
     EXPECT_EQ(zlReadFileBytes(p.path("blocked_0_1.stg")), zlReadFileBytes(p.path("stencil_0_1.stg")));
 }
 
+// The blocks name the folder the dialog started in as data: quoted, a line feed, an escape and a
+// mark that turns the direction shown escaped, a "%1" kept.
 TEST_F(StencilActions, FailingStencilReadsAccumulateTheirBlocks)
 {
-    const QString folder = p.path(QString());
+    const QString folder = p.path(QString()) + QStringLiteral("o\n\x1b%1") + QChar(0x202e);
+    const QString shown = "\"" + p.path(QString()) + "o\\n\\x1b%1\\u202e\"";
     p.host.fileListAnswers.enqueue({p.path("a.stg"), p.path("b.stg")});
     int rebuilds = 0;
     zlResetGapWithStencilByDialog(*p.scene, folder, [&rebuilds] { ++rebuilds; });
-    const QString first = folder + "\r\nCan't open file : \r\n\"a.stg\"\r\n";
-    EXPECT_EQ(messages(),
-              QStringList({"Error reading stg file / " + first,
-                           "Error reading stg file / " + first + "\r\nCan't open file : \r\n\"b.stg\"\r\n"}));
+    const QString first = shown + "\r\nCan't open file : \r\n\"a.stg\"\r\nno such file\r\n";
+    EXPECT_EQ(messages(), QStringList({"Error reading stg file / " + first,
+                                       "Error reading stg file / " + first +
+                                           "\r\nCan't open file : \r\n\"b.stg\"\r\nno such file\r\n"}));
     EXPECT_EQ(rebuilds, 0);
+}
+
+// A stencil file refused at a line: the box names the line and says what is wrong with it.
+TEST_F(StencilActions, AStencilRefusedAtALineSaysTheFault)
+{
+    zlWriteFileBytes(p.path("bad.stg"), "method = 0\r\nnumSlots = 1\r\nnumPoints = x\r\n");
+    p.host.fileListAnswers.enqueue({p.path("bad.stg")});
+    zlResetGapWithStencilByDialog(*p.scene, p.path(QString()), [] {});
+    EXPECT_EQ(messages(),
+              QStringList({"Error reading gap file / Can't read file :\r\n\"bad.stg\"   at line : 3\r\n"
+                           "its numPoints is no whole number\r\n"}));
 }
 
 // A stencil file that gives nothing (empty, or its head lines alone) is told by its name.

@@ -6,6 +6,7 @@
 #include "fastening_map_maker.h"
 #include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
+#include "foundation/shown_text.h"
 #include "log_capture.h"
 #include "scene/net_scene.h"
 #include "scripted_host.h"
@@ -128,8 +129,8 @@ TEST_F(FasteningMap, WritesTheBlocksOfTwoSubAreas)
     EXPECT_EQ(lone->subAreaIndex, 0);
     EXPECT_EQ(hole03->subAreaIndex, 1);
     EXPECT_EQ(programLog.lines(),
-              QStringList({"Hole #3 (Hole03) fits no sub-area; it is written under sub-area 1",
-                           "Hole #4 (Lone) fits no sub-area; it is written under sub-area 0",
+              QStringList({"Hole #3 (\"Hole03\") fits no sub-area; it is written under sub-area 1",
+                           "Hole #4 (\"Lone\") fits no sub-area; it is written under sub-area 0",
                            "The holes are put in the order of the fastener map's sub-areas"}));
     EXPECT_EQ(scene.writeFasteningMap(zlOutsidePath(dir.filePath(QStringLiteral("no/folder/out.dat")))), 1);
 }

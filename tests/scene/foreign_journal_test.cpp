@@ -305,8 +305,8 @@ TEST_P(ForeignJournal, TouchesNothingOutsideChangesNothingInsideAndSaysSo)
         EXPECT_EQ(zlReadFileBytes(p.folder + '/' + row.hidden), hidden) << row.hidden << " changed";
     }
     if (row.told) {
-        EXPECT_TRUE(result.contains("Interrupted save: An interrupted save of " + p.project +
-                                    " was found and not applied"))
+        EXPECT_TRUE(result.contains("Interrupted save: An interrupted save of \"" + p.project +
+                                    "\" was found and not applied"))
             << qPrintable(result);
         EXPECT_TRUE(QFileInfo::exists(journalBeside(p) + ".not-applied")) << "the journal is not set aside";
     } else {

@@ -344,7 +344,7 @@ TEST_F(InterruptedSave, TheNextOpenCompletesAJournalledSaveAndSaysSo)
     ASSERT_EQ(saveNewState(run, journalled, true), kKilled);
     QString log;
     EXPECT_EQ(openedWithItsLog(run, log), newState);
-    EXPECT_TRUE(log.contains(QStringLiteral("Completed an interrupted save of ") + run.project))
+    EXPECT_TRUE(log.contains(QStringLiteral("Completed an interrupted save of \"") + run.project + '"'))
         << qPrintable(log);
     EXPECT_EQ(writerFiles(folder), QStringList({QFileInfo(QFile::decodeName(running)).fileName()}));
     zlReleaseWriterFile(running);
@@ -383,7 +383,7 @@ TEST_F(InterruptedSave, TheNextOpenCompletesASaveOfGapsInASubFolder)
     ASSERT_EQ(saveNewState(run, journalled, true), kKilled);
     QString log;
     EXPECT_EQ(openedWithItsLog(run, log), newState);
-    EXPECT_TRUE(log.contains(QStringLiteral("Completed an interrupted save of ") + run.project))
+    EXPECT_TRUE(log.contains(QStringLiteral("Completed an interrupted save of \"") + run.project + '"'))
         << qPrintable(log);
     EXPECT_TRUE(zlReadFileBytes(run.project).contains(" = gaps/" + gaps.toLatin1() + "\r\n"));
     EXPECT_FALSE(QFileInfo::exists(folder + '/' + gaps)) << "the gaps were written beside the project";
@@ -423,7 +423,7 @@ QString removalExpected(const QString& folder, const QString& projectName, const
         for (const QString& name : QDir(place).entryList(QDir::Files | QDir::Hidden | QDir::System))
             count += zlIsWriterFileName(name) && !named.contains(below.isEmpty() ? name : below + '/' + name);
         if (count > 0)
-            said << QStringLiteral("%1 from %2").arg(count).arg(place);
+            said << QStringLiteral("%1 from \"%2\"").arg(count).arg(place);
     }
     return said.join(QStringLiteral(", "));
 }
@@ -697,8 +697,8 @@ TEST_F(InterruptedSave, AJournalNobodyHoldsIsRecoveredWhateverItsProcessIdDoes)
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     save.join();
     EXPECT_EQ(state, newStateOf(*this));
-    EXPECT_TRUE(
-        openedBoxes(run.rowFolder + "/state").contains("Completed an interrupted save of " + run.project));
+    EXPECT_TRUE(openedBoxes(run.rowFolder + "/state")
+                    .contains("Completed an interrupted save of \"" + run.project + '"'));
 }
 
 // A save stopped once its journal is whole, then one staged file lost: the forward road cannot
@@ -1032,7 +1032,7 @@ TEST_F(InterruptedSave, ASetAsideSetGoesWithTheNextCompletedSave)
         setFolder = QFileInfo(sets.next()).absolutePath();
     ASSERT_FALSE(setFolder.isEmpty()) << "no set was set aside in the state folder";
     EXPECT_TRUE(
-        boxes.contains("stay in " + setFolder + " until a completed save of the project replaces them"))
+        boxes.contains("stay in \"" + setFolder + "\" until a completed save of the project replaces them"))
         << qPrintable(boxes);
 
     SaveRun next = run;

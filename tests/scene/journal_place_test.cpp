@@ -244,8 +244,8 @@ TEST_P(TakenJournalName, TheOpenGoesOnAndTheSaveWorks)
     EXPECT_TRUE(opens.contains(QStringLiteral("save: 0 \n"))) << qPrintable(result);
     EXPECT_TRUE(opens.contains(QStringLiteral("open again: 0, 9 fasteners"))) << qPrintable(result);
     if (row.told) {
-        EXPECT_TRUE(firstBoxes.contains(QStringLiteral("Interrupted save: An interrupted save of ") +
-                                        t.project + QStringLiteral(" was found and not applied")))
+        EXPECT_TRUE(firstBoxes.contains(QStringLiteral("Interrupted save: An interrupted save of \"") +
+                                        t.project + QStringLiteral("\" was found and not applied")))
             << qPrintable(result);
         // Whose file it is and where it lies.
         EXPECT_TRUE(firstBoxes.contains(t.journal)) << qPrintable(result);

@@ -6,6 +6,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/message_tables.h"
 #include "foundation/project_folder.h"
+#include "foundation/shown_text.h"
 #include "open_with_library.h"
 #include "other_user.h"
 #include "scene/net_scene.h"
@@ -181,7 +182,7 @@ TEST_F(ProjectPaths, ALinkToTheProjectFileSavesTheFileItNamesOrIsRefusedAtTheOpe
             EXPECT_EQ(zlErrorReason(),
                       QStringLiteral("it is a link that leads out of its folder %1, to %2, and a project is "
                                      "saved only inside its folder: open %2 instead")
-                          .arg(folder, QFileInfo(real).canonicalFilePath()));
+                          .arg(zlQuotedName(folder), zlQuotedName(QFileInfo(real).canonicalFilePath())));
             EXPECT_EQ(contents(top), before);
             continue;
         }
@@ -393,10 +394,11 @@ TEST_F(ProjectPaths, ASaveAsGivesTheCopyRealFoldersOfItsOwn)
         QStringList boxes;
         for (const zlScriptedHost::Entry& e : host.messages)
             boxes << e.title + QStringLiteral(": ") + e.text;
-        EXPECT_EQ(boxes, QStringList{QStringLiteral("Save project as: ") + own +
-                                     QStringLiteral(" was a file, not a folder of the program's own; it was "
-                                                    "moved aside as ") +
-                                     QLatin1String(row.own) + QStringLiteral(".moved-aside")});
+        EXPECT_EQ(boxes,
+                  QStringList{QStringLiteral("Save project as: \"") + own +
+                              QStringLiteral("\" was a file, not a folder of the program's own; it was "
+                                             "moved aside as \"") +
+                              QLatin1String(row.own) + QStringLiteral(".moved-aside\"")});
         const int opened = open(copy + QStringLiteral("/renamed.zlt"));
         EXPECT_EQ(opened, 0);
         if (opened != 0)

@@ -161,7 +161,7 @@ TEST_F(ProjectRoundTrip, SaveAndSaveAsReopenAsSaved)
 {
     ASSERT_EQ(open(path), 0);
     ASSERT_EQ(scene->holes.size(), 3);
-    EXPECT_EQ(logCount("Hole Lost is deleted"), 1);
+    EXPECT_EQ(logCount("Hole \"Lost\" is deleted"), 1);
     EXPECT_EQ(scene->holes.at(2)->name, QStringLiteral("Hole03"));
     ASSERT_EQ(scene->fixedParts.size(), 1);
     change();
@@ -188,7 +188,7 @@ TEST_F(ProjectRoundTrip, SaveAndSaveAsReopenAsSaved)
 
     ASSERT_EQ(open(path), 0);
     EXPECT_EQ(savedState(*scene), saved);
-    EXPECT_EQ(logCount("Hole Lost is deleted"), 2);
+    EXPECT_EQ(logCount("Hole \"Lost\" is deleted"), 2);
     EXPECT_EQ(logCount("already had FFE"), 0);
 
     // A second save writes the same files again.

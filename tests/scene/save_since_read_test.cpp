@@ -55,7 +55,7 @@ const zlSaveSinceRow kSaveSinceRows[] = {
     {"another save since the read", "AnotherSaveSinceTheRead", zlSAVED_SINCE, zlLoadChangedSince, ""},
     {"another save under way", "AnotherSaveUnderWay", zlSAVE_UNDER_WAY, zlLoadChangedSince, ""},
     {"a stopped save with its journal", "AStoppedSaveWithItsJournal", zlSAVE_STOPPED, zlLoadChangedSince,
-     "Interrupted save: Completed an interrupted save of %1: the project is in the newer state, as that "
+     "Interrupted save: Completed an interrupted save of \"%1\": the project is in the newer state, as that "
      "save wrote it"},
 };
 

@@ -241,8 +241,9 @@ TEST_F(UnreadInputs, CachesFolderMovedAsideAtAnOpenIsSaidInTheWindow)
     zlWriteFileBytes(own, "a file of the user\r\n");
     ASSERT_EQ(open(), 0);
     EXPECT_EQ(host.messageTexts("Open project"),
-              QStringList({own + " was a file, not a folder of the program's own; it was moved aside as "
-                                 "calc_tmp.moved-aside"}));
+              QStringList({"\"" + own +
+                           "\" was a file, not a folder of the program's own; it was moved aside as "
+                           "\"calc_tmp.moved-aside\""}));
     EXPECT_EQ(zlReadFileBytes(own + ".moved-aside"), QByteArray("a file of the user\r\n"));
 }
 
@@ -253,8 +254,9 @@ TEST_F(UnreadInputs, GapFolderMovedAsideAtAComputationIsSaidInTheWindow)
     ASSERT_EQ(open(), 0);
     EXPECT_TRUE(scene->netSet->computeAndSave());
     EXPECT_EQ(host.messageTexts("Calculation"),
-              QStringList({own + " was a file, not a folder of the program's own; it was moved aside as "
-                                 "calc_gap.moved-aside"}));
+              QStringList({"\"" + own +
+                           "\" was a file, not a folder of the program's own; it was moved aside as "
+                           "\"calc_gap.moved-aside\""}));
     EXPECT_EQ(zlReadFileBytes(own + ".moved-aside"), QByteArray("a file of the user\r\n"));
 }
 

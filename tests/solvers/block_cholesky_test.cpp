@@ -692,7 +692,7 @@ TEST(FactorBlocks, FilesWrittenBesideHoldTheFactorisation)
     EXPECT_EQ(t.factors.initWrites(), zlFactorStore::noInitFactors);
     const QString log = QString::fromLatin1(zlReadFileBytes(zlProgramLog().fileName()));
     EXPECT_TRUE(
-        log.contains("Error: the block factor file " + dir.filePath("none/chol") + " cannot be written"))
+        log.contains("Error: the block factor file \"" + dir.filePath("none/chol") + "\" cannot be written"))
         << log.toStdString();
     EXPECT_FALSE(t.loadWorkMatrices());
     zlProgramLog().reset();

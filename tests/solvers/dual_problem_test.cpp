@@ -387,7 +387,7 @@ TEST_F(DualProblemTest, FailedBuildsReportTheirCodeAndCacheNothing)
     const Case cases[] = {
         // D = diag(1e20, 1e-6) factorises, but scaled to unit norm its second pivot is 1e-26.
         {"pivot below the threshold", 106, "Inverse matrix error "},
-        {"dual cache cannot be written", 1, "Cannot open file " + path("missing/net_dual_matr_")},
+        {"dual cache cannot be written", 1, "Cannot open file \"" + path("missing/net_dual_matr_") + "\""},
     };
     for (const Case& c : cases) {
         zlContactSpec setup;

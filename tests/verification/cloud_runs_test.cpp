@@ -8,6 +8,7 @@
 #include "contact_scene.h"
 #include "fake_compute_seam.h"
 #include "file_size_limit.h"
+#include "foundation/file_steps.h"
 #include "foundation/log.h"
 #include "foundation/outside_path.h"
 #include "foundation/write_failure_text.h"
@@ -1032,6 +1033,72 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
         EXPECT_FALSE(zlRunInProgress());
     }
     arrangeStopRequested = false;
+}
+
+// A disk that takes no byte (every write of the run fails, as on a full disk) while a run is
+// stopped after its second sample: no report is left behind empty, and the box claims nothing was
+// written into them.
+TEST(RunsOverSamples, AFullDiskLeavesNoEmptyReportAndTheBoxSaysNothingWasWritten)
+{
+    enum Run { forces, verifyFolder, verifyOrder };
+    const struct {
+        const char* name;
+        Run run;
+        int stopAt; // the first solve of the second sample
+        const char* title;
+        const char* written;
+    } cases[] = {
+        {"forces over a cloud", forces, 2, "Calculate forces for cloud of gaps", nullptr},
+        {"verification", verifyFolder, 2, "Verify arrangement", "Nothing was written before it."},
+        {"verification in order", verifyOrder, 4, "Verify arrangement in FFE order",
+         "Nothing was written before it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VerifyScene t;
+        t.sample("s3.bin", {1, 1, 1, 1});
+        t.setGaps(kBefore);
+        zlWriteFileBytes(t.dir.filePath("o.slv"), "0 1");
+        t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.slv"));
+        t.seam.hookAt = c.stopAt;
+        t.seam.hook = [] { arrangeStopRequested = true; };
+        const QString results = t.dir.filePath("r.txt");
+        zlSetWriteStepHook([](const char* step) {
+            if (std::strcmp(step, "write") != 0)
+                return true;
+            errno = ENOSPC;
+            return false;
+        });
+        bool done = true;
+        switch (c.run) {
+        case forces:
+            t.fill(0); // a sample without forces has no line
+            done = t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 0.1f);
+            break;
+        case verifyFolder:
+            done = t.scene.verifyArrangementFolder(t.cloud, 0, true);
+            break;
+        case verifyOrder:
+            done = t.scene.verifyGapArrange(t.cloud);
+            break;
+        }
+        zlSetWriteStepHook(nullptr);
+        arrangeStopRequested = false;
+        EXPECT_FALSE(done);
+        for (const char* report : {"__verify_INFO.txt", "__verify_TABLE.txt", "_forces_INFO.txt"})
+            EXPECT_FALSE(QFileInfo::exists(t.out(report))) << report;
+        // The Stop's box, besides the box of the files not written.
+        const QString stop = QString(c.title) + ": Interrupted by user: 2 of 3 samples done\r\n";
+        QString box;
+        for (const QString& title : t.titles())
+            if (title.startsWith(stop))
+                box = title;
+        ASSERT_FALSE(box.isEmpty()) << qPrintable(t.titles().join("\n"));
+        if (c.written)
+            EXPECT_TRUE(box.contains(QString(c.written))) << qPrintable(box);
+        EXPECT_FALSE(box.contains("Written before it")) << qPrintable(box);
+        EXPECT_FALSE(box.contains(" are appended to ")) << qPrintable(box);
+    }
 }
 
 // Stop in the second fastener set of a verification: the box names, besides the lines and the

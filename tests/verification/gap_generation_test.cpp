@@ -345,8 +345,9 @@ TEST_F(GapGeneration, SamplesThatCannotBeWrittenAreCountedInOneMessage)
     ASSERT_EQ(s.host.messages.size(), 1);
     EXPECT_EQ(s.host.messages[0].title, QString("Generate"));
     EXPECT_EQ(s.host.messages[0].text,
-              s.path("gaps_TEST") + " was a file, not a folder of the program's own; it was moved aside "
-                                    "as gaps_TEST.moved-aside");
+              "\"" + s.path("gaps_TEST") +
+                  "\" was a file, not a folder of the program's own; it was moved aside as "
+                  "\"gaps_TEST.moved-aside\"");
     EXPECT_EQ(zlReadFileBytes(s.path("gaps_TEST.moved-aside")), QByteArray("x"));
     const QString folder = s.path("gaps_TEST/randGap_P1_P2_g=5._a=0.0025_n = 3/");
     for (int i = 0; i < 3; ++i)

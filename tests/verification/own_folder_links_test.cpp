@@ -202,8 +202,9 @@ TEST_P(OwnFolderLinks, TheOtherFolderKeepsEveryByteAndTheRunSaysWhatItMovedAside
     QString said;
     for (const zlScriptedHost::Entry& e : t.host.messages)
         said += e.title + ": " + e.text + "\n";
-    EXPECT_TRUE(said.contains(at + " was a link, not a folder of the program's own; it was moved aside as " +
-                              QFileInfo(at).fileName() + ".moved-aside"))
+    EXPECT_TRUE(said.contains("\"" + at +
+                              "\" was a link, not a folder of the program's own; it was moved aside as \"" +
+                              QFileInfo(at).fileName() + ".moved-aside\""))
         << said.toStdString();
 }
 

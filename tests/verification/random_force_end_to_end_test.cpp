@@ -4,6 +4,8 @@
 #include "../calc/driver_project.h"
 
 #include "calc/calc_net_set.h"
+#include "child_process.h"
+#include "foundation/file_steps.h"
 #include "foundation/random.h"
 #include "verification/random_force_run.h"
 
@@ -11,6 +13,11 @@
 #include <QMap>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include <unistd.h>
 
 namespace
 {
@@ -78,6 +85,57 @@ TEST(RandomForceEndToEnd, NormalTestRunTwiceFromOneStateRepeats)
         EXPECT_EQ(after[i].forceT, own[i].forceT);
     }
     EXPECT_TRUE(scene.calculationNeeded);
+}
+
+// The writer's temporaries (".zl<pid>-<n>.tmp") in the folder.
+QStringList temporaries(const QString& folder)
+{
+    return QDir(folder).entryList({".zl*.tmp"}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A test killed at half its writes, inside the write of a trial file, leaves that file's writer
+// temporary in "gaps_TEST/random_forces_tests"; the next open of the project removes it, as it
+// removes a killed writer's temporaries in the project's other folders.
+TEST(RandomForceEndToEnd, AKilledTestLeavesNoTemporaryPastTheNextOpen)
+{
+    zlDriverProject p;
+    zlExampleOptions o;
+    o.gridSize = 8;
+    ASSERT_TRUE(p.open(o));
+    const QString folder = p.path("gaps_TEST/random_forces_tests");
+    const QString counted = p.path("steps");
+    // The test in a child, its own write steps counted; with killAt, the child kills itself at the
+    // first step from that one on that finds a trial file's temporary in the folder.
+    auto run = [&](int killAt) {
+        return zlRunInChild([&]() {
+            int steps = 0;
+            const std::thread::id tester = std::this_thread::get_id();
+            zlSetWriteStepHook([&](const char*) {
+                if (std::this_thread::get_id() != tester)
+                    return true;
+                if (++steps >= killAt && killAt > 0 && !temporaries(folder).isEmpty())
+                    ::kill(::getpid(), SIGKILL);
+                return true;
+            });
+            int failed = -1;
+            zlSetRandomState(4242);
+            const bool ok = p.scene->randomForceTest(failed, 1.0f, 6, 10.0f, false, false);
+            zlSetWriteStepHook(nullptr);
+            zlWriteFileBytes(counted, QByteArray::number(steps));
+            return ok ? 0 : 1;
+        });
+    };
+    ASSERT_EQ(run(0), 0);
+    const int steps = zlReadFileBytes(counted).toInt();
+    ASSERT_GT(steps, 2);
+    EXPECT_TRUE(temporaries(folder).isEmpty());
+    EXPECT_EQ(run(steps / 2), 128 + SIGKILL);
+    ASSERT_FALSE(temporaries(folder).isEmpty()) << "the kill left no temporary: nothing to sweep";
+
+    zlNetScene reopened;
+    ASSERT_EQ(reopened.openProject(zlExampleProjectPath(o, p.dir.path())), 0);
+    EXPECT_EQ(temporaries(folder), QStringList());
+    EXPECT_FALSE(QDir(folder).entryList(QDir::Files).isEmpty()) << "the trials written stay";
 }
 
 } // namespace

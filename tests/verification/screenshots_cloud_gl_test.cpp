@@ -208,9 +208,9 @@ TEST_P(ScreenshotsLink, TheOtherFolderKeepsEveryByte)
         QString said;
         for (const zlScriptedHost::Entry& e : host.messages)
             said += e.title + ": " + e.text + "\n";
-        EXPECT_TRUE(said.contains(at +
-                                  " was a link, not a folder of the program's own; it was moved aside as " +
-                                  "screenshots.moved-aside"))
+        EXPECT_TRUE(said.contains("\"" + at +
+                                  "\" was a link, not a folder of the program's own; it was moved aside as " +
+                                  "\"screenshots.moved-aside\""))
             << said.toStdString();
         view.scene = nullptr;
     }

@@ -203,13 +203,12 @@ bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why)
     return readBounded(file, text, why, [&](const char* block, qint64 size, QString& reason) -> qint64 {
         qint64 used = 0;
         if (!lines.take(block, size, used)) {
+            // One substitution of all the numbers: a "%1" in the file's name stays as it is.
+            const QString line = QString::number(lines.line());
             reason = lines.zero() ? QStringLiteral("line %1 of %2 holds a zero byte: it is no text")
-                                        .arg(lines.line())
-                                        .arg(zlQuotedName(name))
+                                        .arg(line, zlQuotedName(name))
                                   : QStringLiteral("line %1 of %2 is longer than %3 bytes")
-                                        .arg(lines.line())
-                                        .arg(zlQuotedName(name))
-                                        .arg(lineLimit);
+                                        .arg(line, zlQuotedName(name), QString::number(lineLimit));
             return -1;
         }
         return used;
