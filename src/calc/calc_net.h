@@ -29,7 +29,7 @@ class zlNetScene;
 
 // The files of the names as the scene's project reads its inputs (zlNetScene::projectInput): a file
 // of the folder the scene holds is reached through it, any other by its name.
-std::vector<zlFileTarget> zlProjectInputs(const zlNetScene& scene, const QStringList& names);
+std::vector<zlInputTarget> zlProjectInputs(const zlNetScene& scene, const QStringList& names);
 class zlQuadraticProblem;
 class zlStage;
 class zlThroughConnectionTerm;
@@ -90,7 +90,7 @@ class zlCalcNet : public zlNetComplexNodes
     // Replaces the gravity matrices by those of the files list[first] .. list[end - 1]: 0, or 1
     // at the first file that fails (the matrices read before it stay). A file of the project's
     // folder is reached through the folder held, an outside path by its name.
-    int readGravityMatrices(const std::vector<zlFileTarget>& list, int first, int end);
+    int readGravityMatrices(const std::vector<zlInputTarget>& list, int first, int end);
     // Subtracts factor x the first gravity value of every computation node from its load entry
     // in the primal problem and writes its further values into the entries that follow: 0, or 7
     // (with a log line) at a node without gravity values or whose values would pass the end of

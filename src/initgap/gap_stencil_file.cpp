@@ -324,7 +324,7 @@ int StencilReader::read(StencilFile& out)
 
 } // namespace
 
-int zlNetScene::readGapStencil(const zlFileTarget& file)
+int zlNetScene::readGapStencil(const zlInputTarget& file)
 {
     QByteArray bytes;
     if (!zlReadTextInput(file, &bytes, nullptr))

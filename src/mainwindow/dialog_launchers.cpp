@@ -114,7 +114,7 @@ void zlWinMain::onActionSaveListOfScreenshots()
     zlNetScene* s = scene();
     if (!s)
         return;
-    const QString folder = zlChooseInitialGapFolder(zlTestFolderStart(projectFolder()));
+    const QString folder = zlChooseInitialGapFolder(zlTestFolderStart(projectFolder())).path();
     if (!folder.isEmpty())
         s->saveScreenshotsForCloud(folder);
 }

@@ -96,7 +96,7 @@ QString zlTestFolderStart(const QString& projectFolder)
     return QFileInfo(test).isDir() ? test : projectFolder;
 }
 
-bool zlReadHoleShifts(const zlFileTarget& input, QVector<zlHoleShiftRow>& rows, QString* why)
+bool zlReadHoleShifts(const zlInputTarget& input, QVector<zlHoleShiftRow>& rows, QString* why)
 {
     QByteArray bytes;
     QString unread;
@@ -249,16 +249,15 @@ void zlWinMain::onActionSaveGapToBin()
     zlNetScene* s = scene();
     if (!s)
         return;
-    const QString name = zlCurrentHost()
-                             ->saveFileName(QStringLiteral("Save gap to bin..."),
-                                            sampleFolderStart(projectFolder(), gapFolder),
-                                            QStringLiteral("Bin Files (*.bin);;All Files (*)"))
-                             .path();
+    const zlChosenPath chosen = zlCurrentHost()->saveFileName(
+        QStringLiteral("Save gap to bin..."), sampleFolderStart(projectFolder(), gapFolder),
+        QStringLiteral("Bin Files (*.bin);;All Files (*)"));
+    const QString& name = chosen.path();
     if (name.isEmpty())
         return;
     zlWriteFailures failures;
     // A name picked inside the project is a file of its folder, reached through it.
-    const bool saved = s->saveRandomGapToBinFile(s->targetOf(name), true);
+    const bool saved = s->saveRandomGapToBinFile(s->chosenTarget(chosen), true);
     gapFolder = zlFolderOfFile(name);
     if (!saved)
         showSaveError(failures);

@@ -9,6 +9,7 @@
 #include <array>
 
 class zlFileTarget;
+class zlInputTarget;
 
 // Eight numbers of a hole-shift line.
 using zlHoleShiftRow = std::array<double, 8>;
@@ -17,7 +18,7 @@ using zlHoleShiftRow = std::array<double, 8>;
 // parts gives its first eight as numbers (a word gives 0); other lines are skipped. False, with
 // why, when the file cannot be read (only a regular file is, never a pipe waited on), or holds a
 // value that is not finite or beyond a double ("nan", "1e999"), named with its line and field.
-bool zlReadHoleShifts(const zlFileTarget& file, QVector<zlHoleShiftRow>& rows, QString* why = nullptr);
+bool zlReadHoleShifts(const zlInputTarget& file, QVector<zlHoleShiftRow>& rows, QString* why = nullptr);
 
 // The base name of a chosen gap file name: the name without the last "." of its file part and
 // what follows; the whole name when its file part has no ".".

@@ -37,7 +37,7 @@ void buildTube(zlGlGeoLine& tube, const zlV3d& start, const zlV3d& end, float ra
 
 } // namespace
 
-int zlNetScene::readCoordinateGrid(const zlFileTarget& grid)
+int zlNetScene::readCoordinateGrid(const zlInputTarget& grid)
 {
     const QString& fileName = grid.path();
     gridLabels.clear();

@@ -176,8 +176,8 @@ int zlNetScene::writeFastHoleLinks(const QString& projectPath, const zlFileTarge
     QByteArray bytes = "numLinks=" + QByteArray::number(n) + "\r\n";
     if (n > 0)
         bytes += "Hole diameter  / Fastener name\r\n" + lines;
-    if (!zlWriteWholeFile(file.path().isEmpty() ? ownFileTarget(name) : file, bytes, nullptr,
-                          zlWRITE_SYNCED)) {
+    const std::optional<zlFileTarget> target = file.path().isEmpty() ? fileToWrite(name) : file;
+    if (!target || !zlWriteWholeFile(*target, bytes, nullptr, zlWRITE_SYNCED)) {
         zlSetErrorFileName(name);
         return zlLoadCannotCreateFile;
     }

@@ -64,7 +64,7 @@ QString candidateOfNet(const QStringList& candidates, int net)
 // through that folder with no link followed on its way, so that a link a colleague put at a cloud
 // or at a sample never makes a run read another folder. A sample the user chose outside any
 // project is opened by its name, his links followed.
-bool openSample(QFile& file, const zlFileTarget& sample, QString* why = nullptr)
+bool openSample(QFile& file, const zlInputTarget& sample, QString* why = nullptr)
 {
     if (!sample.folder())
         return zlOpenInputFile(file, sample, QIODevice::ReadOnly, why);
@@ -204,7 +204,7 @@ void zlNetScene::putInitialGapsBack(const QVector<QVector<float>>& sample)
     setCalculationNeeded(true);
 }
 
-QVector<QVector<float>> zlNetScene::gapSampleList(const zlFileTarget& file) const
+QVector<QVector<float>> zlNetScene::gapSampleList(const zlInputTarget& file) const
 {
     QVector<QVector<float>> sample;
     const QString& name = file.path();
@@ -255,7 +255,7 @@ QVector<QVector<float>> zlNetScene::gapSampleList(const zlFileTarget& file) cons
     return sample;
 }
 
-bool zlNetScene::readGapFile(const zlFileTarget& file, bool showMessage)
+bool zlNetScene::readGapFile(const zlInputTarget& file, bool showMessage)
 {
     zlSetErrorFileName(QString());
     const QVector<QVector<float>> sample = gapSampleList(file);
@@ -278,7 +278,7 @@ bool zlNetScene::readGapFile(const zlFileTarget& file, bool showMessage)
     return true;
 }
 
-bool zlNetScene::loadStatisticFromBin(const zlFileTarget& input, int)
+bool zlNetScene::loadStatisticFromBin(const zlInputTarget& input, int)
 {
     if (!input.path().endsWith(QLatin1String(".bin")) || complexNodes.isEmpty())
         return false;

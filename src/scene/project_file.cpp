@@ -536,7 +536,7 @@ QStringList zlNetScene::namedSideFiles(const zlProjectFolder& folder, const QStr
     // Read as a found file, through the folder held: a project file is small, and a pipe or device
     // of its name stops nothing.
     QByteArray bytes;
-    if (zlReadFoundFile(zlFileTargetIn(folder, path), zlLINKS_FOLLOWED, 64 << 20, bytes) != zlFOUND_READ)
+    if (zlReadFoundFile(zlInputTargetIn(folder, path), zlLINKS_FOLLOWED, 64 << 20, bytes) != zlFOUND_READ)
         return QStringList();
     const bool utf8 = bytes.startsWith(kUtf8Mark);
     if (utf8)

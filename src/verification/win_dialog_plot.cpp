@@ -48,7 +48,7 @@ int histogramBins(int barScale)
 // Every line of a text file, empty ones included, without its line end; false when the file
 // cannot be read as an input (only a regular file, never a pipe waited on, within the size bound;
 // a file of the project through its folder).
-bool readAllLines(const zlFileTarget& file, QStringList& lines)
+bool readAllLines(const zlInputTarget& file, QStringList& lines)
 {
     QByteArray bytes;
     if (file.path().isEmpty() || !zlReadInputFile(file, bytes, nullptr))
@@ -93,7 +93,7 @@ QString fixed3(float value)
 // The mean (column 4) or largest (column 5) force per hole of a forces table "HoleId,  X,  Y,  Z,
 // MeanForce,  MaxForce:" as the forces run writes it; empty when the file is no such table, and
 // why names the file, the line and the field of a value that is no finite number.
-QVector<float> forcesTableColumn(const zlFileTarget& table, int column, QString& why)
+QVector<float> forcesTableColumn(const zlInputTarget& table, int column, QString& why)
 {
     QStringList lines;
     QVector<float> values;
