@@ -34,11 +34,11 @@ bool zlNetScene::writeStages(const zlFileTarget& target)
     const std::optional<zlFileTarget> file = target.path().isEmpty() ? fileToWrite(name) : target;
     return file && zlWriteWholeFileThrough(
                        *file,
-                       [this](QIODevice& file) {
-                           zlBinaryWriter out(file);
+                       [this](QIODevice& device) {
+                           zlBinaryWriter out(device);
                            out.putInt(stages.size());
                            for (const zlStage* stage : qAsConst(stages))
-                               stage->write(&file);
+                               stage->write(&device);
                            return true;
                        },
                        nullptr);

@@ -178,20 +178,20 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         }
     }
     QString gapFolder;
-    zlChosenPath results;
+    zlChosenPath chosenResults;
     if (cloud) {
         gapFolder = zlChooseInitialGapFolder().path();
         if (gapFolder.isEmpty())
             return false;
-        results = host->saveFileName(QStringLiteral("Save results of verification in ..."), folder,
-                                     QStringLiteral("Txt Files (*.txt);;All Files (*)"));
-        if (results.isEmpty())
+        chosenResults = host->saveFileName(QStringLiteral("Save results of verification in ..."), folder,
+                                           QStringLiteral("Txt Files (*.txt);;All Files (*)"));
+        if (chosenResults.isEmpty())
             return false;
         // The table is a text file like the forces run's: a name given without ".txt" gets it.
-        if (!results.path().contains(QLatin1String(".txt")))
-            results = results.withSuffix(QStringLiteral(".txt"));
+        if (!chosenResults.path().contains(QLatin1String(".txt")))
+            chosenResults = chosenResults.withSuffix(QStringLiteral(".txt"));
     }
-    const QString& resultsFile = results.path();
+    const QString& resultsFile = chosenResults.path();
     if (!removeTrialFiles(*held, relative))
         zlProgramLog().writeLine(QStringLiteral("Random force test: the trial files of an earlier test in ") +
                                  zlQuotedName(folder) + QStringLiteral(" cannot all be removed: ") +
@@ -248,11 +248,11 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     if (cloud) {
         gapsBack = std::make_unique<zlInitialGapsKeeper>(*this);
         excluded = zlChooseExcludedPart(*this);
-        if (!verifyForcesOverCloud(gapFolder, results, excluded, written))
+        if (!verifyForcesOverCloud(gapFolder, chosenResults, excluded, written))
             return stoppedInCloud(-1);
         setRow = true;
         zlWriteFailures failures;
-        if (!zlWriteTextFile(QStringLiteral("For test forces:"), chosenTarget(results), false))
+        if (!zlWriteTextFile(QStringLiteral("For test forces:"), chosenTarget(chosenResults), false))
             return tableNotWritten(resultsFile, failures);
     }
     zlProgressScope bar(!cloud);
@@ -278,7 +278,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
                                  (trialFailed ? QStringLiteral("_failed") : QString()) +
                                  QStringLiteral(".dat")));
         ++tried;
-        if (cloud && !verifyForcesOverCloud(gapFolder, results, excluded, written))
+        if (cloud && !verifyForcesOverCloud(gapFolder, chosenResults, excluded, written))
             return stoppedInCloud(i);
         if (cloud)
             ++trialRows;
