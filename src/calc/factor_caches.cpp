@@ -503,7 +503,8 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     const QString folder = cacheFolder();
     QString movedAside;
     const bool made =
-        !folder.isEmpty() && zlEnsureOwnFolder(scene->ownFolderTarget(folder.chopped(1)), &movedAside);
+        !folder.isEmpty() &&
+        zlEnsureOwnFolder(zlOwnFileOf(scene->ownFilesFolder().get(), folder.chopped(1)), &movedAside);
     // The user hears what stood where the caches go, as a save as tells it of its copy.
     if (!movedAside.isEmpty()) {
         zlProgramLog().writeLine(movedAside);

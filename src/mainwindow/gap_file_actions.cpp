@@ -300,7 +300,7 @@ void zlWinMain::onActionSaveCloudOfGaps()
     // The output folder is the user's choice, made where missing; what the run writes in it is the
     // program's own, reached through the folder held (a project's through the project's folder).
     zlWriteFailures failures;
-    const zlFileTarget outputFolder = s->ownFolderTarget(output);
+    const zlFileTarget outputFolder = s->chosenTarget(chosenOutput);
     struct stat standing = {};
     if (!outputFolder.folder())
         zlMakeOutsideFolder(chosenOutput);
@@ -353,8 +353,9 @@ void zlWinMain::onActionTranslateGaps()
     if (!s)
         return;
     zlHost* host = zlCurrentHost();
-    const QString folder =
-        host->openFolderName(QStringLiteral("Open Directory with gaps..."), projectFolder()).path();
+    const zlChosenPath chosen =
+        host->openFolderName(QStringLiteral("Open Directory with gaps..."), projectFolder());
+    const QString& folder = chosen.path();
     if (folder.isEmpty())
         return;
     const QString target = folder + QStringLiteral("/translate");
@@ -362,7 +363,7 @@ void zlWinMain::onActionTranslateGaps()
     // The folder chosen is held (a project's through the project's folder) and "translate" in it is
     // the program's own: whatever else stands at its name is moved aside, and the table is written
     // into the real folder, never through a link.
-    const std::shared_ptr<zlProjectFolder> picked = zlHoldFolder(s->ownFolderTarget(folder));
+    const std::shared_ptr<zlProjectFolder> picked = zlHoldFolder(s->chosenTarget(chosen));
     QStringList moved;
     if (!picked || !zlMakeOwnFolder(*picked, QStringLiteral("translate"), moved)) {
         if (!picked)

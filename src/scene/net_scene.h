@@ -261,11 +261,6 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // The file the user chose, as a writer takes it: a file of the held folder, reached through it,
     // where the chosen name lies there; else the chosen file by its name, the user's own choice.
     zlFileTarget chosenTarget(const zlChosenPath& chosen) const;
-    // The same for a folder of the scene's own by its absolute name: the folder ownFilesFolder
-    // holds, or one below it, reached through it (a link at its name never followed); any other
-    // folder (one the user chose outside the project) by its name; the program's own where no
-    // folder is held.
-    zlFileTarget ownFolderTarget(const QString& folder) const;
     // The program's own folder at the name below that folder ("gaps_TEST/Forces_results"), made one
     // real folder after another through it; whatever stood in the way is moved aside, logged and
     // told in a warning box titled title. Its absolute name, with a trailing "/", or empty (the
@@ -639,9 +634,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // or one the user chose outside it.
     static QString screenshotFileName(const zlFileTarget& folder, const QString& baseName);
     // The view's picture with the legend and the shown labels painted in, saved under a name
-    // from the base name or, without one, from the save dialog. False (reported) when the
-    // picture cannot be taken or written; false, silently, when the dialog is cancelled.
-    bool saveScreenshot(const QString& folder, const QString& baseName);
+    // from the base name or, without one, from the save dialog, into the folder's "screenshots"
+    // (folder: the project's, fileToWrite, or one the user chose, chosenTarget). False (reported)
+    // when the picture cannot be taken or written; false, silently, when the dialog is cancelled.
+    bool saveScreenshot(const zlFileTarget& folder, const QString& baseName);
     // The frame with the legend and the shown labels painted in.
     QImage screenshotImage(const QImage& frame) const;
 
@@ -1126,7 +1122,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // Computes every sample of the folder and saves a picture of the view for each: once with
     // the installed fixtures and once more per set of the slave list, each set added before its
     // pass. The initial gaps are put back; the fixtures stay.
-    void saveScreenshotsForCloud(const QString& folder);
+    void saveScreenshotsForCloud(const zlChosenPath& folder);
     // The verification of the installed fixtures (and of each set of the slave list after it)
     // over the gap samples of the folder: the share of gaps at or below each class bound for all
     // slots and the structure groups, per sample and per set, the node files and the results

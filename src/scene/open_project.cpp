@@ -381,14 +381,6 @@ zlFileTarget zlNetScene::chosenTarget(const zlChosenPath& chosen) const
     return chosen;
 }
 
-zlFileTarget zlNetScene::ownFolderTarget(const QString& folder) const
-{
-    if (const std::shared_ptr<zlProjectFolder> held = ownFilesFolder())
-        return zlFolderTargetIn(*held, folder);
-    // No folder could be held (the host's folder cannot be opened): the program's own at the name.
-    return zlOwnFileOf(nullptr, folder);
-}
-
 QString zlNetScene::makeOwnFolder(const QString& relative, const QString& title)
 {
     const std::shared_ptr<zlProjectFolder> folder = ownFilesFolder();

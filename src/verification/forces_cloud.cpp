@@ -291,9 +291,13 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     return true;
 }
 
-void zlNetScene::saveScreenshotsForCloud(const QString& folder)
+void zlNetScene::saveScreenshotsForCloud(const zlChosenPath& chosen)
 {
     zlHost* host = zlCurrentHost();
+    // The pictures go into the chosen folder's "screenshots": through the folder held where it lies
+    // in it, by its name elsewhere.
+    const zlFileTarget place = chosenTarget(chosen);
+    const QString& folder = chosen.path();
     const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY);
     if (samples.isEmpty()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Choose folder"),
@@ -343,7 +347,7 @@ void zlNetScene::saveScreenshotsForCloud(const QString& folder)
                 break;
             }
             host->calculate();
-            if (saveScreenshot(folder, samples.at(j)))
+            if (saveScreenshot(place, samples.at(j)))
                 ++pictures;
             bar.set(static_cast<int>((256u * static_cast<unsigned>(j) + 256u) / static_cast<unsigned>(n)));
         }

@@ -78,18 +78,36 @@ template <typename T>
 struct ReadsText<T, std::void_t<decltype(zlReadTextInput(std::declval<T>(), nullptr, nullptr))>>
     : std::true_type {
 };
+template <typename, typename = void> struct HoldsToWrite : std::false_type {
+};
+template <typename T>
+struct HoldsToWrite<T, std::void_t<decltype(zlHoldFolder(std::declval<T>()))>> : std::true_type {
+};
+// A folder of a name the project gives, handed out to be written in, as a folder's own target.
+template <typename, typename = void> struct GivesOwnFolder : std::false_type {
+};
+template <typename S>
+struct GivesOwnFolder<S, std::void_t<decltype(std::declval<const S&>().ownFolderTarget(QString()))>>
+    : std::true_type {
+};
 // A writer added tomorrow takes what every writer takes.
 using PlantedWriter = bool (*)(const zlFileTarget& file);
 template <typename T>
 constexpr bool kWritable =
     WritesWhole<T>::value || Appends<T>::value || WritesText<T>::value || CopiesOnto<T>::value ||
-    Removes<T>::value || WritesFixtures<T>::value || std::is_constructible<zlWholeFileWriter, T>::value ||
-    std::is_invocable<PlantedWriter, T>::value;
+    Removes<T>::value || WritesFixtures<T>::value || HoldsToWrite<T>::value ||
+    std::is_constructible<zlWholeFileWriter, T>::value || std::is_invocable<PlantedWriter, T>::value;
 static_assert(!kWritable<ProjectName> && !kWritable<OwnName>,
               "a name the project gives is read, never written");
 static_assert(ReadsText<ProjectName>::value && ReadsText<OwnName>::value, "a reader takes it");
+// The scene before: a folder of its own for any name, outside the folder by its name.
+struct SceneWithOwnFolders {
+    zlFileTarget ownFolderTarget(const QString& folder) const;
+};
+static_assert(GivesOwnFolder<SceneWithOwnFolders>::value && !GivesOwnFolder<zlNetScene>::value,
+              "a folder to write in is the held folder's (fileToWrite) or the user's (chosenTarget)");
 static_assert(WritesWhole<zlFileTarget>::value && Removes<zlFileTarget>::value &&
-                  std::is_invocable<PlantedWriter, zlFileTarget>::value,
+                  HoldsToWrite<zlFileTarget>::value && std::is_invocable<PlantedWriter, zlFileTarget>::value,
               "the probes find a writable target");
 static_assert(std::is_same<decltype(std::declval<const zlNetScene&>().fileToWrite(QString())),
                            std::optional<zlFileTarget>>::value,

@@ -557,7 +557,7 @@ TEST(ScreenshotsForCloud, IncompleteDefaultFastenersComputeNothing)
     t.slaves("1\n");
     t.scene.defaultFasteners[0].fastenerName = QStringLiteral("missing");
     t.setGaps(kBefore);
-    t.scene.saveScreenshotsForCloud(t.cloud);
+    t.scene.saveScreenshotsForCloud(zlChosenOnCommandLine(t.cloud));
     EXPECT_EQ(t.calcHost.assignDialogCalls, 1);
     EXPECT_EQ(t.calcHost.calculateCalls, 0);
     EXPECT_EQ(t.seam.solves, 0);
