@@ -120,6 +120,10 @@ class zlCalcNet : public zlNetComplexNodes
     // tokens), 7 (a row names a node the net lacks); rows before a failing one stay read. A row
     // that joins no contact point in chain order is dropped with a log line naming its line.
     int readGapNetFile(const QString& path, bool reportProgress, zlSearchForm form = zlSEARCH_INDEXED);
+    // The same for the bytes of the file of that name, already read (zlReadTextInput): a caller that
+    // copies the file reads it once.
+    int readGapNetText(const QString& path, const QByteArray& read, bool reportProgress,
+                       zlSearchForm form = zlSEARCH_INDEXED);
     // The file writeGapNetFile writes: basePath + "_initgap_net" or "_net" + index + ".txt" or ".dat".
     QString gapNetFileName(const QString& basePath, bool initial, bool asText) const;
     // Writes the file gapNetFileName names for the base's name, whole; false (with a log line) when

@@ -140,12 +140,8 @@ zlV3d zlLoadGravityList(const zlInputTarget& list, const zlGravityTarget& target
     // with its line, in the log and the registered reason.
     const QString& listName = list.path();
     QByteArray bytes;
-    QString why;
-    if (!zlReadTextInput(list, &bytes, &why)) {
-        zlSetErrorFileName(listName);
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(list, listName, bytes))
         return none;
-    }
     zlTextFields fields(listName, bytes);
     auto refused = [&]() {
         logLine("Error loading gravity file: " + fields.why() + kEnd);

@@ -43,12 +43,8 @@ int zlNetScene::readCoordinateGrid(const zlInputTarget& grid)
     gridLabels.clear();
     gridLines.clear();
     QByteArray bytes;
-    QString why;
-    if (!zlReadTextInput(grid, &bytes, &why)) {
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(grid, fileName, bytes))
         return zlLoadCannotOpenFile;
-    }
     // Every number is checked; a refusal names the file, the line and the field.
     zlTextFields fields(fileName, bytes);
     auto refused = [&]() { return fields.registered(zlLoadReadError); };

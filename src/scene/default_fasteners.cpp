@@ -189,12 +189,8 @@ int zlNetScene::readFastHoleLinks(const QString& fileName)
     if (fileName.isEmpty())
         return zlLoadCannotOpenFile;
     QByteArray bytes;
-    QString why;
-    if (!zlReadTextInput(targetOf(fileName), &bytes, &why)) {
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(targetOf(fileName), fileName, bytes))
         return zlLoadCannotOpenFile;
-    }
     // The whole file is checked before any name is given: a number that is not finite, a count
     // past the lines there are, a file cut inside a line refuse it with their line and field.
     zlTextFields fields(fileName, bytes);

@@ -344,7 +344,11 @@ int zlNetScene::loadGapFromTxt(const QString& folder, QString* note)
         if (name.isEmpty())
             return zlLoadGapFileMissing;
         QString source = folder + QStringLiteral("/") + name;
-        if (const int status = netByIndex(i)->readGapNetFile(source, false))
+        // The file is read once: its bytes are the net's gaps and, where no copy stands yet, the copy.
+        QByteArray read;
+        if (!zlReadTextInputOrRefuse(targetOf(source), source, read))
+            return zlLoadCannotOpenFile;
+        if (const int status = netByIndex(i)->readGapNetText(source, read, false))
             return status;
         source.replace(QLatin1Char('\\'), QLatin1Char('/'));
         bool same = false;
@@ -359,14 +363,12 @@ int zlNetScene::loadGapFromTxt(const QString& folder, QString* note)
             // that stands at its name.
             struct stat standing = {};
             if (!zlStatFile(copy, standing) && errno == ENOENT)
-                zlCopyFile(targetOf(source), copy);
+                zlWriteWholeFile(copy, read);
             // A different file of that name already in the project folder is not taken for the
             // one just read: the net then keeps naming the file its gaps came from.
-            // The copy is looked at in the project's folder, through it; the source as it was read.
-            QFile a;
-            QFile b;
-            same = zlOpenInputFile(a, targetOf(source), QIODevice::ReadOnly, nullptr) &&
-                   zlOpenInputFile(b, copy, QIODevice::ReadOnly, nullptr) && a.readAll() == b.readAll();
+            // The copy is looked at in the project's folder, through it, against the bytes read.
+            QByteArray copied;
+            same = zlReadInputFile(copy, copied, nullptr) && copied == read;
             if (same && outside && !map.isEmpty())
                 intoProject << copyName;
         }

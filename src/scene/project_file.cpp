@@ -224,12 +224,8 @@ int zlNetScene::readProjectFile(const QString& path)
 {
     // Read bounded, as every text input: too large a file or too long a line says so.
     QByteArray bytes;
-    QString why;
-    if (!zlReadTextInput(targetOf(path), &bytes, &why)) {
-        zlSetErrorFileName(path);
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(targetOf(path), path, bytes))
         return zlLoadCannotOpenFile;
-    }
     const bool utf8 = bytes.startsWith(kUtf8Mark);
     if (utf8)
         bytes.remove(0, int(sizeof(kUtf8Mark)) - 1);

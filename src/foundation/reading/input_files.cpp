@@ -2,6 +2,7 @@
 #include "foundation/reading/input_files.h"
 
 #include "foundation/file_steps.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/shown_text.h"
 #include "foundation/writer_files.h"
@@ -214,6 +215,16 @@ bool zlReadTextInput(const zlInputTarget& input, QByteArray* text, QString* why)
         }
         return used;
     });
+}
+
+bool zlReadTextInputOrRefuse(const zlInputTarget& input, const QString& name, QByteArray& text)
+{
+    QString why;
+    if (zlReadTextInput(input, &text, &why))
+        return true;
+    zlSetErrorFileName(name);
+    zlSetErrorReason(why);
+    return false;
 }
 
 QString zlTextInputFailure(const QString& name, const QString& why)

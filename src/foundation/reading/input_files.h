@@ -44,6 +44,10 @@ void zlSetInputLimits(qint64 lineLimit, qint64 sizeLimit);
 // text holds ("line 3 of "F" holds a zero byte: it is no text"); the read stops there. text may be
 // null: the input is then only checked, nothing kept. The file is named quoted (zlQuotedName).
 bool zlReadTextInput(const zlInputTarget& input, QByteArray* text, QString* why);
+// Reads a text input as zlReadTextInput does, for a reader that hands a refusal on: where it cannot
+// be read, the file is registered under name (zlSetErrorFileName) with why (zlSetErrorReason), and
+// false.
+bool zlReadTextInputOrRefuse(const zlInputTarget& input, const QString& name, QByteArray& text);
 // The words of zlReadTextInput's failure for the file of the name, with the file named quoted: those
 // of a refused text name it already, those of a failed open ("no such file") follow its name and ": ".
 QString zlTextInputFailure(const QString& name, const QString& why);
