@@ -64,9 +64,10 @@ void runProject(int n, int holeCount, int threads)
     scene.netSet->computeActive(); // the first computation builds the factors
 
     zlReportSolveShare("verifyArrangementFolder", scene, kSamples, "sample",
-                       [&] { scene.verifyArrangementFolder(cloud, 0, true); });
+                       [&] { scene.verifyArrangementFolder(zlChosenOnCommandLine(cloud), 0, true); });
     zlReportSolveShare("calculateForcesForCloud", scene, kSamples, "sample", [&] {
-        scene.calculateForcesForCloud(nullptr, cloud, host.dir.filePath("forces"), 0.0f);
+        scene.calculateForcesForCloud(nullptr, cloud, zlChosenOnCommandLine(host.dir.filePath("forces")),
+                                      0.0f);
     });
     zlSetHost(nullptr);
 }

@@ -153,8 +153,10 @@ int run(const Options& o)
     RecordingSeam seam;
     scene.setComputeSeam(&seam);
     zlAllowRangeSpace(!o.rotated);
-    const Times forces =
-        timed([&] { scene.calculateForcesForCloud(nullptr, cloud, host.dir.filePath("forces"), 0.0f); });
+    const Times forces = timed([&] {
+        scene.calculateForcesForCloud(nullptr, cloud, zlChosenOnCommandLine(host.dir.filePath("forces")),
+                                      0.0f);
+    });
     const double forcesPeak = peakMiB();
     zlAllowRangeSpace(true);
     const Times computations = timed([&] {

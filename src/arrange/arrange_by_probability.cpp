@@ -185,7 +185,7 @@ int zlArrangeByProbability::estimateProbability(float& probability)
             cancel();
             return zlPROBABILITY_UNREADABLE;
         }
-        const zlFileTarget file = scene->ownFileTarget(sampleFolder + QStringLiteral("/") + files.at(i));
+        const zlInputTarget file = scene->ownFileTarget(sampleFolder + QStringLiteral("/") + files.at(i));
         // A reason registered for another read is no reason of this one.
         zlSetErrorFileName(QString());
         const zlGapSample sample = scene->gapSampleList(file);

@@ -77,7 +77,7 @@ bool zlRunArrange(QDialog& dialog, zlNetScene& scene, const zlArrangeDialogWidge
     zlHost* host = zlCurrentHost();
     QString folder;
     if (useCloud) {
-        folder = zlChooseInitialGapFolder();
+        folder = zlChooseInitialGapFolder().path();
         if (folder.isEmpty())
             return false;
     }

@@ -123,7 +123,7 @@ void zlWinDialogArrangeProb::onPressedArrange()
         // Of equal names the last one is taken.
         mainPart = names.lastIndexOf(chosen);
     }
-    const QString folder = zlChooseInitialGapFolder();
+    const QString folder = zlChooseInitialGapFolder().path();
     if (folder.isEmpty())
         return;
 

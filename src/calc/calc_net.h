@@ -29,7 +29,7 @@ class zlNetScene;
 
 // The files of the names as the scene's project reads its inputs (zlNetScene::projectInput): a file
 // of the folder the scene holds is reached through it, any other by its name.
-std::vector<zlFileTarget> zlProjectInputs(const zlNetScene& scene, const QStringList& names);
+std::vector<zlInputTarget> zlProjectInputs(const zlNetScene& scene, const QStringList& names);
 class zlQuadraticProblem;
 class zlStage;
 class zlThroughConnectionTerm;
@@ -90,7 +90,7 @@ class zlCalcNet : public zlNetComplexNodes
     // Replaces the gravity matrices by those of the files list[first] .. list[end - 1]: 0, or 1
     // at the first file that fails (the matrices read before it stay). A file of the project's
     // folder is reached through the folder held, an outside path by its name.
-    int readGravityMatrices(const std::vector<zlFileTarget>& list, int first, int end);
+    int readGravityMatrices(const std::vector<zlInputTarget>& list, int first, int end);
     // Subtracts factor x the first gravity value of every computation node from its load entry
     // in the primal problem and writes its further values into the entries that follow: 0, or 7
     // (with a log line) at a node without gravity values or whose values would pass the end of
@@ -120,6 +120,10 @@ class zlCalcNet : public zlNetComplexNodes
     // tokens), 7 (a row names a node the net lacks); rows before a failing one stay read. A row
     // that joins no contact point in chain order is dropped with a log line naming its line.
     int readGapNetFile(const QString& path, bool reportProgress, zlSearchForm form = zlSEARCH_INDEXED);
+    // The same for the bytes of the file of that name, already read (zlReadTextInput): a caller that
+    // copies the file reads it once.
+    int readGapNetText(const QString& path, const QByteArray& read, bool reportProgress,
+                       zlSearchForm form = zlSEARCH_INDEXED);
     // The file writeGapNetFile writes: basePath + "_initgap_net" or "_net" + index + ".txt" or ".dat".
     QString gapNetFileName(const QString& basePath, bool initial, bool asText) const;
     // Writes the file gapNetFileName names for the base's name, whole; false (with a log line) when

@@ -104,7 +104,7 @@ std::vector<zlFileTarget> netCacheFiles(const zlQuadraticProblem& primal, const 
 
 // The input file of the name as the scene's project reads it (zlNetScene::projectInput); a
 // calculation of no scene (a test's) reads its files by their names.
-zlFileTarget inputOf(const zlNetScene* scene, const QString& name)
+zlInputTarget inputOf(const zlNetScene* scene, const QString& name)
 {
     if (scene)
         return scene->targetOf(name);
@@ -131,7 +131,7 @@ qint64 recordLimit(int sources)
 // The source's status, its bytes not hashed, reached through the project's folder as its reader
 // reaches it; none() for anything but a regular file (links followed as the folder's resolver
 // says). The record has always written the place of a missing source as 0 0.
-zlFileIdentity statOf(const zlFileTarget& source)
+zlFileIdentity statOf(const zlInputTarget& source)
 {
     struct stat s = {};
     zlFoundFile found = zlFOUND_MISSING;
@@ -148,7 +148,7 @@ zlFileIdentity statOf(const zlFileTarget& source)
 
 // The source's identity with the hash of its bytes, read as an input file of the project's folder;
 // false when it cannot be read whole (the identity is then as it was).
-bool hashSource(const zlFileTarget& source, zlFileIdentity& id)
+bool hashSource(const zlInputTarget& source, zlFileIdentity& id)
 {
     QFile file;
     zlFileIdentity read;
@@ -187,7 +187,7 @@ bool parseRecord(const QByteArray& bytes, std::vector<zlFileIdentity>& entries)
 }
 
 // One line per source: its identity and, for the reader, its name (not compared).
-QByteArray recordBytes(const std::vector<zlFileTarget>& files, const std::vector<zlFileIdentity>& entries)
+QByteArray recordBytes(const std::vector<zlInputTarget>& files, const std::vector<zlFileIdentity>& entries)
 {
     QByteArray record = kRecordHeader;
     for (std::size_t k = 0; k < entries.size(); ++k) {
@@ -207,11 +207,11 @@ QByteArray recordBytes(const std::vector<zlFileTarget>& files, const std::vector
 // within the same tick of the clock would leave the same times): its bytes are hashed, as are
 // those of every source whose status differs. current gets the sources' entries, hashed where
 // known; rewrite is set when the record should be written again.
-bool sourcesUnchanged(const zlFileTarget& recordFile, const std::vector<zlFileTarget>& files,
+bool sourcesUnchanged(const zlFileTarget& recordFile, const std::vector<zlInputTarget>& files,
                       std::vector<zlFileIdentity>& current, bool& rewrite)
 {
     current.clear();
-    for (const zlFileTarget& source : files)
+    for (const zlInputTarget& source : files)
         current.push_back(statOf(source));
     std::vector<zlFileIdentity> recorded;
     rewrite = true;
@@ -268,7 +268,7 @@ bool sourcesUnchanged(const zlFileTarget& recordFile, const std::vector<zlFileTa
 }
 
 // Hashes of the sources not hashed yet, for the record of caches made afresh.
-void hashSources(const std::vector<zlFileTarget>& files, std::vector<zlFileIdentity>& entries)
+void hashSources(const std::vector<zlInputTarget>& files, std::vector<zlFileIdentity>& entries)
 {
     for (std::size_t k = 0; k < entries.size(); ++k)
         if (!entries[k].none() && entries[k].hash.isEmpty() && !hashSource(files[k], entries[k]))
@@ -503,7 +503,8 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
     const QString folder = cacheFolder();
     QString movedAside;
     const bool made =
-        !folder.isEmpty() && zlEnsureOwnFolder(scene->ownFolderTarget(folder.chopped(1)), &movedAside);
+        !folder.isEmpty() &&
+        zlEnsureOwnFolder(zlOwnFileOf(scene->ownFilesFolder().get(), folder.chopped(1)), &movedAside);
     // The user hears what stood where the caches go, as a save as tells it of its copy.
     if (!movedAside.isEmpty()) {
         zlProgramLog().writeLine(movedAside);
@@ -528,7 +529,7 @@ int zlCalculation::loadRigidityMatrices(int netIndex, int first, int end, QStrin
 
     // Caches of other files, or of a failed or half-written build, are dropped as a whole.
     const zlCacheFile record = cacheFile("_sources_" + tail);
-    const std::vector<zlFileTarget> sourceFiles =
+    const std::vector<zlInputTarget> sourceFiles =
         zlProjectInputs(*scene, netSources(scene, netIndex, first, end, list));
     std::vector<zlFileIdentity> sources;
     bool rewriteRecord = true;
@@ -589,7 +590,7 @@ zlCalculation::loadFlexibilityMatrices(int netIndex, int first, const QStringLis
         const int entry = first + i;
         const bool listed = entry >= 0 && entry < list.size();
         if (listed) {
-            const zlFileTarget input = inputOf(scene, list[entry]);
+            const zlInputTarget input = inputOf(scene, list[entry]);
             zlSetErrorFileName(QString());
             if (zlReadFlexibilityFile(input, n, *block))
                 continue;

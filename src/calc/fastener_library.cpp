@@ -65,7 +65,7 @@ void zlFastenerLibrary::clear()
     modified = false;
 }
 
-bool zlFastenerLibrary::load(const zlFileTarget& file, QString* why)
+bool zlFastenerLibrary::load(const zlInputTarget& file, QString* why)
 {
     // Bounded as every text input: a huge file or an endless line stops the read at once.
     QByteArray text;

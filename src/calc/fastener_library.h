@@ -9,6 +9,7 @@
 
 class zlFixtureTerm;
 class zlFileTarget;
+class zlInputTarget;
 class zlProjectFolder;
 
 class zlFastenerLibrary
@@ -22,7 +23,7 @@ class zlFastenerLibrary
     // Replaces the entries by those of the file; false, with why when asked for, when it cannot
     // be read or a block is missing, unknown, not a rivet, fastener or drill, or malformed (a
     // number not finite or beyond its range, a key missing; entries read before stay).
-    bool load(const zlFileTarget& file, QString* why = nullptr);
+    bool load(const zlInputTarget& file, QString* why = nullptr);
     // The same for the library built into the program (the resource ":/fixlib.dat").
     bool loadBuiltIn(QString* why = nullptr);
     // The same, from the text of the file of that name read before.

@@ -160,12 +160,21 @@ int zlCalcNet::readGapNetFile(const QString& path, bool reportProgress, zlSearch
 {
     // Read bounded, as every text input; the reason of a failure is registered with the file.
     QByteArray read;
-    QString unread;
-    if (!scene || !zlReadTextInput(scene->targetOf(path), &read, &unread)) {
+    if (!scene) {
         zlSetErrorFileName(path);
-        zlSetErrorReason(scene ? unread : QString());
+        zlSetErrorReason(QString());
         return zlLoadCannotOpenFile;
     }
+    if (!zlReadTextInputOrRefuse(scene->targetOf(path), path, read))
+        return zlLoadCannotOpenFile;
+    return readGapNetText(path, read, reportProgress, form);
+}
+
+int zlCalcNet::readGapNetText(const QString& path, const QByteArray& read, bool reportProgress,
+                              zlSearchForm form)
+{
+    if (!scene)
+        return zlLoadCannotOpenFile;
     // The whole file is read and checked before the net changes: every number, and that it ends
     // where a block ends. A refusal is registered with the file, its line and its field.
     zlTextTokens text(path, read);

@@ -91,7 +91,7 @@ const zlGravityNodeForces* zlGravityMatrix::find(int32_t nodeNumber) const
     return nullptr;
 }
 
-int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, int end,
+int zlReadGravityMatrixFiles(const std::vector<zlInputTarget>& list, int first, int end,
                              const std::function<int(const QString&)>& partIndexOf,
                              QVector<zlGravityMatrix>& matrices)
 {
@@ -99,7 +99,7 @@ int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, i
     for (int a = first; a < end; ++a) {
         if (a < 0 || a >= static_cast<int>(list.size()))
             return zlCalcErrorCannotOpenFile;
-        const zlFileTarget& input = list[static_cast<std::size_t>(a)];
+        const zlInputTarget& input = list[static_cast<std::size_t>(a)];
         const QString& name = input.path();
         if (!name.contains(QLatin1String(".bnr")))
             return zlCalcErrorCannotOpenFile;
@@ -143,19 +143,15 @@ int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, i
     return 0;
 }
 
-zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target)
+zlV3d zlLoadGravityList(const zlInputTarget& list, const zlGravityTarget& target)
 {
     const zlV3d none(0.0f, 0.0f, 0.0f);
     // Read bounded, as every text input; a value or direction that is no finite number is refused,
     // with its line, in the log and the registered reason.
     const QString& listName = list.path();
     QByteArray bytes;
-    QString why;
-    if (!zlReadTextInput(list, &bytes, &why)) {
-        zlSetErrorFileName(listName);
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(list, listName, bytes))
         return none;
-    }
     zlTextFields fields(listName, bytes);
     auto refused = [&]() {
         logLine("Error loading gravity file: " + fields.why() + kEnd);

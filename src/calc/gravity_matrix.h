@@ -45,7 +45,7 @@ QString zlGravityPartName(const QString& fileName);
 // file past the list, without ".bnr", not readable, shorter than its counts, or named for no
 // part (after a warning box); matrices read before a failure stay. A file of the project's folder
 // is reached through the folder held, an outside path (a file of no project) by its name.
-int zlReadGravityMatrixFiles(const std::vector<zlFileTarget>& list, int first, int end,
+int zlReadGravityMatrixFiles(const std::vector<zlInputTarget>& list, int first, int end,
                              const std::function<int(const QString&)>& partIndexOf,
                              QVector<zlGravityMatrix>& matrices);
 
@@ -63,4 +63,4 @@ struct zlGravityTarget {
 // unreadable list and a short "Direction", and the list or matrix file refused registered with
 // why (its line and field where it has them; zlErrorReason). A list of the project's folder is
 // reached through the folder held, an outside path by its name.
-zlV3d zlLoadGravityList(const zlFileTarget& list, const zlGravityTarget& target);
+zlV3d zlLoadGravityList(const zlInputTarget& list, const zlGravityTarget& target);

@@ -123,7 +123,7 @@ int32_t decodeInt(const char* bytes)
     return qFromLittleEndian<qint32>(bytes);
 }
 
-int readBinaryBlock(const zlFileTarget& input, bool net3D, int64_t maxOrder,
+int readBinaryBlock(const zlInputTarget& input, bool net3D, int64_t maxOrder,
                     std::unique_ptr<zlDenseMatrix>& block, int& kind)
 {
     const QString& name = input.path();
@@ -183,7 +183,7 @@ QStringList headerTokens(const QString& line)
     return line.split(separators, Qt::SkipEmptyParts);
 }
 
-int readTextBlock(const zlFileTarget& input, int64_t maxOrder, std::unique_ptr<zlDenseMatrix>& block,
+int readTextBlock(const zlInputTarget& input, int64_t maxOrder, std::unique_ptr<zlDenseMatrix>& block,
                   int& kind)
 {
     const QString& name = input.path();
@@ -297,7 +297,7 @@ int64_t zlRigidityOrder(int32_t a, int32_t b, bool net3D)
     return b == 3 ? 3 * int64_t(a) : int64_t(b);
 }
 
-int zlReadRigidityBlock(const zlFileTarget& file, bool net3D, std::unique_ptr<zlDenseMatrix>& block,
+int zlReadRigidityBlock(const zlInputTarget& file, bool net3D, std::unique_ptr<zlDenseMatrix>& block,
                         int& kind, int64_t maxOrder)
 {
     block.reset();
@@ -312,11 +312,12 @@ int zlReadRigidityBlock(const zlFileTarget& file, bool net3D, std::unique_ptr<zl
 namespace
 {
 
-// Reads an n x n flexibility block, reached as its target says: the file of the open holds a
-// header value before the values, the cache the values alone (read as a cache found in its folder:
+// Reads an n x n flexibility block, reached as its target says: the file of the open (no cache)
+// holds a header value before the values, the cache the values alone (read as a cache found in its folder:
 // one of another length is removed). The block keeps its values unless the whole read succeeds.
-bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, bool withHeader)
+bool readFlexibility(const zlInputTarget& input, const zlFileTarget* cache, int n, zlDenseMatrix& block)
 {
+    const bool withHeader = !cache;
     if (input.path().isEmpty() || n <= 0)
         return false;
     const int64_t count = int64_t(n) * n;
@@ -324,7 +325,7 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
         return false;
     QFile file;
     if (withHeader ? !zlOpenInputFile(file, input, QIODevice::ReadOnly | QIODevice::Unbuffered, nullptr)
-                   : !zlOpenCacheFile(file, input, 8 * count, 8 * count))
+                   : !zlOpenCacheFile(file, *cache, 8 * count, 8 * count))
         return false;
     // A file of another order (a 1D file listed beside 3D rigidity blocks) is no refusal: its block
     // is found by inversion of the rigidity, as the log says; nothing is registered.
@@ -334,7 +335,7 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
     std::unique_ptr<zlCacheCheck> check;
     zlCacheDigest found(8 * count);
     if (!withHeader) {
-        check = std::make_unique<zlCacheCheck>(input, file.handle());
+        check = std::make_unique<zlCacheCheck>(*cache, file.handle());
         if (!check->valid())
             return false;
     }
@@ -352,7 +353,7 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
     // dropped with a line of its own. A file of the open is refused.
     if (bad >= 0 && !withHeader) {
         if (check->confirm(found))
-            zlDropCacheFile(input, QStringLiteral("holds a value that is not finite (byte %1)").arg(8 * bad));
+            zlDropCacheFile(*cache, QStringLiteral("holds a value that is not finite (byte %1)").arg(8 * bad));
         return false;
     }
     if (bad >= 0) {
@@ -370,14 +371,14 @@ bool readFlexibility(const zlFileTarget& input, int n, zlDenseMatrix& block, boo
 
 } // namespace
 
-bool zlReadFlexibilityFile(const zlFileTarget& file, int n, zlDenseMatrix& block)
+bool zlReadFlexibilityFile(const zlInputTarget& file, int n, zlDenseMatrix& block)
 {
-    return readFlexibility(file, n, block, true);
+    return readFlexibility(file, nullptr, n, block);
 }
 
 bool zlReadFlexibilityCache(const zlFileTarget& cache, int n, zlDenseMatrix& block)
 {
-    return readFlexibility(cache, n, block, false);
+    return readFlexibility(cache, &cache, n, block);
 }
 
 bool zlWriteFlexibilityCache(const zlFileTarget& cache, const zlDenseMatrix& block)

@@ -9,6 +9,7 @@
 
 class zlDenseMatrix;
 class zlFileTarget;
+class zlInputTarget;
 
 // Status codes of the matrix readers.
 constexpr int zlMatrixFileOk = 0;
@@ -36,13 +37,13 @@ int64_t zlRigidityOrder(int32_t a, int32_t b, bool net3D);
 // A pipe, device or folder at the name is never opened (1). A file of the project's folder is
 // reached through the folder held, so that a folder put at its path since the open is never what
 // is read; an outside path (a file of no project) by its name.
-int zlReadRigidityBlock(const zlFileTarget& file, bool net3D, std::unique_ptr<zlDenseMatrix>& block,
+int zlReadRigidityBlock(const zlInputTarget& file, bool net3D, std::unique_ptr<zlDenseMatrix>& block,
                         int& kind, int64_t maxOrder = INT32_MAX);
 
 // A flexibility file (int32 rows, int32 cols, then row-major doubles) taken for a block of order
 // n only when its size in bytes divided by 8 is n^2 + 1; the block keeps its values otherwise. A
 // file of the project's folder is reached through the folder held.
-bool zlReadFlexibilityFile(const zlFileTarget& file, int n, zlDenseMatrix& block);
+bool zlReadFlexibilityFile(const zlInputTarget& file, int n, zlDenseMatrix& block);
 // A flexibility cache: exactly n^2 doubles, no header. Anything else at its name is removed (the
 // name) with a line in the program log.
 bool zlReadFlexibilityCache(const zlFileTarget& cache, int n, zlDenseMatrix& block);

@@ -270,11 +270,11 @@ int readText(zlTextFields& fields, const QByteArray& data, PointRecords& records
 
 } // namespace
 
-int zlMonitorPointSet::readMatrixFile(const std::vector<zlFileTarget>& list, int index)
+int zlMonitorPointSet::readMatrixFile(const std::vector<zlInputTarget>& list, int index)
 {
     if (index < 0 || index >= static_cast<int>(list.size()))
         return kCannotOpen;
-    const zlFileTarget& input = list[static_cast<std::size_t>(index)];
+    const zlInputTarget& input = list[static_cast<std::size_t>(index)];
     const QString& name = input.path();
     // A file that cannot be read is registered with the reader's reason (a pipe, a folder, too
     // large a file, too long a line), for whoever tells the user.

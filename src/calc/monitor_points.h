@@ -15,6 +15,7 @@
 
 class QIODevice;
 class zlFileTarget;
+class zlInputTarget;
 
 // Kinds of monitor points.
 enum zlMonitorKind {
@@ -135,7 +136,7 @@ class zlMonitorPointSet
     // opened; 3 a keyword, kind name or length is wrong (points updated before it keep their
     // new values). A file of the project's folder is reached through the folder held, an outside
     // path by its name.
-    int readMatrixFile(const std::vector<zlFileTarget>& list, int index);
+    int readMatrixFile(const std::vector<zlInputTarget>& list, int index);
 
     std::vector<std::unique_ptr<zlMonitorPointBase>> points;
 };

@@ -10,16 +10,16 @@
 
 #include <functional>
 
-std::vector<zlFileTarget> zlProjectInputs(const zlNetScene& scene, const QStringList& names)
+std::vector<zlInputTarget> zlProjectInputs(const zlNetScene& scene, const QStringList& names)
 {
-    std::vector<zlFileTarget> files;
+    std::vector<zlInputTarget> files;
     files.reserve(static_cast<std::size_t>(names.size()));
     for (const QString& name : names)
         files.push_back(scene.targetOf(name));
     return files;
 }
 
-int zlCalcNet::readGravityMatrices(const std::vector<zlFileTarget>& list, int first, int end)
+int zlCalcNet::readGravityMatrices(const std::vector<zlInputTarget>& list, int first, int end)
 {
     const zlNetScene* owner = scene;
     const auto partIndexOf = [owner](const QString& name) {
@@ -61,8 +61,8 @@ int zlCalcNet::applyGravityLoads(zlQuadraticProblem& primal, float factor)
 namespace
 {
 // The gravity of the list, whose files input reaches by the names it gives.
-zlV3d loadGravityList(zlNetScene& scene, const zlFileTarget& list,
-                      const std::function<zlFileTarget(const QString&)>& input)
+zlV3d loadGravityList(zlNetScene& scene, const zlInputTarget& list,
+                      const std::function<zlInputTarget(const QString&)>& input)
 {
     zlGravityTarget target;
     target.netCount = scene.netCount();
@@ -70,7 +70,7 @@ zlV3d loadGravityList(zlNetScene& scene, const zlFileTarget& list,
     zlCalcNetSet* nets = scene.netSet.get();
     target.readNet = [nets, &input](int net, const QStringList& names) {
         zlCalcNet* n = net == 0 ? nets->baseNet.get() : nets->nets[static_cast<std::size_t>(net) - 1].get();
-        std::vector<zlFileTarget> files;
+        std::vector<zlInputTarget> files;
         for (const QString& name : names)
             files.push_back(input(name));
         return n ? n->readGravityMatrices(files, 0, names.size()) : 1;

@@ -411,12 +411,13 @@ int zlCalcNet::readStructureFile(const QString& path, int netCount, zlSearchForm
 {
     // Read bounded, as every text input; the reason of a failure is registered with the file.
     QByteArray bytes;
-    QString why;
-    if (!scene || !zlReadTextInput(scene->targetOf(path), &bytes, &why)) {
+    if (!scene) {
         zlSetErrorFileName(path);
-        zlSetErrorReason(scene ? why : QString());
+        zlSetErrorReason(QString());
         return zlLoadCannotOpenFile;
     }
+    if (!zlReadTextInputOrRefuse(scene->targetOf(path), path, bytes))
+        return zlLoadCannotOpenFile;
     // Every number is checked as it is read; a refusal is registered with the file, its line and
     // its field.
     zlTextTokens text(path, bytes);

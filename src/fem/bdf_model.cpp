@@ -98,7 +98,7 @@ void zlBdfModel::clear()
     m_systemIds.clear();
 }
 
-bool zlBdfModel::load(const zlFileTarget& deck)
+bool zlBdfModel::load(const zlInputTarget& deck)
 {
     reader = std::make_unique<zlBdfReader>();
     reader->setSink(sink);
@@ -115,7 +115,7 @@ bool zlBdfModel::load(const zlFileTarget& deck)
     return true;
 }
 
-bool zlBdfModel::readFiles(const zlFileTarget& deck)
+bool zlBdfModel::readFiles(const zlInputTarget& deck)
 {
     unreadFile.clear();
     unreadReason.clear();
@@ -125,7 +125,7 @@ bool zlBdfModel::readFiles(const zlFileTarget& deck)
         QByteArray text;
         QString why;
         const bool compressed = isCompressedName(name);
-        const zlFileTarget input = zlFileTargetLike(deck, name);
+        const zlInputTarget input = zlFileTargetLike(deck, name);
         bool read = compressed ? zlReadInputFile(input, text, &why) : zlReadTextInput(input, &text, &why);
         bool corrupt = false;
         if (read && compressed) {

@@ -19,7 +19,7 @@
 #include <vector>
 
 class zlBdfLoadSink;
-class zlFileTarget;
+class zlInputTarget;
 
 // One (point, component, value) triple of an SPC card; the point id as read.
 struct zlBdfSpcEntry {
@@ -51,7 +51,7 @@ class zlBdfModel : public QObject
     // False at the first failure, whose reason is the reader's error text; what was built up
     // to it (the failing object included) stays. A model is loaded once. The files it includes
     // are reached as the deck is: through the project's folder where they lie in it.
-    bool load(const zlFileTarget& deck);
+    bool load(const zlInputTarget& deck);
 
     zlBdfLoadSink* sink;
     // Node k has internal id k + 1; nodes are in ascending GRID id order.
@@ -78,7 +78,7 @@ class zlBdfModel : public QObject
     void changed();
 
   protected:
-    bool readFiles(const zlFileTarget& deck);
+    bool readFiles(const zlInputTarget& deck);
     bool buildNodes();
     bool buildMaterials();
     bool buildGroups();

@@ -325,13 +325,11 @@ void zlSetHost(zlHost* host)
     g_installed = host;
 }
 
-QString zlChooseInitialGapFolder(const QString& start)
+zlChosenPath zlChooseInitialGapFolder(const QString& start)
 {
     zlHost* host = zlCurrentHost();
-    return host
-        ->openFolderName(QStringLiteral("Choose Directory with initial gaps"),
-                         start.isEmpty() ? host->projectFolder() : start)
-        .path();
+    return host->openFolderName(QStringLiteral("Choose Directory with initial gaps"),
+                                start.isEmpty() ? host->projectFolder() : start);
 }
 
 bool zlIsBatchRun()

@@ -264,8 +264,8 @@ class zlWaitCursorScope
 };
 
 // The folder of gap samples the user picks in the current host's folder dialog, starting in
-// start (the project folder when empty); empty when cancelled.
-QString zlChooseInitialGapFolder(const QString& start = QString());
+// start (the project folder when empty); none when cancelled.
+zlChosenPath zlChooseInitialGapFolder(const QString& start = QString());
 
 // True when the program runs without a user: the platform is "offscreen" or "minimal", or
 // ZELT_BATCH=1 is set.

@@ -14,7 +14,7 @@
 namespace
 {
 // The path an outside target is acted on by (a project's folder itself: its path as opened).
-QString namedPath(const zlFileTarget& file);
+QString namedPath(const zlInputTarget& file);
 
 // Whether the target is a file below its project's folder (not the folder itself, which is acted on
 // within the folder that holds it, by its name).
@@ -56,10 +56,12 @@ std::shared_ptr<zlProjectFolder> zlHoldFolder(const zlFileTarget& folder)
     return zlProjectFolder::open(folder.path());
 }
 
-bool zlListFolder(const zlFileTarget& folder, QVector<zlFolderEntry>& found)
+bool zlListFolder(const zlInputTarget& folder, QVector<zlFolderEntry>& found)
 {
     found.clear();
-    const std::shared_ptr<zlProjectFolder> held = zlHoldFolder(folder);
+    const std::shared_ptr<zlProjectFolder> held = folder.folder()
+                                                      ? folder.folder()->folderAt(folder.nameInFolder())
+                                                      : zlProjectFolder::open(folder.path());
     return held && held->entries(QString(), found);
 }
 
@@ -67,7 +69,7 @@ namespace
 {
 // The project's folder a target is acted on through, with the name below it that it carries ("" is
 // the folder itself); null for an outside path.
-const zlProjectFolder* through(const zlFileTarget& file, const char* act)
+const zlProjectFolder* through(const zlInputTarget& file, const char* act)
 {
     const zlProjectFolder* folder = file.folder().get();
     if (folder)
@@ -83,7 +85,7 @@ const zlProjectFolder* throughBelow(const zlFileTarget& file, const char* act)
 }
 
 // The path an outside target is acted on by (a project's folder itself: its path as opened).
-QString namedPath(const zlFileTarget& file)
+QString namedPath(const zlInputTarget& file)
 {
     return file.folder() ? file.folder()->path() : file.path();
 }
@@ -97,6 +99,16 @@ int zlOpenTarget(const zlFileTarget& file, int flags, mode_t mode)
     return zlOpenInFolder(nullptr, namedPath(file), flags, mode);
 }
 
+int zlOpenToRead(const zlInputTarget& file, int flags)
+{
+    // What would write, make or cut is dropped: an input is opened for reading only.
+    const int writes = flags & (O_ACCMODE | O_CREAT | O_EXCL | O_TRUNC | O_APPEND);
+    flags = (flags ^ writes) | O_RDONLY | O_CLOEXEC;
+    if (const zlProjectFolder* folder = through(file, "open"))
+        return folder->openFile(file.nameInFolder(), flags);
+    return zlOpenInFolder(nullptr, namedPath(file), flags, 0);
+}
+
 int zlOpenParentOf(const zlFileTarget& file, QByteArray& leaf)
 {
     const zlProjectFolder* folder = file.folder().get();
@@ -105,7 +117,7 @@ int zlOpenParentOf(const zlFileTarget& file, QByteArray& leaf)
     return zlOpenParentFolder(nullptr, namedPath(file), leaf);
 }
 
-bool zlStatFile(const zlFileTarget& file, struct stat& status)
+bool zlStatFile(const zlInputTarget& file, struct stat& status)
 {
     if (const zlProjectFolder* folder = through(file, "stat"))
         return folder->status(file.nameInFolder(), status);

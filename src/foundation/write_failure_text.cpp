@@ -29,7 +29,7 @@ QString zlCannotWriteText(const QString& fileName, const QString& shown)
            (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
 }
 
-bool zlCopyFile(const zlFileTarget& sourceFile, const zlFileTarget& target, QString* reason)
+bool zlCopyFile(const zlInputTarget& sourceFile, const zlFileTarget& target, QString* reason)
 {
     const QString& source = sourceFile.path();
     auto unread = [&](int error) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 class zlFileTarget;
+class zlInputTarget;
 class zlProjectFolder;
 
 // "Cannot write "<shown>"", the name shown quoted, followed by ": <reason>" when the last failed
@@ -19,7 +20,7 @@ QString zlCannotWriteText(const QString& fileName, const QString& shown);
 // words, when the source cannot be read or the target not written. A file of a project, the source
 // as the target, is reached through its folder: the source's links followed as the folder's
 // resolver says.
-bool zlCopyFile(const zlFileTarget& source, const zlFileTarget& target, QString* reason = nullptr);
+bool zlCopyFile(const zlInputTarget& source, const zlFileTarget& target, QString* reason = nullptr);
 // "the folder "<folder>" is read-only" (the name quoted, as every name in the words below) when the
 // reason is the system's refusal to write (no permission, a read-only file system) and the file's
 // folder is one this user may not write or is on a read-only file system; empty otherwise.

@@ -61,7 +61,7 @@ void zlNetScene::restoreBestFitPoints()
     bestFitPoints = bestFitPatternPoints;
 }
 
-int zlNetScene::readBestFitPattern(const zlFileTarget& file)
+int zlNetScene::readBestFitPattern(const zlInputTarget& file)
 {
     clearBestFit();
     zlBestFitText text;
@@ -114,7 +114,7 @@ int zlNetScene::readBestFitPattern(const zlFileTarget& file)
                                        gapQuadrangles);
 }
 
-int zlNetScene::readBestFitMeasurements(const zlFileTarget& file)
+int zlNetScene::readBestFitMeasurements(const zlInputTarget& file)
 {
     zlBestFitText text;
     if (!text.read(file))

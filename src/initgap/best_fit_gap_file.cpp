@@ -184,7 +184,7 @@ bool zlNetScene::writeBestFitGapFile(const zlFileTarget& file) const
     return zlWriteWholeFile(file, text.toLatin1());
 }
 
-int zlNetScene::readBestFitGapFile(const zlFileTarget& file)
+int zlNetScene::readBestFitGapFile(const zlInputTarget& file)
 {
     clearBestFit();
     zlBestFitText text;
@@ -245,7 +245,7 @@ int zlNetScene::readBestFitGapFile(const zlFileTarget& file)
                                        gapQuadrangles);
 }
 
-int zlNetScene::readBestFitGapValues(const zlFileTarget& file)
+int zlNetScene::readBestFitGapValues(const zlInputTarget& file)
 {
     if (bestFitPoints.isEmpty())
         return -2;

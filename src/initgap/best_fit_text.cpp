@@ -10,7 +10,7 @@
 #include <climits>
 #include <cmath>
 
-bool zlBestFitText::read(const zlFileTarget& file)
+bool zlBestFitText::read(const zlInputTarget& file)
 {
     QByteArray bytes;
     if (!zlReadTextInput(file, &bytes, nullptr))

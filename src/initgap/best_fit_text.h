@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-class zlFileTarget;
+class zlInputTarget;
 
 class zlBestFitText
 {
@@ -17,7 +17,7 @@ class zlBestFitText
     // Reads the whole file (8-bit text) and cuts it at every CR and LF, dropping empty pieces;
     // false when the file cannot be read as an input (zlReadInputFile: only a regular file, never a
     // pipe waited on, within the size bound; a file of a project through its folder).
-    bool read(const zlFileTarget& file);
+    bool read(const zlInputTarget& file);
     void setText(const QByteArray& bytes);
 
     const QStringList& lines() const { return m_lines; }

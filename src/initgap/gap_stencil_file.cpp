@@ -361,7 +361,7 @@ int StencilReader::read(StencilFile& out)
 
 } // namespace
 
-int zlNetScene::readGapStencil(const zlFileTarget& file)
+int zlNetScene::readGapStencil(const zlInputTarget& file)
 {
     QByteArray bytes;
     QString why;

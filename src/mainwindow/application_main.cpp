@@ -40,7 +40,7 @@ bool zlWindowCommandSink::runCommand(zlCommandKey key, const zlChosenPath& fileN
             ok = m_window.onActionCalculate() && ok;
         break;
     case zlCOMMAND_SAVE:
-        ok = m_window.onActionSaveData(fileName.path());
+        ok = m_window.onActionSaveData(fileName);
         break;
     }
     return ok && !m_window.calculationFailed();

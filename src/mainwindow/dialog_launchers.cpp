@@ -114,7 +114,7 @@ void zlWinMain::onActionSaveListOfScreenshots()
     zlNetScene* s = scene();
     if (!s)
         return;
-    const QString folder = zlChooseInitialGapFolder(zlTestFolderStart(projectFolder()));
+    const zlChosenPath folder = zlChooseInitialGapFolder(zlTestFolderStart(projectFolder()));
     if (!folder.isEmpty())
         s->saveScreenshotsForCloud(folder);
 }

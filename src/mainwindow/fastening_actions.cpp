@@ -39,7 +39,7 @@ bool writeOrSay(const zlChosenPath& file, const QByteArray& bytes, const QString
 
 // Whether the input opens as its loader reaches it: only a regular file (through a link, too),
 // never a pipe or device waited on or read; why gets the reason when it does not.
-bool opensAsInput(const zlFileTarget& input, QString* why)
+bool opensAsInput(const zlInputTarget& input, QString* why)
 {
     QFile probe;
     return zlOpenInputFile(probe, input, QIODevice::ReadOnly, why);

@@ -80,10 +80,11 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
     const zlWriteFailureBox failures(
         title, QStringLiteral("The comparison of %1 and %2 is not written whole into %3")
                    .arg(zlQuotedName(first), zlQuotedName(second), zlQuotedName(logFile)));
-    zlWriteTextFile(
-        QStringLiteral("New comparison:") + crlf + first + crlf + second + crlf +
-            QStringLiteral("FileName  L2_norm  Linf_norm  DeltaMax  DeltaMin  Max1  Max2  Min1  Min2") + crlf,
-        scene.ownFileTarget(logFile), false);
+    // The log is the program's own file of the project, written only inside its folder.
+    const std::optional<zlFileTarget> log = scene.fileToWrite(logFile);
+    const auto append = [&log](const QString& text) { return log && zlWriteTextFile(text, *log, false); };
+    append(QStringLiteral("New comparison:") + crlf + first + crlf + second + crlf +
+           QStringLiteral("FileName  L2_norm  Linf_norm  DeltaMax  DeltaMin  Max1  Max2  Min1  Min2") + crlf);
     zlProgressScope progress;
     zlGapComparisonStats summary;
     summary.max1 = summary.max2 = -3.4e38f;
@@ -92,15 +93,15 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
         progress.set(i * 255 / files1.size());
         // A reason registered for another read is no reason of these.
         zlSetErrorFileName(QString());
-        const zlFileTarget one = scene.ownFileTarget(first + QLatin1Char('/') + files1.at(i));
+        const zlInputTarget one = scene.ownFileTarget(first + QLatin1Char('/') + files1.at(i));
         const QVector<QVector<float>> a = scene.gapSampleList(one);
-        const zlFileTarget other =
+        const zlInputTarget other =
             scene.ownFileTarget(second + QLatin1Char('/') + files2.at(reference ? 0 : i));
         const QVector<QVector<float>> b =
             a.isEmpty() ? QVector<QVector<float>>() : scene.gapSampleList(other);
         if (a.isEmpty() || b.isEmpty()) {
             // The comparison ends at the sample; the box says where, why and what the log holds.
-            const zlFileTarget& unread = a.isEmpty() ? one : other;
+            const zlInputTarget& unread = a.isEmpty() ? one : other;
             QString text = i == 0 ? QStringLiteral("The gaps are not compared: ")
                                   : QStringLiteral("The comparison ended after %1 of %2 samples: ")
                                         .arg(i)
@@ -114,8 +115,7 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
             return zlGAP_COMPARISON_UNREADABLE;
         }
         const zlGapComparisonStats s = zlCompareGapSamples(a, b);
-        zlWriteTextFile(files1.at(i) + QStringLiteral("  ") + zlGapComparisonNumbers(s) + crlf,
-                        scene.ownFileTarget(logFile), false);
+        append(files1.at(i) + QStringLiteral("  ") + zlGapComparisonNumbers(s) + crlf);
         summary.l2 = std::max(summary.l2, s.l2);
         summary.linf = std::max(summary.linf, s.linf);
         summary.deltaMax = std::max(summary.deltaMax, s.deltaMax);
@@ -125,8 +125,7 @@ int zlCompareGapFolders(const zlNetScene& scene, const QString& first, const QSt
         summary.min1 = std::min(summary.min1, s.min1);
         summary.min2 = std::min(summary.min2, s.min2);
     }
-    zlWriteTextFile(QStringLiteral("Summary:") + crlf + zlGapComparisonNumbers(summary) + crlf + crlf,
-                    scene.ownFileTarget(logFile), false);
+    append(QStringLiteral("Summary:") + crlf + zlGapComparisonNumbers(summary) + crlf + crlf);
     return failures.isEmpty() ? zlGAP_COMPARISON_DONE : zlGAP_COMPARISON_UNWRITTEN;
 }
 

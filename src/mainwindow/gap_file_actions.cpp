@@ -96,7 +96,7 @@ QString zlTestFolderStart(const QString& projectFolder)
     return QFileInfo(test).isDir() ? test : projectFolder;
 }
 
-bool zlReadHoleShifts(const zlFileTarget& input, QVector<zlHoleShiftRow>& rows, QString* why)
+bool zlReadHoleShifts(const zlInputTarget& input, QVector<zlHoleShiftRow>& rows, QString* why)
 {
     QByteArray bytes;
     QString unread;
@@ -255,16 +255,15 @@ void zlWinMain::onActionSaveGapToBin()
     zlNetScene* s = scene();
     if (!s)
         return;
-    const QString name = zlCurrentHost()
-                             ->saveFileName(QStringLiteral("Save gap to bin..."),
-                                            sampleFolderStart(projectFolder(), gapFolder),
-                                            QStringLiteral("Bin Files (*.bin);;All Files (*)"))
-                             .path();
+    const zlChosenPath chosen = zlCurrentHost()->saveFileName(
+        QStringLiteral("Save gap to bin..."), sampleFolderStart(projectFolder(), gapFolder),
+        QStringLiteral("Bin Files (*.bin);;All Files (*)"));
+    const QString& name = chosen.path();
     if (name.isEmpty())
         return;
     zlWriteFailures failures;
     // A name picked inside the project is a file of its folder, reached through it.
-    const bool saved = s->saveRandomGapToBinFile(s->targetOf(name), true);
+    const bool saved = s->saveRandomGapToBinFile(s->chosenTarget(chosen), true);
     gapFolder = zlFolderOfFile(name);
     if (!saved)
         showSaveError(failures);
@@ -307,7 +306,7 @@ void zlWinMain::onActionSaveCloudOfGaps()
     // The output folder is the user's choice, made where missing; what the run writes in it is the
     // program's own, reached through the folder held (a project's through the project's folder).
     zlWriteFailures failures;
-    const zlFileTarget outputFolder = s->ownFolderTarget(output);
+    const zlFileTarget outputFolder = s->chosenTarget(chosenOutput);
     struct stat standing = {};
     if (!outputFolder.folder())
         zlMakeOutsideFolder(chosenOutput);
@@ -360,8 +359,9 @@ void zlWinMain::onActionTranslateGaps()
     if (!s)
         return;
     zlHost* host = zlCurrentHost();
-    const QString folder =
-        host->openFolderName(QStringLiteral("Open Directory with gaps..."), projectFolder()).path();
+    const zlChosenPath chosen =
+        host->openFolderName(QStringLiteral("Open Directory with gaps..."), projectFolder());
+    const QString& folder = chosen.path();
     if (folder.isEmpty())
         return;
     const QString target = folder + QStringLiteral("/translate");
@@ -369,7 +369,7 @@ void zlWinMain::onActionTranslateGaps()
     // The folder chosen is held (a project's through the project's folder) and "translate" in it is
     // the program's own: whatever else stands at its name is moved aside, and the table is written
     // into the real folder, never through a link.
-    const std::shared_ptr<zlProjectFolder> picked = zlHoldFolder(s->ownFolderTarget(folder));
+    const std::shared_ptr<zlProjectFolder> picked = zlHoldFolder(s->chosenTarget(chosen));
     QStringList moved;
     if (!picked || !zlMakeOwnFolder(*picked, QStringLiteral("translate"), moved)) {
         if (!picked)

@@ -9,6 +9,7 @@
 #include <array>
 
 class zlFileTarget;
+class zlInputTarget;
 
 // Eight numbers of a hole-shift line.
 using zlHoleShiftRow = std::array<double, 8>;
@@ -18,7 +19,7 @@ using zlHoleShiftRow = std::array<double, 8>;
 // cannot be read (only a regular file is, never a pipe waited on), holds a word or a value that is
 // not finite or beyond a double ("x", "nan", "1e999") among those eight, named with its line and
 // field, or ends inside a last line of fewer than eight parts.
-bool zlReadHoleShifts(const zlFileTarget& file, QVector<zlHoleShiftRow>& rows, QString* why = nullptr);
+bool zlReadHoleShifts(const zlInputTarget& file, QVector<zlHoleShiftRow>& rows, QString* why = nullptr);
 
 // The base name of a chosen gap file name: the name without the last "." of its file part and
 // what follows; the whole name when its file part has no ".".

@@ -10,7 +10,7 @@
 
 #include <QRegularExpression>
 
-QVector<float> zlReadHoleForces(const zlFileTarget& file, bool* ok)
+QVector<float> zlReadHoleForces(const zlInputTarget& file, bool* ok)
 {
     QVector<float> values;
     QByteArray bytes;
@@ -47,8 +47,9 @@ void zlWinMain::showHoleForceHistogram(int hole, int fastener, const QColor& col
         return;
     // The histograms are the program's own files of the project: their folder is held, and the
     // hole's file read, through the scene's folder (a link at either name is not followed).
-    const std::shared_ptr<zlProjectFolder> folder =
-        zlHoldFolder(s->ownFileTarget(m_projectFolder + QStringLiteral("/gaps_TEST/Forces_histograms")));
+    const std::optional<zlFileTarget> histograms =
+        s->fileToWrite(m_projectFolder + QStringLiteral("/gaps_TEST/Forces_histograms"));
+    const std::shared_ptr<zlProjectFolder> folder = histograms ? zlHoldFolder(*histograms) : nullptr;
     if (!folder)
         return;
     bool ok = false;

@@ -251,20 +251,21 @@ void zlLeftToolBar::onActionInterpInitGap()
         actInterpInitGap->setChecked(false);
         return;
     }
-    const zlFileTarget target = stencil.isEmpty() || !kept.isEmpty() ? own : s->ownFileTarget(stencil);
+    const std::optional<zlFileTarget> target =
+        stencil.isEmpty() || !kept.isEmpty() ? own : s->fileToWrite(stencil);
     if (stencil.isEmpty())
-        stencil = target.path();
-    if (!s->writeStencilFile(target)) {
+        stencil = own.path();
+    if (!target || !s->writeStencilFile(*target)) {
         host->message(zlMESSAGE_CRITICAL, title,
                       (kept.isEmpty() ? QString() : kept + QLatin1Char(' ')) +
                           QStringLiteral("Cannot write ") + zlLastWriteFailure());
     } else if (!kept.isEmpty()) {
-        stencil = target.path();
+        stencil = target->path();
         s->stencilFileUnread = false;
         host->message(
             zlMESSAGE_WARNING, title,
             kept + QStringLiteral(" The stencil was written to %1, which the project names from now on.")
-                       .arg(zlQuotedName(target.path())));
+                       .arg(zlQuotedName(target->path())));
     }
     actInterpInitGap->setChecked(false);
 }
@@ -287,7 +288,8 @@ void zlLeftToolBar::onActionVerifyGapArrange()
     const QString testFolder = gapsTestFolder(*m_window, *s, QStringLiteral("Verification"));
     if (!s->verifyGapBounds())
         return;
-    const QString chosen = zlChooseInitialGapFolder();
+    const zlChosenPath chosenFolder = zlChooseInitialGapFolder();
+    const QString& chosen = chosenFolder.path();
     if (chosen.isEmpty())
         return;
     zlHost* host = zlCurrentHost();
@@ -320,7 +322,7 @@ void zlLeftToolBar::onActionVerifyGapArrange()
                 if (!zlRunNextSample(QStringLiteral("Verify arrangement"), k, folders.size(), written,
                                      "folders"))
                     break;
-                if (s->verifyArrangementFolder(chosen + QStringLiteral("/") + folders.at(k), 0, true))
+                if (s->verifyArrangementFolder(chosenFolder.in(folders.at(k)), 0, true))
                     ++verified;
             }
         }
@@ -336,7 +338,7 @@ void zlLeftToolBar::onActionVerifyGapArrange()
             return;
         s->verifyGapArrange(chosen);
         rebuildTrees();
-    } else if (s->verifyArrangementFolder(chosen, 0, true)) {
+    } else if (s->verifyArrangementFolder(chosenFolder, 0, true)) {
         rebuildTrees();
         // A run without a user answers No: the plot would wait for one.
         if (!host->question(QStringLiteral("Visualisation"),
@@ -362,14 +364,14 @@ void zlLeftToolBar::onActionCalcForces()
                         QStringLiteral("The gap should be reduced to ... [mm]:"), 0.0, 0.0, 10.0, 3, &ok);
     if (!ok)
         return;
-    const QString chosen = zlChooseInitialGapFolder();
+    const QString chosen = zlChooseInitialGapFolder().path();
     if (chosen.isEmpty())
         return;
     const QString made = s->makeOwnFolder(QStringLiteral("gaps_TEST/Forces_results"), kForcesTitle);
     const QString resultsFolder = made.isEmpty() ? testFolder + QStringLiteral("Forces_results/") : made;
-    const QString resultsFile = host->saveFileName(QStringLiteral("Save Forces Results As..."), resultsFolder,
-                                                   QStringLiteral("Txt Files (*.txt);;All Files (*)"))
-                                    .path();
+    const zlChosenPath resultsFile =
+        host->saveFileName(QStringLiteral("Save Forces Results As..."), resultsFolder,
+                           QStringLiteral("Txt Files (*.txt);;All Files (*)"));
     if (resultsFile.isEmpty())
         return;
     const auto progress = [host](int kind, int value) { host->progress(zlProgressKind(kind), value); };

@@ -156,9 +156,11 @@ QString zlProjectFileAmong(const zlNetScene& scene, const QStringList& names)
     return QString();
 }
 
-bool zlSaveResultTables(const zlNetScene& scene, const QString& fileName)
+bool zlSaveResultTables(const zlNetScene& scene, const zlChosenPath& chosen)
 {
+    const QString& fileName = chosen.path();
     const QString names[3] = {fileName, zlAllGapsFileName(fileName), zlAllNodesFileName(fileName)};
+    const zlChosenPath files[3] = {chosen, chosen.beside(names[1]), chosen.beside(names[2])};
     const QString input = zlProjectFileAmong(scene, {names[0], names[1], names[2]});
     if (!input.isEmpty()) {
         zlCurrentHost()->message(
@@ -172,7 +174,7 @@ bool zlSaveResultTables(const zlNetScene& scene, const QString& fileName)
         // The table named is the user's choice, a file of the project where it lies in its folder;
         // the two named after it are the program's own, written only where nothing but its own
         // regular file stands at their names.
-        const zlFileTarget table = scene.targetOf(names[t]);
+        const zlFileTarget table = scene.chosenTarget(files[t]);
         if (zlAppendToFile(t == 0 ? table : zlFileTarget::own(table), tables[t]))
             continue;
         all = false;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class zlChosenPath;
 class zlNetScene;
 
 // Header "Hole_index X Y Z Gap Force" and one row per hole whose base-net complex node is known.
@@ -30,4 +31,4 @@ QString zlProjectFileAmong(const zlNetScene& scene, const QStringList& names);
 // the open project nothing is written and the message names it. Otherwise every table is tried;
 // each one that cannot be written whole is taken back off its file and gives the message
 // "Cannot write <file>" under the title "Save data". True when all three were written.
-bool zlSaveResultTables(const zlNetScene& scene, const QString& fileName);
+bool zlSaveResultTables(const zlNetScene& scene, const zlChosenPath& chosen);

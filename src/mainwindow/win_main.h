@@ -27,6 +27,7 @@ class QProgressBar;
 class QProgressDialog;
 class QSplashScreen;
 class QUndoStack;
+class zlChosenPath;
 class zlGlWidget;
 class zlLeftToolBar;
 class zlNetScene;
@@ -311,7 +312,7 @@ class zlWinMain : public QMainWindow, public zlHost
     // Appends the holes' positions, gaps and forces to a file and the gaps of every contact point
     // and the nodes' normal displacements to its two side files; false, with a message, when no
     // project is open or a table cannot be written.
-    bool onActionSaveData(const QString& fileName);
+    bool onActionSaveData(const zlChosenPath& fileName);
     // The fastening actions; each does nothing while no project is open.
     void onActionLoadFastenings();
     void onActionLoadFasteningsForOrder();

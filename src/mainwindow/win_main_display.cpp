@@ -6,6 +6,7 @@
 #include "foundation/file_bytes.h"
 #include "foundation/outside_path.h"
 #include "foundation/reading/input_files.h"
+#include "foundation/write_failures.h"
 #include "mainwindow/file_messages.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/legend_labels.h"
@@ -484,8 +485,16 @@ void zlWinMain::onTriggeredCameraLoad(bool)
 
 void zlWinMain::onActionSaveScreenshot()
 {
-    if (zlNetScene* s = scene())
-        s->saveScreenshot(projectFolder(), QString());
+    zlNetScene* s = scene();
+    if (!s)
+        return;
+    // The picture goes into the project's folder, written through the folder held.
+    zlWriteFailures failures;
+    if (const std::optional<zlFileTarget> folder = s->fileToWrite(projectFolder()))
+        s->saveScreenshot(*folder, QString());
+    else
+        zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Screenshot"),
+                                 failures.appendedTo(QStringLiteral("The screenshot could not be saved")));
 }
 
 void zlWinMain::onActionUndo()

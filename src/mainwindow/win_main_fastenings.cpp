@@ -21,7 +21,7 @@ bool zlWinMain::onActionLoadFastenings(const zlChosenPath& fileName)
     return zlTellFasteningLoad(status, fileName.path(), why);
 }
 
-bool zlWinMain::onActionSaveData(const QString& fileName)
+bool zlWinMain::onActionSaveData(const zlChosenPath& fileName)
 {
     zlNetScene* s = scene();
     if (!s) {

@@ -56,14 +56,6 @@ QString replaceBdf(const QString& name, const QString& with)
     return out;
 }
 
-// Whether the path lies in the folder (or a folder below it), after resolving "." and "..".
-bool inside(const QString& path, const QString& folder)
-{
-    const QString f = QDir::cleanPath(QDir(folder).absolutePath());
-    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    return p.startsWith(f + QLatin1Char('/'));
-}
-
 // The box of the exchange folder naming an input that cannot be read and why.
 void tellUnreadExchangeInput(const QString& name, const QString& why)
 {
@@ -76,7 +68,7 @@ void tellUnreadExchangeInput(const QString& name, const QString& why)
 
 // Reads a text input of the exchange folder bounded, through the project's folder; one that cannot
 // be read is told.
-bool readExchangeInput(const zlFileTarget& input, QByteArray& text)
+bool readExchangeInput(const zlInputTarget& input, QByteArray& text)
 {
     QString why;
     if (zlReadTextInput(input, &text, &why))
@@ -216,13 +208,15 @@ int zlNetScene::readCfem(const QString& projectFolder)
                 cfemModel->resultNodeIds.push_back(id);
             }
     const zlCfemModel& model = *cfemModel;
-    const bool written = zlWriteWholeFileThrough(
-        targetOf(projectFolder + QLatin1String("/projections.dat")),
-        [&model](QIODevice& file) {
-            model.writeProjectedPoints(file);
-            return true;
-        },
-        nullptr);
+    const std::optional<zlFileTarget> projections =
+        fileToWrite(projectFolder + QLatin1String("/projections.dat"));
+    const bool written = projections && zlWriteWholeFileThrough(
+                                            *projections,
+                                            [&model](QIODevice& file) {
+                                                model.writeProjectedPoints(file);
+                                                return true;
+                                            },
+                                            nullptr);
     return written ? missed : -1;
 }
 
@@ -255,9 +249,16 @@ bool zlNetScene::runCfem()
         zlProgramLog().writeLine(QStringLiteral("Run CFEM: %1 is refused").arg(what));
         return false;
     };
-    if (masterCopy == masterBdfPath || !inside(masterCopy, folder))
+    // Inside is what the held exchange folder's resolver answers (zlNameInside), as for every file.
+    const std::optional<zlFileTarget> exchange = fileToWrite(folder);
+    const std::shared_ptr<zlProjectFolder> held = exchange ? zlHoldFolder(*exchange) : nullptr;
+    const auto inside = [&held](const QString& name) {
+        QString relative;
+        return held && zlNameInside(*held, name, relative) && !relative.isEmpty();
+    };
+    if (masterCopy == masterBdfPath || !inside(masterCopy))
         return refuse(masterCopy);
-    if (!mpcSource.isEmpty() && (mpcCopy == mpcSource || !inside(mpcCopy, folder)))
+    if (!mpcSource.isEmpty() && (mpcCopy == mpcSource || !inside(mpcCopy)))
         return refuse(mpcCopy);
 
     // A copy that is not written completely is reported and ends the run.
@@ -274,13 +275,17 @@ bool zlNetScene::runCfem()
             line = replaceBdf(line, contactSuffix);
         out += line.toLatin1() + kEol;
     }
-    if (!zlWriteWholeFile(targetOf(masterCopy), out, nullptr, zlWRITE_SYNCED))
+    const std::optional<zlFileTarget> masterFile = fileToWrite(masterCopy);
+    if (!masterFile || !zlWriteWholeFile(*masterFile, out, nullptr, zlWRITE_SYNCED))
         return notWritten(masterCopy);
     if (mpcCopy.isEmpty())
         return refuse(QStringLiteral("a run without MPC include"));
 
-    const bool included = zlWriteWholeFileThrough(
-        targetOf(mpcCopy), [this](QIODevice& include) { return writeContactBdf(include) >= 0; }, nullptr);
+    const std::optional<zlFileTarget> mpcFile = fileToWrite(mpcCopy);
+    const bool included =
+        mpcFile &&
+        zlWriteWholeFileThrough(
+            *mpcFile, [this](QIODevice& include) { return writeContactBdf(include) >= 0; }, nullptr);
     if (!included)
         return notWritten(mpcCopy);
 
@@ -318,7 +323,8 @@ int zlNetScene::runOutsideSolver(const QString& deckPath)
         return fail(103);
     // The outside program's own log in the exchange folder, removed through the project's folder
     // where the folder lies in it.
-    zlRemoveFile(targetOf(deckFolder + QLatin1String("/_ZELT.log")));
+    if (const std::optional<zlFileTarget> log = fileToWrite(deckFolder + QLatin1String("/_ZELT.log")))
+        zlRemoveFile(*log);
     const QString listing = deckPath.left(deckPath.lastIndexOf(QLatin1Char('.'))) + QLatin1String(".f06");
     QVector<zlV3d> translations;
     QVector<zlV3d> rotations;
@@ -457,7 +463,8 @@ bool zlNetScene::writeCfemResults(const QVector<zlV3d>& translations, const QVec
         {folder + QLatin1String("/outGAP.dat"), &textGap},
         {cfemOutputPath, &textPoints}};
     for (const auto& [name, text] : outputs)
-        if (!zlWriteWholeFile(targetOf(name), *text, nullptr, zlWRITE_SYNCED)) {
+        if (const std::optional<zlFileTarget> file = fileToWrite(name);
+            !file || !zlWriteWholeFile(*file, *text, nullptr, zlWRITE_SYNCED)) {
             zlSetErrorFileName(name);
             return false;
         }

@@ -37,18 +37,14 @@ void buildTube(zlGlGeoLine& tube, const zlV3d& start, const zlV3d& end, float ra
 
 } // namespace
 
-int zlNetScene::readCoordinateGrid(const zlFileTarget& grid)
+int zlNetScene::readCoordinateGrid(const zlInputTarget& grid)
 {
     const QString& fileName = grid.path();
     gridLabels.clear();
     gridLines.clear();
     QByteArray bytes;
-    QString why;
-    if (!zlReadTextInput(grid, &bytes, &why)) {
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(grid, fileName, bytes))
         return zlLoadCannotOpenFile;
-    }
     // Every number is checked; a refusal names the file, the line and the field.
     zlTextFields fields(fileName, bytes);
     auto refused = [&]() { return fields.registered(zlLoadReadError); };

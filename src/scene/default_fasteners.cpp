@@ -176,8 +176,8 @@ int zlNetScene::writeFastHoleLinks(const QString& projectPath, const zlFileTarge
     QByteArray bytes = "numLinks=" + QByteArray::number(n) + "\r\n";
     if (n > 0)
         bytes += "Hole diameter  / Fastener name\r\n" + lines;
-    if (!zlWriteWholeFile(file.path().isEmpty() ? ownFileTarget(name) : file, bytes, nullptr,
-                          zlWRITE_SYNCED)) {
+    const std::optional<zlFileTarget> target = file.path().isEmpty() ? fileToWrite(name) : file;
+    if (!target || !zlWriteWholeFile(*target, bytes, nullptr, zlWRITE_SYNCED)) {
         zlSetErrorFileName(name);
         return zlLoadCannotCreateFile;
     }
@@ -189,12 +189,8 @@ int zlNetScene::readFastHoleLinks(const QString& fileName)
     if (fileName.isEmpty())
         return zlLoadCannotOpenFile;
     QByteArray bytes;
-    QString why;
-    if (!zlReadTextInput(targetOf(fileName), &bytes, &why)) {
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(targetOf(fileName), fileName, bytes))
         return zlLoadCannotOpenFile;
-    }
     // The whole file is checked before any name is given: a number that is not finite, a count
     // past the lines there are, a file cut inside a line refuse it with their line and field.
     zlTextFields fields(fileName, bytes);

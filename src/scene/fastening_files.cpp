@@ -20,12 +20,8 @@ bool zlNetScene::loadFastenings(const zlChosenPath& list, int* installed, QStrin
         skipped->clear();
     // Read bounded, as every text input: the text up to its first zero byte.
     QByteArray bytes;
-    QString why;
-    if (!zlReadTextInput(list, &bytes, &why)) {
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(list, fileName, bytes))
         return false;
-    }
     QVector<int> indices;
     const QStringList parts = QString::fromLatin1(bytes).split(
         QRegularExpression(QStringLiteral("[; \t,\n\r]")), Qt::SkipEmptyParts);

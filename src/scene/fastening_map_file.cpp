@@ -276,12 +276,8 @@ int zlNetScene::readFasteningMap(const QString& fileName, int partCount, int sub
 {
     // Read bounded; a map that cannot be read is named with its reason.
     QByteArray text;
-    QString why;
-    if (!zlReadTextInput(targetOf(fileName), &text, &why)) {
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(targetOf(fileName), fileName, text))
         return zlLoadCannotOpenFile;
-    }
 
     // Every number is checked as it is read; a refusal names the file, the line and the field.
     zlTextFields fields(fileName, text);

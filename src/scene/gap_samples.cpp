@@ -64,7 +64,7 @@ QString candidateOfNet(const QStringList& candidates, int net)
 // through that folder with no link followed on its way, so that a link a colleague put at a cloud
 // or at a sample never makes a run read another folder. A sample the user chose outside any
 // project is opened by its name, his links followed.
-bool openSample(QFile& file, const zlFileTarget& sample, QString* why = nullptr)
+bool openSample(QFile& file, const zlInputTarget& sample, QString* why = nullptr)
 {
     if (!sample.folder())
         return zlOpenInputFile(file, sample, QIODevice::ReadOnly, why);
@@ -204,7 +204,7 @@ void zlNetScene::putInitialGapsBack(const QVector<QVector<float>>& sample)
     setCalculationNeeded(true);
 }
 
-QVector<QVector<float>> zlNetScene::gapSampleList(const zlFileTarget& file) const
+QVector<QVector<float>> zlNetScene::gapSampleList(const zlInputTarget& file) const
 {
     QVector<QVector<float>> sample;
     const QString& name = file.path();
@@ -255,7 +255,7 @@ QVector<QVector<float>> zlNetScene::gapSampleList(const zlFileTarget& file) cons
     return sample;
 }
 
-bool zlNetScene::readGapFile(const zlFileTarget& file, bool showMessage)
+bool zlNetScene::readGapFile(const zlInputTarget& file, bool showMessage)
 {
     zlSetErrorFileName(QString());
     const QVector<QVector<float>> sample = gapSampleList(file);
@@ -278,7 +278,7 @@ bool zlNetScene::readGapFile(const zlFileTarget& file, bool showMessage)
     return true;
 }
 
-bool zlNetScene::loadStatisticFromBin(const zlFileTarget& input, int)
+bool zlNetScene::loadStatisticFromBin(const zlInputTarget& input, int)
 {
     if (!input.path().endsWith(QLatin1String(".bin")) || complexNodes.isEmpty())
         return false;
@@ -344,7 +344,11 @@ int zlNetScene::loadGapFromTxt(const QString& folder, QString* note)
         if (name.isEmpty())
             return zlLoadGapFileMissing;
         QString source = folder + QStringLiteral("/") + name;
-        if (const int status = netByIndex(i)->readGapNetFile(source, false))
+        // The file is read once: its bytes are the net's gaps and, where no copy stands yet, the copy.
+        QByteArray read;
+        if (!zlReadTextInputOrRefuse(targetOf(source), source, read))
+            return zlLoadCannotOpenFile;
+        if (const int status = netByIndex(i)->readGapNetText(source, read, false))
             return status;
         source.replace(QLatin1Char('\\'), QLatin1Char('/'));
         bool same = false;
@@ -359,14 +363,12 @@ int zlNetScene::loadGapFromTxt(const QString& folder, QString* note)
             // that stands at its name.
             struct stat standing = {};
             if (!zlStatFile(copy, standing) && errno == ENOENT)
-                zlCopyFile(targetOf(source), copy);
+                zlWriteWholeFile(copy, read);
             // A different file of that name already in the project folder is not taken for the
             // one just read: the net then keeps naming the file its gaps came from.
-            // The copy is looked at in the project's folder, through it; the source as it was read.
-            QFile a;
-            QFile b;
-            same = zlOpenInputFile(a, targetOf(source), QIODevice::ReadOnly, nullptr) &&
-                   zlOpenInputFile(b, copy, QIODevice::ReadOnly, nullptr) && a.readAll() == b.readAll();
+            // The copy is looked at in the project's folder, through it, against the bytes read.
+            QByteArray copied;
+            same = zlReadInputFile(copy, copied, nullptr) && copied == read;
             if (same && outside && !map.isEmpty())
                 intoProject << copyName;
         }

@@ -54,12 +54,8 @@ bool zlNetScene::readFixtures(const QString& fileName, int* installed)
         *installed = 0;
     // Read bounded, as every text input: a pipe, device, huge file or endless line stops it at once.
     QByteArray text;
-    QString why;
-    if (!zlReadTextInput(targetOf(fileName), &text, &why)) {
-        zlSetErrorFileName(fileName);
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(targetOf(fileName), fileName, text))
         return false;
-    }
     zlStage* stage = currentStageObject();
     if (!stage)
         return false;

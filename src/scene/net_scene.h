@@ -241,20 +241,26 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // project file, that of projectFilePath, an outside folder held by its name. Null when there is
     // none, and for a scene whose open held a folder it holds no more.
     std::shared_ptr<zlProjectFolder> projectFileFolder() const;
-    // A file the project names by its absolute name, as its readers and writers take it: a file of
-    // the held folder where the name lies there (its links followed as the folder's resolver
-    // says), else the user's own file outside the project, by its name; for a scene opened from no
-    // project file, every name is such an outside path.
-    zlFileTarget targetOf(const QString& name) const;
+    // A file the project names by its absolute name, as its readers take it: a file of the held
+    // folder where the name lies there (its links followed as the folder's resolver says), else the
+    // user's own file outside the project, by its name; for a scene opened from no project file,
+    // every name is such an outside path. An input: no writer takes it (a writer asks fileToWrite).
+    zlInputTarget targetOf(const QString& name) const;
     // The same for a file of the scene's own (a report, a default file beside the project file),
     // reached through ownFilesFolder where the name lies in it, else by its name; where no folder
-    // is held at all, the program's own file at the name (zlOwnFileOf), never an outside path.
-    zlFileTarget ownFileTarget(const QString& name) const;
-    // The same for a folder of the scene's own by its absolute name: the folder ownFilesFolder
-    // holds, or one below it, reached through it (a link at its name never followed); any other
-    // folder (one the user chose outside the project) by its name; the program's own where no
-    // folder is held.
-    zlFileTarget ownFolderTarget(const QString& folder) const;
+    // is held at all, the program's own file at the name (zlOwnFileOf), never an outside path. An
+    // input too: a writer asks fileToWrite.
+    zlInputTarget ownFileTarget(const QString& name) const;
+    // The file a writer of the scene writes at the absolute name (a copy, a report, a stencil, the
+    // exchange files), or the folder it holds to write in: a file of the folder ownFilesFolder holds
+    // where the name lies in it (that folder itself for its name), reached through it; none, the failure
+    // noted for the name with the thread's write-failure collectors, where it lies outside that folder; where
+    // no folder is held at all, the program's own file at the name (zlOwnFileOf). Nothing is ever written
+    // outside the folder held through a name the project gives.
+    std::optional<zlFileTarget> fileToWrite(const QString& name) const;
+    // The file the user chose, as a writer takes it: a file of the held folder, reached through it,
+    // where the chosen name lies there; else the chosen file by its name, the user's own choice.
+    zlFileTarget chosenTarget(const zlChosenPath& chosen) const;
     // The program's own folder at the name below that folder ("gaps_TEST/Forces_results"), made one
     // real folder after another through it; whatever stood in the way is moved aside, logged and
     // told in a warning box titled title. Its absolute name, with a trailing "/", or empty (the
@@ -536,7 +542,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // (a point line without three coordinates, or a line count that does not match; then no
     // segment is built). The project's grid is a file of its held folder (targetOf); one the user
     // chose, an outside path.
-    int readCoordinateGrid(const zlFileTarget& grid);
+    int readCoordinateGrid(const zlInputTarget& grid);
     // Rebuilds the grid tubes with radius gridScale and the part-line tubes with ten times it.
     int applyGridScale();
     // Stores a new grid scale and rebuilds the tubes when it changed by more than 1e-5; whether
@@ -629,9 +635,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // or one the user chose outside it.
     static QString screenshotFileName(const zlFileTarget& folder, const QString& baseName);
     // The view's picture with the legend and the shown labels painted in, saved under a name
-    // from the base name or, without one, from the save dialog. False (reported) when the
-    // picture cannot be taken or written; false, silently, when the dialog is cancelled.
-    bool saveScreenshot(const QString& folder, const QString& baseName);
+    // from the base name or, without one, from the save dialog, into the folder's "screenshots"
+    // (folder: the project's, fileToWrite, or one the user chose, chosenTarget). False (reported)
+    // when the picture cannot be taken or written; false, silently, when the dialog is cancelled.
+    bool saveScreenshot(const zlFileTarget& folder, const QString& baseName);
     // The frame with the legend and the shown labels painted in.
     QImage screenshotImage(const QImage& frame) const;
 
@@ -824,10 +831,10 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // only a regular file, a file of the project through its folder), or the 1-based number (over
     // the non-empty lines) of the line at which the format check failed.
     // A pattern file "*.bfp", after clearBestFit; a failure leaves what was read before.
-    int readBestFitPattern(const zlFileTarget& file);
+    int readBestFitPattern(const zlInputTarget& file);
     // A measurement file "*.bfm": appends its points to bestFitMeasurements and replaces
     // slotParts by its two part ids; its counts must equal numStencilNodes.
-    int readBestFitMeasurements(const zlFileTarget& file);
+    int readBestFitMeasurements(const zlInputTarget& file);
     // Writes a measurement file from a source listing, taking positions and normals by point
     // name from the two lookup texts. 0; -1 without best-fit points, for a source that cannot be
     // read or has no lines, or an output that cannot be opened or is the source itself; else
@@ -848,11 +855,11 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // are shorter than the counts, or the file cannot be written.
     bool writeBestFitGapFile(const zlFileTarget& file) const;
     // A gap file alone, after clearBestFit, into both point lists.
-    int readBestFitGapFile(const zlFileTarget& file);
+    int readBestFitGapFile(const zlInputTarget& file);
     // The GAP column of a gap file onto the loaded best-fit points in order; -2 when there are
     // none (before the file is opened); rows beyond the points are an error at the first, fewer
     // rows than points an error at the line after the last (the file ends early).
-    int readBestFitGapValues(const zlFileTarget& file);
+    int readBestFitGapValues(const zlInputTarget& file);
     // Initial gaps of the pairs between the best-fit parts from the best-fit points,
     // interpolated over the best-fit quadrangles; copies the net gap files into "BestFit/".
     void resetGapWithBestFit();
@@ -883,7 +890,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // is, a file of the project through its folder), -2 a slot without master point, -3 neither a
     // stencil point nor a slot (an empty file, say). After a format error or a file that cannot be
     // read, the file's name and the fault in words are registered (zlErrorReason).
-    int readGapStencil(const zlFileTarget& file);
+    int readGapStencil(const zlInputTarget& file);
     // Gap at p interpolated in the stencil quadrangles of the slot read last.
     float stencilGapAt(const zlV3d& p) const;
     // One stencil file per set, named from the chosen name ("_" partA "_" partB ".stg"); the
@@ -1041,13 +1048,13 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // own: it is read through the folder, no link followed on its way; one the user chose outside
     // (zlOutsidePath) by its name. Only a regular file is read, never a pipe waited on. An empty
     // sample registers the file with why (zlSetErrorFileName, zlSetErrorReason).
-    QVector<QVector<float>> gapSampleList(const zlFileTarget& file) const;
+    QVector<QVector<float>> gapSampleList(const zlInputTarget& file) const;
     // Applies a gap sample file; false (with a box naming the fault when asked, and the fault
     // registered as gapSampleList registers it) when it is not one of this scene.
-    bool readGapFile(const zlFileTarget& file, bool showMessage);
+    bool readGapFile(const zlInputTarget& file, bool showMessage);
     // Applies a compact sample file (complete complex nodes only; the others get zeros), read as
     // gapSampleList reads.
-    bool loadStatisticFromBin(const zlFileTarget& file, int unused);
+    bool loadStatisticFromBin(const zlInputTarget& file, int unused);
     // One initial-gap file per net from the folder ("initgap" + net index, not followed by a
     // digit, first in name order); 0, 5 fewer candidates than nets, 6 none for a net, else the
     // net reader's code. Each file read is copied into the folder of the fastener map where that
@@ -1113,17 +1120,24 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // be empty. False when the folder holds no sample, a sample cannot be read or the table
     // cannot be written (reported).
     bool calculateForcesForCloud(const std::function<void(int, int)>& progress, const QString& folder,
-                                 const QString& resultsFile, float gap);
+                                 const zlChosenPath& resultsFile, float gap);
     // Computes every sample of the folder and saves a picture of the view for each: once with
     // the installed fixtures and once more per set of the slave list, each set added before its
     // pass. The initial gaps are put back; the fixtures stay.
-    void saveScreenshotsForCloud(const QString& folder);
+    void saveScreenshotsForCloud(const zlChosenPath& folder);
     // The verification of the installed fixtures (and of each set of the slave list after it)
     // over the gap samples of the folder: the share of gaps at or below each class bound for all
     // slots and the structure groups, per sample and per set, the node files and the results
     // file. The initial gaps are put back. False when the folder holds no sample, a sample cannot
     // be read, a computation fails or the default fasteners stay incomplete.
-    bool verifyArrangementFolder(const QString& folder, int unused, bool withHoles);
+    // The folder is the user's choice: the records written into it (its "Verify in nodes") go
+    // through the folder held where it lies in it, by its name elsewhere.
+    bool verifyArrangementFolder(const zlChosenPath& folder, int unused, bool withHoles);
+    // The same over a folder of the project's own (a series in its "gaps_TEST"), written only
+    // through the folder held.
+    bool verifyOwnArrangementFolder(const QString& folder, bool withHoles);
+    // The run itself over the folder, its records written into cloud, the target of that folder.
+    bool verifyArrangementIn(const QString& folder, const zlFileTarget& cloud, bool withHoles);
     // The verification of a fastening order (a "*.slv" file asked for) over the gap samples of
     // the folder: per sample every fixture removed, the listed holes filled one by one and the
     // final gaps tabulated. The initial gaps are put back. False on every early end.
@@ -1232,7 +1246,7 @@ class zlNetScene : public zlGlScene, public zlFreePartScene
     // False, nothing appended, when the folder holds no sample; false when one cannot be read or
     // computed, or Stop ends the pass, whose box then says what written says: the pass is one
     // step of the run whose files it tells.
-    bool verifyForcesOverCloud(const QString& folder, const QString& resultsFile, int excludedPart,
+    bool verifyForcesOverCloud(const QString& folder, const zlChosenPath& resultsFile, int excludedPart,
                                const zlRunWritten& written);
 
   private:

@@ -348,29 +348,40 @@ std::shared_ptr<zlProjectFolder> zlNetScene::projectFileFolder() const
     return zlHoldFolder(zlOutsidePath(slash == 0 ? QStringLiteral("/") : projectFilePath.left(slash)));
 }
 
-zlFileTarget zlNetScene::targetOf(const QString& name) const
+zlInputTarget zlNetScene::targetOf(const QString& name) const
 {
     if (m_folderHeld)
-        return zlFileTargetIn(*m_folderHeld, name);
+        return zlInputTargetIn(*m_folderHeld, name);
     // outside: a scene that holds no project folder (made in code, not opened) has names only.
     return zlOutsidePath(name);
 }
 
-zlFileTarget zlNetScene::ownFileTarget(const QString& name) const
+zlInputTarget zlNetScene::ownFileTarget(const QString& name) const
 {
     if (const std::shared_ptr<zlProjectFolder> folder = ownFilesFolder())
-        return zlFileTargetIn(*folder, name);
+        return zlInputTargetIn(*folder, name);
     // No folder could be held (the host's folder cannot be opened): the program's own file at the
     // name, never one reached through whatever links stand there.
     return zlOwnFileOf(nullptr, name);
 }
 
-zlFileTarget zlNetScene::ownFolderTarget(const QString& folder) const
+std::optional<zlFileTarget> zlNetScene::fileToWrite(const QString& name) const
 {
-    if (const std::shared_ptr<zlProjectFolder> held = ownFilesFolder())
-        return zlFolderTargetIn(*held, folder);
-    // No folder could be held (the host's folder cannot be opened): the program's own at the name.
-    return zlOwnFileOf(nullptr, folder);
+    const std::shared_ptr<zlProjectFolder> folder = ownFilesFolder();
+    if (!folder)
+        return zlOwnFileOf(nullptr, name);
+    if (const std::optional<zlProjectFile> file = zlFileInside(*folder, name))
+        return zlFileTarget(*file);
+    zlWriteFailures::note(name, QStringLiteral("it lies outside the project's folder"));
+    return std::nullopt;
+}
+
+zlFileTarget zlNetScene::chosenTarget(const zlChosenPath& chosen) const
+{
+    if (const std::shared_ptr<zlProjectFolder> folder = ownFilesFolder())
+        if (const std::optional<zlProjectFile> file = zlFileInside(*folder, chosen.path()))
+            return *file;
+    return chosen;
 }
 
 QString zlNetScene::makeOwnFolder(const QString& relative, const QString& title)

@@ -32,7 +32,7 @@ void extendBox(float minimum[3], float maximum[3], const zlV3d& p)
 
 // Why a part model did not load, when its file says it: it cannot be opened as an input, or it is
 // larger than a model may be; empty otherwise (its content is at fault).
-QString partModelFailure(const zlFileTarget& model)
+QString partModelFailure(const zlInputTarget& model)
 {
     QFile file;
     QString why;

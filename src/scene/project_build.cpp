@@ -68,8 +68,10 @@ int rigidityFailure(const zlNetScene& scene, const QStringList& list, int first,
     const QString name = failingName(scene, list, first, end);
     const QString cache = zlCalculation::cacheFolder();
     // The cache folder is the program's own, made through the project's folder, never through a link.
+    const std::optional<zlFileTarget> cacheFolder =
+        cache.isEmpty() ? std::nullopt : scene.fileToWrite(cache.chopped(1));
     if (zlFindInput(scene.targetOf(name)) != zlFOUND_MISSING && !cache.isEmpty() &&
-        !zlEnsureOwnFolder(scene.targetOf(cache.chopped(1)))) {
+        (!cacheFolder || !zlEnsureOwnFolder(*cacheFolder))) {
         const QString blocked = zlFileInTheWayOfFolder(cache);
         zlSetErrorFileName(cache);
         zlSetErrorReason(!blocked.isEmpty()

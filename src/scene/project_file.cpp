@@ -224,12 +224,8 @@ int zlNetScene::readProjectFile(const QString& path)
 {
     // Read bounded, as every text input: too large a file or too long a line says so.
     QByteArray bytes;
-    QString why;
-    if (!zlReadTextInput(targetOf(path), &bytes, &why)) {
-        zlSetErrorFileName(path);
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(targetOf(path), path, bytes))
         return zlLoadCannotOpenFile;
-    }
     const bool utf8 = bytes.startsWith(kUtf8Mark);
     if (utf8)
         bytes.remove(0, int(sizeof(kUtf8Mark)) - 1);
@@ -536,7 +532,7 @@ QStringList zlNetScene::namedSideFiles(const zlProjectFolder& folder, const QStr
     // Read as a found file, through the folder held: a project file is small, and a pipe or device
     // of its name stops nothing.
     QByteArray bytes;
-    if (zlReadFoundFile(zlFileTargetIn(folder, path), zlLINKS_FOLLOWED, 64 << 20, bytes) != zlFOUND_READ)
+    if (zlReadFoundFile(zlInputTargetIn(folder, path), zlLINKS_FOLLOWED, 64 << 20, bytes) != zlFOUND_READ)
         return QStringList();
     const bool utf8 = bytes.startsWith(kUtf8Mark);
     if (utf8)

@@ -131,16 +131,16 @@ QImage zlNetScene::screenshotImage(const QImage& frame) const
     return image;
 }
 
-bool zlNetScene::saveScreenshot(const QString& folder, const QString& baseName)
+bool zlNetScene::saveScreenshot(const zlFileTarget& place, const QString& baseName)
 {
     zlHost* host = zlCurrentHost();
     QString fileName;
     // The name the user chose in the dialog, for a picture written elsewhere by its name.
     zlChosenPath chosen;
-    // The folder whose "screenshots" the picture goes into: a folder of the scene's own (the
+    // place: the folder whose "screenshots" the picture goes into, a folder of the scene's own (the
     // project's, a cloud in it) reached through the folder held, one the user chose elsewhere by its
-    // name.
-    const zlFileTarget place = ownFolderTarget(folder);
+    // name; folder, its name as the pictures are named in it.
+    const QString folder = pathOf(place);
     // That folder, held, for a picture that goes into its "screenshots"; none for a file the user
     // chose elsewhere (written by its name).
     std::shared_ptr<zlProjectFolder> in;

@@ -29,18 +29,19 @@ bool zlNetScene::writeStages(const zlFileTarget& target)
         name = projectFilePath.left(qMax(0, projectFilePath.size() - 4)) + QStringLiteral("_stages.bin");
         project.operationStagesFile = name;
     }
-    return zlWriteWholeFileThrough(
-        // An empty name: the default name beside the project file, reached through the project's
-        // folder.
-        target.path().isEmpty() ? ownFileTarget(name) : target,
-        [this](QIODevice& file) {
-            zlBinaryWriter out(file);
-            out.putInt(stages.size());
-            for (const zlStage* stage : qAsConst(stages))
-                stage->write(&file);
-            return true;
-        },
-        nullptr);
+    // An empty name: the default name beside the project file, reached through the project's
+    // folder.
+    const std::optional<zlFileTarget> file = target.path().isEmpty() ? fileToWrite(name) : target;
+    return file && zlWriteWholeFileThrough(
+                       *file,
+                       [this](QIODevice& device) {
+                           zlBinaryWriter out(device);
+                           out.putInt(stages.size());
+                           for (const zlStage* stage : qAsConst(stages))
+                               stage->write(&device);
+                           return true;
+                       },
+                       nullptr);
 }
 
 int zlNetScene::readStages(const QString& fileName)

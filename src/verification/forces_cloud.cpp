@@ -105,7 +105,7 @@ class HoleForceFiles
 } // namespace
 
 bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& progress, const QString& folder,
-                                         const QString& resultsFile, float gap)
+                                         const zlChosenPath& resultsFile, float gap)
 {
     zlHost* host = zlCurrentHost();
     const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY);
@@ -262,13 +262,14 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
             table += QStringLiteral("       ") + g6(v);
         table += kEol;
     }
-    QString name = resultsFile;
-    if (!name.contains(QLatin1String(".txt")))
-        name += QStringLiteral(".txt");
+    const zlChosenPath chosen = resultsFile.path().contains(QLatin1String(".txt"))
+                                    ? resultsFile
+                                    : resultsFile.withSuffix(QStringLiteral(".txt"));
+    const QString& name = chosen.path();
     holeFiles.write(true);
-    // The table is the file the user chose: a file of the project, reached through its folder,
-    // where it lies in it (the save dialog opens in the project's gaps_TEST); by its name elsewhere.
-    if (!zlWriteTextFile(table, ownFileTarget(name), true)) {
+    // A file of the project, reached through its folder, where it lies in it (the save dialog opens
+    // in the project's gaps_TEST); by its name elsewhere.
+    if (!zlWriteTextFile(table, chosenTarget(chosen), true)) {
         host->message(zlMESSAGE_WARNING, title,
                       failures.appendedTo(QStringLiteral("Cannot write ") + zlQuotedName(name)));
         return false;
@@ -290,9 +291,13 @@ bool zlNetScene::calculateForcesForCloud(const std::function<void(int, int)>& pr
     return true;
 }
 
-void zlNetScene::saveScreenshotsForCloud(const QString& folder)
+void zlNetScene::saveScreenshotsForCloud(const zlChosenPath& chosen)
 {
     zlHost* host = zlCurrentHost();
+    // The pictures go into the chosen folder's "screenshots": through the folder held where it lies
+    // in it, by its name elsewhere.
+    const zlFileTarget place = chosenTarget(chosen);
+    const QString& folder = chosen.path();
     const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY);
     if (samples.isEmpty()) {
         host->message(zlMESSAGE_WARNING, QStringLiteral("Choose folder"),
@@ -342,7 +347,7 @@ void zlNetScene::saveScreenshotsForCloud(const QString& folder)
                 break;
             }
             host->calculate();
-            if (saveScreenshot(folder, samples.at(j)))
+            if (saveScreenshot(place, samples.at(j)))
                 ++pictures;
             bar.set(static_cast<int>((256u * static_cast<unsigned>(j) + 256u) / static_cast<unsigned>(n)));
         }

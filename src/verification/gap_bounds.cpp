@@ -115,7 +115,7 @@ struct FieldFile {
 
 // Reads the file into lines: false when it is not there (absent: why stays empty) or is there but
 // cannot be read (why says so). Its reader judges its last line (ends).
-std::unique_ptr<FieldFile> readFieldLines(const zlFileTarget& file, QString& why)
+std::unique_ptr<FieldFile> readFieldLines(const zlInputTarget& file, QString& why)
 {
     if (zlFindInput(file) == zlFOUND_MISSING)
         return nullptr;

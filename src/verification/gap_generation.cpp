@@ -102,7 +102,7 @@ void applyField(zlNetScene& scene, const QVector<zlGapSlotNode>& nodes, const QV
 }
 
 // The cloud folder asked for with the main window's folder dialog.
-QString chooseCloudFolder()
+zlChosenPath chooseCloudFolder()
 {
     return zlChooseInitialGapFolder();
 }
@@ -110,9 +110,10 @@ QString chooseCloudFolder()
 // The cloud the user chose for a modulation, held for the run: through the project's folder where
 // it lies there (a link at its name is no folder of the project's), by its name elsewhere. Null
 // after a box that says so where no folder can be held.
-std::shared_ptr<zlProjectFolder> holdChosenCloud(const zlNetScene& scene, const QString& source)
+std::shared_ptr<zlProjectFolder> holdChosenCloud(const zlNetScene& scene, const zlChosenPath& chosen)
 {
-    std::shared_ptr<zlProjectFolder> cloud = zlHoldFolder(scene.ownFileTarget(source));
+    const QString& source = chosen.path();
+    std::shared_ptr<zlProjectFolder> cloud = zlHoldFolder(scene.chosenTarget(chosen));
     if (!cloud)
         zlCurrentHost()->message(zlMESSAGE_WARNING, QStringLiteral("Modulate gaps"),
                                  QStringLiteral("Cannot read gap from folder:\r\n") + zlQuotedName(source));
@@ -520,9 +521,10 @@ bool zlVerifyGapSeries(zlNetScene& scene)
             zlGapTestFolder() + zlVerifySeriesFolderName(run.first, run.second, list.numTests);
         // The series' folders lie in the project's "gaps_TEST": one is there when a real folder
         // stands at its name, reached through the project's folder (a link there is none).
-        if (!zlHoldFolder(scene.ownFileTarget(folder)))
+        const std::optional<zlFileTarget> series = scene.fileToWrite(folder);
+        if (!series || !zlHoldFolder(*series))
             continue;
-        if (!scene.verifyGapBounds() || !scene.verifyArrangementFolder(folder, 0, false))
+        if (!scene.verifyGapBounds() || !scene.verifyOwnArrangementFolder(folder, false))
             return false;
     }
     return true;
@@ -531,7 +533,8 @@ bool zlVerifyGapSeries(zlNetScene& scene)
 bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& params)
 {
     zlHost* host = zlCurrentHost();
-    const QString source = chooseCloudFolder();
+    const zlChosenPath chosen = chooseCloudFolder();
+    const QString& source = chosen.path();
     if (source.isEmpty())
         return false;
     float alpha = params.alpha;
@@ -559,7 +562,7 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
     }
     // The modulated cloud goes into the cloud chosen, held once: listed, and its sample files
     // written, through that folder.
-    const std::shared_ptr<zlProjectFolder> cloud = holdChosenCloud(scene, source);
+    const std::shared_ptr<zlProjectFolder> cloud = holdChosenCloud(scene, chosen);
     if (!cloud)
         return false;
     const QStringList samples = zlGapSampleFiles(cloud->file(QString()), zlSAMPLES_NO_FOLDER);
@@ -620,7 +623,8 @@ bool zlModulateExistingGaps(zlNetScene& scene, const zlGapGeneratorParams& param
 bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& params)
 {
     zlHost* host = zlCurrentHost();
-    const QString source = chooseCloudFolder();
+    const zlChosenPath chosen = chooseCloudFolder();
+    const QString& source = chosen.path();
     if (source.isEmpty())
         return false;
     const QString title = QStringLiteral("Modualtion parameters");
@@ -660,7 +664,7 @@ bool zlModulateWithDiffAlpha(zlNetScene& scene, const zlGapGeneratorParams& para
         }
     }
     // The cloud chosen, held once: listed, and every pass's folder made and written, through it.
-    const std::shared_ptr<zlProjectFolder> cloud = holdChosenCloud(scene, source);
+    const std::shared_ptr<zlProjectFolder> cloud = holdChosenCloud(scene, chosen);
     if (!cloud)
         return false;
     const QStringList samples = zlGapSampleFiles(cloud->file(QString()), zlSAMPLES_NO_FOLDER);

@@ -178,20 +178,20 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
         }
     }
     QString gapFolder;
-    QString resultsFile;
+    zlChosenPath chosenResults;
     if (cloud) {
-        gapFolder = zlChooseInitialGapFolder();
+        gapFolder = zlChooseInitialGapFolder().path();
         if (gapFolder.isEmpty())
             return false;
-        resultsFile = host->saveFileName(QStringLiteral("Save results of verification in ..."), folder,
-                                         QStringLiteral("Txt Files (*.txt);;All Files (*)"))
-                          .path();
-        if (resultsFile.isEmpty())
+        chosenResults = host->saveFileName(QStringLiteral("Save results of verification in ..."), folder,
+                                           QStringLiteral("Txt Files (*.txt);;All Files (*)"));
+        if (chosenResults.isEmpty())
             return false;
         // The table is a text file like the forces run's: a name given without ".txt" gets it.
-        if (!resultsFile.contains(QLatin1String(".txt")))
-            resultsFile += QStringLiteral(".txt");
+        if (!chosenResults.path().contains(QLatin1String(".txt")))
+            chosenResults = chosenResults.withSuffix(QStringLiteral(".txt"));
     }
+    const QString& resultsFile = chosenResults.path();
     if (!removeTrialFiles(*held, relative))
         zlProgramLog().writeLine(QStringLiteral("Random force test: the trial files of an earlier test in ") +
                                  zlQuotedName(folder) + QStringLiteral(" cannot all be removed: ") +
@@ -248,11 +248,11 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     if (cloud) {
         gapsBack = std::make_unique<zlInitialGapsKeeper>(*this);
         excluded = zlChooseExcludedPart(*this);
-        if (!verifyForcesOverCloud(gapFolder, resultsFile, excluded, written))
+        if (!verifyForcesOverCloud(gapFolder, chosenResults, excluded, written))
             return stoppedInCloud(-1);
         setRow = true;
         zlWriteFailures failures;
-        if (!zlWriteTextFile(QStringLiteral("For test forces:"), ownFileTarget(resultsFile), false))
+        if (!zlWriteTextFile(QStringLiteral("For test forces:"), chosenTarget(chosenResults), false))
             return tableNotWritten(resultsFile, failures);
     }
     zlProgressScope bar(!cloud);
@@ -278,7 +278,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
                                  (trialFailed ? QStringLiteral("_failed") : QString()) +
                                  QStringLiteral(".dat")));
         ++tried;
-        if (cloud && !verifyForcesOverCloud(gapFolder, resultsFile, excluded, written))
+        if (cloud && !verifyForcesOverCloud(gapFolder, chosenResults, excluded, written))
             return stoppedInCloud(i);
         if (cloud)
             ++trialRows;
@@ -287,7 +287,7 @@ bool zlNetScene::randomForceTest(int& failed, float gapLimit, int trials, float 
     return true;
 }
 
-bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& resultsFile, int excludedPart,
+bool zlNetScene::verifyForcesOverCloud(const QString& folder, const zlChosenPath& chosen, int excludedPart,
                                        const zlRunWritten& written)
 {
     zlCalcNet* net = netSet ? netSet->activeNet() : nullptr;
@@ -300,9 +300,9 @@ bool zlNetScene::verifyForcesOverCloud(const QString& folder, const QString& res
         return false;
     const int classes = gapClassBounds.size();
     QVector<qint64> totals(classes + 1, 0);
-    // The table is the file the user chose: a file of the project, reached through its folder,
-    // where it lies in it; by its name elsewhere.
-    const zlFileTarget table = ownFileTarget(resultsFile);
+    // A file of the project, reached through its folder, where it lies in it; by its name elsewhere.
+    const QString& resultsFile = chosen.path();
+    const zlFileTarget table = chosenTarget(chosen);
     zlWriteFailures failures;
     struct stat results = {};
     if ((!zlStatFile(table, results) || results.st_size == 0) &&

@@ -20,7 +20,7 @@
 
 #include <sys/stat.h>
 
-QStringList zlGapSampleFiles(const zlFileTarget& folder, zlSampleEntries entries)
+QStringList zlGapSampleFiles(const zlInputTarget& folder, zlSampleEntries entries)
 {
     QVector<zlFolderEntry> found;
     QStringList samples;
@@ -50,7 +50,7 @@ bool zlNoSampleRead(const QStringList& samples, const QString& title, const QStr
     return true;
 }
 
-QString zlUnreadSampleReason(const zlFileTarget& sample)
+QString zlUnreadSampleReason(const zlInputTarget& sample)
 {
     if (zlErrorFileName() == sample.path() && !zlErrorReason().isEmpty())
         return zlErrorReason();
@@ -59,7 +59,7 @@ QString zlUnreadSampleReason(const zlFileTarget& sample)
 
 bool zlReadCloudSample(zlNetScene& scene, const QString& folder, const QString& name, QString& why)
 {
-    const zlFileTarget sample = scene.ownFileTarget(folder + QLatin1Char('/') + name);
+    const zlInputTarget sample = scene.ownFileTarget(folder + QLatin1Char('/') + name);
     // A reason registered for another read is no reason of this one.
     zlSetErrorFileName(QString());
     if (scene.readGapFile(sample, false))

@@ -7,6 +7,7 @@
 #include <QVector>
 
 class zlFileTarget;
+class zlInputTarget;
 class zlNetScene;
 
 // Which entries of a cloud's folder its runs take for samples. Each entry is taken as it stands in
@@ -27,7 +28,7 @@ enum zlSampleEntries {
 // folder listed through the project's folder (a link at the cloud's name is not followed, and
 // lists nothing), an outside one the user chose by its name. Empty when the folder holds none or
 // cannot be held.
-QStringList zlGapSampleFiles(const zlFileTarget& folder, zlSampleEntries entries);
+QStringList zlGapSampleFiles(const zlInputTarget& folder, zlSampleEntries entries);
 // Whether the cloud gave no sample; when it gave none, a box of the title says "No gap sample read
 // from "<folder>"" (the folder quoted, zlQuotedName), so that a run over an empty cloud never ends without a
 // word.
@@ -37,7 +38,7 @@ bool zlNoSampleRead(const QStringList& samples, const QString& title, const QStr
 // zlNetScene::readGapFile without its box): the reason it registered for that file, else the
 // general one, that the file cannot be opened or holds no gap sample of this project's contact
 // points.
-QString zlUnreadSampleReason(const zlFileTarget& sample);
+QString zlUnreadSampleReason(const zlInputTarget& sample);
 // Sample `name` of the folder read as the scene's initial gaps, with no box of the reader's own:
 // the run over the cloud tells in its box which sample stopped it. False, with the reader's
 // reason in why, when the sample cannot be read.

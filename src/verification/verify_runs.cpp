@@ -228,8 +228,9 @@ struct SetRecords {
     zlSlotStatistics all;
     zlSlotStatistics groups[4];
 
-    SetRecords(zlNetScene& scene, const QString& folder, bool allKinds, bool withHoles)
-        : results(folder), nodes(&scene, scene.ownFileTarget(folder)), all(&scene, withHoles)
+    SetRecords(zlNetScene& scene, const QString& folder, const zlFileTarget& cloud, bool allKinds,
+               bool withHoles)
+        : results(folder), nodes(&scene, cloud), all(&scene, withHoles)
     {
         if (!allKinds)
             return;
@@ -242,7 +243,18 @@ struct SetRecords {
 
 } // namespace
 
-bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHoles)
+bool zlNetScene::verifyArrangementFolder(const zlChosenPath& folder, int, bool withHoles)
+{
+    return verifyArrangementIn(folder.path(), chosenTarget(folder), withHoles);
+}
+
+bool zlNetScene::verifyOwnArrangementFolder(const QString& folder, bool withHoles)
+{
+    const std::optional<zlFileTarget> cloud = fileToWrite(folder);
+    return cloud && verifyArrangementIn(folder, *cloud, withHoles);
+}
+
+bool zlNetScene::verifyArrangementIn(const QString& folder, const zlFileTarget& cloud, bool withHoles)
 {
     zlHost* host = zlCurrentHost();
     const QStringList samples = zlGapSampleFiles(ownFileTarget(folder), zlSAMPLES_ANY_ENTRY);
@@ -280,7 +292,7 @@ bool zlNetScene::verifyArrangementFolder(const QString& folder, int, bool withHo
             bar = std::make_unique<zlProgressScope>();
         }
         // Each set's lines and files describe that set alone.
-        SetRecords records(*this, folder, allKinds, withHoles);
+        SetRecords records(*this, folder, cloud, allKinds, withHoles);
         bar->set(0);
         for (int j = 0; j < n; ++j) {
             const int done = r * n + j;

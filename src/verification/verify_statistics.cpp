@@ -374,7 +374,7 @@ bool zlVerifyResults::read(const zlNetScene& scene, QString* why)
 {
     QByteArray bytes;
     QString unread;
-    const zlFileTarget file = scene.ownFileTarget(resultsFile);
+    const zlInputTarget file = scene.ownFileTarget(resultsFile);
     // No record is no refusal: there is nothing to read yet.
     if (zlFindInput(file) == zlFOUND_MISSING)
         return false;

@@ -50,7 +50,7 @@ int histogramBins(int barScale)
 // cannot be read as a text input (only a regular file, never a pipe waited on, within the bounds,
 // no zero byte; a file of the project through its folder), with why unless it is not there and
 // was not chosen by the user. bytes gets the file's text.
-bool readAllLines(const zlFileTarget& file, QStringList& lines, QByteArray& bytes, QString& why,
+bool readAllLines(const zlInputTarget& file, QStringList& lines, QByteArray& bytes, QString& why,
                   bool chosen = false)
 {
     if (file.path().isEmpty() || (!chosen && zlFindInput(file) == zlFOUND_MISSING))
@@ -67,7 +67,7 @@ bool readAllLines(const zlFileTarget& file, QStringList& lines, QByteArray& byte
     return true;
 }
 
-bool readAllLines(const zlFileTarget& file, QStringList& lines)
+bool readAllLines(const zlInputTarget& file, QStringList& lines)
 {
     QByteArray bytes;
     QString why;
@@ -109,7 +109,7 @@ QString fixed3(float value)
 // why (the file, the line, the field) when it cannot be read or is no such table: another first
 // line, a row of other than six fields (one cut short without its line end is told so), a value
 // that is no finite number.
-QVector<float> forcesTableColumn(const zlFileTarget& table, int column, QString& why)
+QVector<float> forcesTableColumn(const zlInputTarget& table, int column, QString& why)
 {
     QStringList lines;
     QByteArray bytes;

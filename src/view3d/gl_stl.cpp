@@ -10,7 +10,7 @@ zlGlStl::zlGlStl() : zlGlGeoM(3)
 {
 }
 
-bool zlGlStl::load(const zlFileTarget& file)
+bool zlGlStl::load(const zlInputTarget& file)
 {
     zlStlMesh mesh;
     const int32_t code =

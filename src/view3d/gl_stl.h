@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class zlFileTarget;
+class zlInputTarget;
 
 class zlGlStl : public zlGlGeoM
 {
@@ -18,7 +18,7 @@ class zlGlStl : public zlGlGeoM
     // A name containing "_text." is read as text STL, any other as binary; false on any
     // reader failure. The caller sets colours, culling, texture and pick data. A file of a project
     // is reached through its folder; an outside path (a built-in resource among them) by its name.
-    bool load(const zlFileTarget& file);
+    bool load(const zlInputTarget& file);
     // Why the last load failed, naming the file and where (zlStlMesh::why); empty after a load
     // that succeeded or one that failed for want of memory for the drawable.
     QString why;

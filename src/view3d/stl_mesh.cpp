@@ -19,7 +19,7 @@ namespace
 {
 
 // Reads a whole file; 0, or the reader code of the failure with why.
-int32_t readWholeFile(const zlFileTarget& input, QByteArray& bytes, QString& why)
+int32_t readWholeFile(const zlInputTarget& input, QByteArray& bytes, QString& why)
 {
     QFile file;
     if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, &why))
@@ -110,7 +110,7 @@ void zlStlMesh::clear()
     facetCount = 0;
 }
 
-int32_t zlStlMesh::readBinary(const zlFileTarget& file)
+int32_t zlStlMesh::readBinary(const zlInputTarget& file)
 {
     QByteArray bytes;
     why.clear();
@@ -171,7 +171,7 @@ int32_t zlStlMesh::parseBinary(const char* data, int64_t size, const QString& na
     return zlStlOk;
 }
 
-int32_t zlStlMesh::readText(const zlFileTarget& file)
+int32_t zlStlMesh::readText(const zlInputTarget& file)
 {
     QByteArray bytes;
     why.clear();

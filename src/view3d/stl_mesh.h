@@ -10,6 +10,7 @@
 #include <vector>
 
 class zlFileTarget;
+class zlInputTarget;
 class zlTextFields;
 
 struct zlStlFacet {
@@ -34,9 +35,9 @@ class zlStlMesh
     // The file readers: a file of a project is reached through its folder; an outside path (a
     // built-in resource among them) by its name.
     // Binary STL: 80-byte header starting "STLE" or "STL ", uint32 facet count, 50-byte facets.
-    int32_t readBinary(const zlFileTarget& file);
+    int32_t readBinary(const zlInputTarget& file);
     // Text STL with facet lines indented by two characters; reads up to "endsolid".
-    int32_t readText(const zlFileTarget& file);
+    int32_t readText(const zlInputTarget& file);
     void clear();
 
     // Parses bytes already in memory; the file readers call these. name names the file in why.

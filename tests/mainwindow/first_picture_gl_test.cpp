@@ -115,7 +115,8 @@ TEST(FirstPictureGl, OpenAndCalculateShowTheGapsWithTheirLegend)
 
         // The screenshot of this view carries the legend; it stays in the run folder to be looked at.
         QDir(QDir::currentPath() + "/screenshots").removeRecursively();
-        ASSERT_TRUE(s->saveScreenshot(QDir::currentPath(), QStringLiteral("main_job_30x30")));
+        ASSERT_TRUE(s->saveScreenshot(s->chosenTarget(zlChosenOnCommandLine(QDir::currentPath())),
+                                      QStringLiteral("main_job_30x30")));
         const QImage shot(QDir::currentPath() + "/screenshots/main_job_30x30_scrsht00.png");
         ASSERT_FALSE(shot.isNull());
         const QPoint bar(10, legend.height() / 2);

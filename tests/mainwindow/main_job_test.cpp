@@ -56,14 +56,14 @@ TEST(MainJob, SceneTablesEqualTheClosedForm)
     ASSERT_TRUE(p.open(mainJobOptions()));
     zlNetScene& s = *p.scene;
     ASSERT_TRUE(s.netSet->computeAndSave());
-    ASSERT_TRUE(zlSaveResultTables(s, p.path("before.dat")));
+    ASSERT_TRUE(zlSaveResultTables(s, zlChosenOnCommandLine(p.path("before.dat"))));
 
     zlWriteFileBytes(p.path("holes.slv"), "0 2");
     p.host.calculateResults << true << true;
     ASSERT_EQ(zlLoadFasteningFile(s, zlChosenOnCommandLine(p.path("holes.slv"))), zlFASTENING_LOADED);
     EXPECT_EQ(p.host.calculateCalls, 2);
     ASSERT_TRUE(s.netSet->computeAndSave());
-    ASSERT_TRUE(zlSaveResultTables(s, p.path("after.dat")));
+    ASSERT_TRUE(zlSaveResultTables(s, zlChosenOnCommandLine(p.path("after.dat"))));
 
     for (const char* name : kTables) {
         const QByteArray expected = golden(name);

@@ -3,7 +3,11 @@
 // sub-folder, an absolute name, a link inside leading out), and every action that may write that
 // key's file. The files outside the project's folder keep every byte and none is made there.
 #include "examples/example_project.h"
+#include "foundation/file_bytes.h"
 #include "foundation/outside_path.h"
+#include "foundation/reading/input_files.h"
+#include "foundation/text_files.h"
+#include "foundation/write_failure_text.h"
 #include "mainwindow/left_tool_bar.h"
 #include "mainwindow/tool_bar.h"
 #include "mainwindow/win_main.h"
@@ -22,8 +26,92 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+#include <type_traits>
+
 namespace
 {
+
+// A name the project file gives is an input as the scene hands it on (targetOf, ownFileTarget):
+// a reader takes it, and a write, copy, removal or a writer of its own planted on it does not
+// compile. A writer gets a file of the project's folder from fileToWrite, none outside it.
+using ProjectName = decltype(std::declval<const zlNetScene&>().targetOf(QString()));
+using OwnName = decltype(std::declval<const zlNetScene&>().ownFileTarget(QString()));
+template <typename, typename = void> struct WritesWhole : std::false_type {
+};
+template <typename T>
+struct WritesWhole<T, std::void_t<decltype(zlWriteWholeFile(std::declval<T>(), QByteArray()))>>
+    : std::true_type {
+};
+template <typename, typename = void> struct Appends : std::false_type {
+};
+template <typename T>
+struct Appends<T, std::void_t<decltype(zlAppendToFile(std::declval<T>(), QByteArray()))>> : std::true_type {
+};
+template <typename, typename = void> struct WritesText : std::false_type {
+};
+template <typename T>
+struct WritesText<T, std::void_t<decltype(zlWriteTextFile(QString(), std::declval<T>(), false))>>
+    : std::true_type {
+};
+template <typename, typename = void> struct CopiesOnto : std::false_type {
+};
+template <typename T>
+struct CopiesOnto<T, std::void_t<decltype(zlCopyFile(std::declval<T>(), std::declval<T>()))>>
+    : std::true_type {
+};
+template <typename, typename = void> struct Removes : std::false_type {
+};
+template <typename T>
+struct Removes<T, std::void_t<decltype(zlRemoveFile(std::declval<T>()))>> : std::true_type {
+};
+template <typename, typename = void> struct WritesFixtures : std::false_type {
+};
+template <typename T>
+struct WritesFixtures<
+    T, std::void_t<decltype(std::declval<const zlNetScene&>().writeFixtures(std::declval<T>()))>>
+    : std::true_type {
+};
+template <typename, typename = void> struct ReadsText : std::false_type {
+};
+template <typename T>
+struct ReadsText<T, std::void_t<decltype(zlReadTextInput(std::declval<T>(), nullptr, nullptr))>>
+    : std::true_type {
+};
+template <typename, typename = void> struct HoldsToWrite : std::false_type {
+};
+template <typename T>
+struct HoldsToWrite<T, std::void_t<decltype(zlHoldFolder(std::declval<T>()))>> : std::true_type {
+};
+// A folder of a name the project gives, handed out to be written in, as a folder's own target.
+template <typename, typename = void> struct GivesOwnFolder : std::false_type {
+};
+template <typename S>
+struct GivesOwnFolder<S, std::void_t<decltype(std::declval<const S&>().ownFolderTarget(QString()))>>
+    : std::true_type {
+};
+// A writer added tomorrow takes what every writer takes.
+using PlantedWriter = bool (*)(const zlFileTarget& file);
+template <typename T>
+constexpr bool kWritable =
+    WritesWhole<T>::value || Appends<T>::value || WritesText<T>::value || CopiesOnto<T>::value ||
+    Removes<T>::value || WritesFixtures<T>::value || HoldsToWrite<T>::value ||
+    std::is_constructible<zlWholeFileWriter, T>::value || std::is_invocable<PlantedWriter, T>::value;
+static_assert(!kWritable<ProjectName> && !kWritable<OwnName>,
+              "a name the project gives is read, never written");
+static_assert(ReadsText<ProjectName>::value && ReadsText<OwnName>::value, "a reader takes it");
+// The scene before: a folder of its own for any name, outside the folder by its name.
+struct SceneWithOwnFolders {
+    zlFileTarget ownFolderTarget(const QString& folder) const;
+};
+static_assert(GivesOwnFolder<SceneWithOwnFolders>::value && !GivesOwnFolder<zlNetScene>::value,
+              "a folder to write in is the held folder's (fileToWrite) or the user's (chosenTarget)");
+static_assert(WritesWhole<zlFileTarget>::value && Removes<zlFileTarget>::value &&
+                  HoldsToWrite<zlFileTarget>::value && std::is_invocable<PlantedWriter, zlFileTarget>::value,
+              "the probes find a writable target");
+static_assert(std::is_same<decltype(std::declval<const zlNetScene&>().fileToWrite(QString())),
+                           std::optional<zlFileTarget>>::value,
+              "a writer's file of the project may be none");
 
 // A key of the project file that names a file: one the example names (moved out of the folder
 // with its bytes), or one added with a file of the bytes given.

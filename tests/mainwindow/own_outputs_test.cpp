@@ -377,7 +377,7 @@ QString forcesTable(Act& act, const QString& relative)
     const QString table = p.path(relative);
     EXPECT_TRUE(QDir().mkpath(QFileInfo(table).path()));
     act.plant(table);
-    EXPECT_FALSE(p.scene->calculateForcesForCloud(nullptr, p.cloud, table, 0.05f));
+    EXPECT_FALSE(p.scene->calculateForcesForCloud(nullptr, p.cloud, zlChosenOnCommandLine(table), 0.05f));
     act.expect("Calculate forces for cloud of gaps: Cannot write \"" + table + "\"");
     act.expect("\"" + table + "\": " + act.projectRefusal());
     return boxes(p.host);
@@ -408,7 +408,7 @@ QString derivedTables(Act& act)
     EXPECT_TRUE(QDir().mkpath(p.path("results")));
     act.plant(zlAllGapsFileName(named));
     act.plant(zlAllNodesFileName(named));
-    EXPECT_FALSE(zlSaveResultTables(*p.scene, named));
+    EXPECT_FALSE(zlSaveResultTables(*p.scene, zlChosenOnCommandLine(named)));
     act.expect("Save data: Cannot write \"run_allGaps.dat\": " + act.ownRefusal());
     act.expect("Save data: Cannot write \"run_allNodes.dat\": " + act.ownRefusal());
     act.expectOwnRefused(zlAllGapsFileName(named));
@@ -528,7 +528,8 @@ TEST(OwnReports, AnAppendedReportRefusesASecondName)
     DriverRoom p;
     const QString info = p.path("gaps_TEST/_forces_INFO.txt");
     ASSERT_EQ(::link(QFile::encodeName(home.file()).constData(), QFile::encodeName(info).constData()), 0);
-    p.scene->calculateForcesForCloud(nullptr, p.cloud, p.path("gaps_TEST/forces_table.txt"), 0.05f);
+    p.scene->calculateForcesForCloud(nullptr, p.cloud,
+                                     zlChosenOnCommandLine(p.path("gaps_TEST/forces_table.txt")), 0.05f);
     EXPECT_TRUE(home.untouched()) << "the run appended to the user's own";
     const QString said = boxes(p.host) + p.log();
     EXPECT_TRUE(said.contains("\"" + info + "\": it is a file of 2 names (hard links)"))

@@ -60,7 +60,7 @@ TEST(ReopenedResults, ProgramComputesWhatTheSavedStateGives)
          [](zlExampleScene& p) {
              const QString cloud = zlGenerateTestCloud(*p.scene, 3);
              ASSERT_FALSE(cloud.isEmpty());
-             ASSERT_TRUE(p.scene->verifyArrangementFolder(cloud, 0, false));
+             ASSERT_TRUE(p.scene->verifyArrangementFolder(zlChosenOnCommandLine(cloud), 0, false));
          },
          "b.zlt"},
     };
@@ -110,7 +110,7 @@ TEST(ReopenedResults, EveryRunLeavesASaveThatOpensWithTheGapsOfItsState)
         {"gap cloud generated", [](zlExampleScene& p, const QString&) { zlGenerateTestCloud(*p.scene, 3); }},
         {"verification over a cloud",
          [](zlExampleScene& p, const QString& cloud) {
-             EXPECT_TRUE(p.scene->verifyArrangementFolder(cloud, 0, false));
+             EXPECT_TRUE(p.scene->verifyArrangementFolder(zlChosenOnCommandLine(cloud), 0, false));
          }},
         {"verification of a fastening order",
          [](zlExampleScene& p, const QString& cloud) {
@@ -120,7 +120,8 @@ TEST(ReopenedResults, EveryRunLeavesASaveThatOpensWithTheGapsOfItsState)
          }},
         {"forces over a cloud",
          [](zlExampleScene& p, const QString& cloud) {
-             EXPECT_TRUE(p.scene->calculateForcesForCloud({}, cloud, p.path("forces.txt"), 0.1f));
+             EXPECT_TRUE(p.scene->calculateForcesForCloud({}, cloud,
+                                                          zlChosenOnCommandLine(p.path("forces.txt")), 0.1f));
          }},
         {"random force test",
          [](zlExampleScene& p, const QString&) {

@@ -130,8 +130,8 @@ TEST_F(ResultTables, ForcesAndMissingRows)
 TEST_F(ResultTables, SaveAppendsThreeFiles)
 {
     const QString named = p.path("results.dat");
-    ASSERT_TRUE(zlSaveResultTables(*p.scene, named));
-    ASSERT_TRUE(zlSaveResultTables(*p.scene, named));
+    ASSERT_TRUE(zlSaveResultTables(*p.scene, zlChosenOnCommandLine(named)));
+    ASSERT_TRUE(zlSaveResultTables(*p.scene, zlChosenOnCommandLine(named)));
     const QByteArray holes = zlHoleResultTable(*p.scene);
     EXPECT_EQ(zlReadFileBytes(named), holes + holes);
     EXPECT_EQ(zlReadFileBytes(p.path("results_allGaps.dat")), kGaps + kGaps);
@@ -151,7 +151,7 @@ TEST_F(ResultTables, AnAppendThatDoesNotFitIsTakenBack)
     bool saved = true;
     {
         zlFileSizeLimit limit(older.size() + 10);
-        saved = zlSaveResultTables(*p.scene, named);
+        saved = zlSaveResultTables(*p.scene, zlChosenOnCommandLine(named));
     }
     EXPECT_FALSE(saved);
     for (const QString& name : names)
@@ -184,7 +184,7 @@ TEST_F(ResultTables, SideFileNames)
     }
     // A name without extension: the side files still lose four characters.
     const QString named = p.path("results");
-    ASSERT_TRUE(zlSaveResultTables(*p.scene, named));
+    ASSERT_TRUE(zlSaveResultTables(*p.scene, zlChosenOnCommandLine(named)));
     EXPECT_EQ(zlReadFileBytes(p.path("res_allGaps.dat")), kGaps);
     EXPECT_EQ(zlReadFileBytes(p.path("res_allNodes.dat")), kNodes);
 }
@@ -193,7 +193,7 @@ TEST_F(ResultTables, ATableThatCannotBeWrittenIsReportedAndTheOthersAreWritten)
 {
     // A folder stands where the named file would be.
     ASSERT_TRUE(QDir(p.dir.path()).mkdir("blocked.dat"));
-    EXPECT_FALSE(zlSaveResultTables(*p.scene, p.path("blocked.dat")));
+    EXPECT_FALSE(zlSaveResultTables(*p.scene, zlChosenOnCommandLine(p.path("blocked.dat"))));
     ASSERT_EQ(p.host.messages.size(), 1);
     EXPECT_EQ(p.host.messages.at(0).title, "Save data");
     EXPECT_EQ(p.host.messages.at(0).text,
@@ -202,7 +202,7 @@ TEST_F(ResultTables, ATableThatCannotBeWrittenIsReportedAndTheOthersAreWritten)
     EXPECT_EQ(zlReadFileBytes(p.path("blocked_allNodes.dat")), kNodes);
 
     p.host.messages.clear();
-    EXPECT_FALSE(zlSaveResultTables(*p.scene, p.path("missing/run.dat")));
+    EXPECT_FALSE(zlSaveResultTables(*p.scene, zlChosenOnCommandLine(p.path("missing/run.dat"))));
     QStringList texts;
     for (const auto& m : p.host.messages)
         texts << m.text;
@@ -234,7 +234,7 @@ TEST_F(ResultTables, FilesOfTheOpenProjectAreRefused)
         const QByteArray before = zlReadFileBytes(named);
         ASSERT_FALSE(before.isEmpty());
         p.host.messages.clear();
-        EXPECT_FALSE(zlSaveResultTables(*p.scene, named));
+        EXPECT_FALSE(zlSaveResultTables(*p.scene, zlChosenOnCommandLine(named)));
         ASSERT_EQ(p.host.messages.size(), 1);
         EXPECT_EQ(p.host.messages.at(0).title, "Save data");
         EXPECT_EQ(p.host.messages.at(0).text,
@@ -245,7 +245,7 @@ TEST_F(ResultTables, FilesOfTheOpenProjectAreRefused)
     }
     // A new file beside them is written.
     p.host.messages.clear();
-    EXPECT_TRUE(zlSaveResultTables(*p.scene, folder + "/example_initgap0.txt"));
+    EXPECT_TRUE(zlSaveResultTables(*p.scene, zlChosenOnCommandLine(folder + "/example_initgap0.txt")));
     EXPECT_TRUE(p.host.messages.isEmpty());
 }
 

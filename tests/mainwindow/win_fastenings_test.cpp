@@ -62,7 +62,7 @@ TEST_F(WinFastenings, WithoutAProjectNothingIsAsked)
     EXPECT_TRUE(host->fileDialogs.isEmpty());
     EXPECT_TRUE(host->messages.isEmpty());
     EXPECT_FALSE(window->onActionLoadFastenings(zlChosenOnCommandLine(path("holes.slv"))));
-    EXPECT_FALSE(window->onActionSaveData(path("out.dat")));
+    EXPECT_FALSE(window->onActionSaveData(zlChosenOnCommandLine(path("out.dat"))));
     ASSERT_EQ(host->messages.size(), 2);
     EXPECT_EQ(host->messages.at(0).title + " / " + host->messages.at(0).text,
               "Load fastenings / No project is open");

@@ -303,7 +303,8 @@ TEST(CfemExchange, FailuresOfTheRunAreReported)
 }
 
 // A result file that cannot be written (a link to a device at its name, which would take the bytes
-// and keep none) fails the run with the file named in the error log, and "CFEM executed" is not
+// and keep none; the write goes through the folder the scene holds, which never follows a link at a
+// file's name) fails the run with the file named in the error log, and "CFEM executed" is not
 // shown.
 TEST(CfemExchange, ResultFileThatCannotBeWrittenFailsTheRun)
 {
@@ -313,7 +314,7 @@ TEST(CfemExchange, ResultFileThatCannotBeWrittenFailsTheRun)
     ASSERT_TRUE(QFile::link("/dev/full", s.cfem + "/out.txt"));
     EXPECT_FALSE(s.scene.runCfem());
     EXPECT_EQ(s.host.errorLogs, QList<QString>({"Cannot write file \"" + s.cfem +
-                                                "/out.txt\": it is a device, not a regular file"}));
+                                                "/out.txt\": it is a link, not a regular file"}));
     EXPECT_TRUE(s.host.messages.isEmpty());
     EXPECT_EQ(s.scene.runOutsideSolver(s.cfem + "/master_contact.bdf"), 1);
 }

@@ -215,7 +215,7 @@ TEST(GapSampleList, ACloudOfTheProjectIsReadThroughTheFolderHeld)
         const QMap<QString, QByteArray> otherBefore = zlTreeOf(other);
         const QVector<float> before = s.initialGaps();
         const QString name = project + kCloud + "/s.bin";
-        const zlFileTarget sample = s.scene.ownFileTarget(name);
+        const zlInputTarget sample = s.scene.ownFileTarget(name);
 
         ::alarm(60); // a reader that waits on the pipe is ended here, and the test with it
         EXPECT_EQ(s.scene.gapSampleList(sample), plant.heldSampleRead ? kSample : QVector<QVector<float>>());

@@ -206,7 +206,7 @@ TEST_F(Screenshots, NamesAndNumbers)
 TEST_F(Screenshots, CancelledDialogAndFailedSave)
 {
     zlNetScene scene;
-    EXPECT_FALSE(scene.saveScreenshot(dir.path(), QString()));
+    EXPECT_FALSE(scene.saveScreenshot(scene.chosenTarget(zlChosenOnCommandLine(dir.path())), QString()));
     ASSERT_EQ(host.fileDialogs.size(), 1);
     EXPECT_EQ(host.fileDialogs.at(0).title, QStringLiteral("Save To PNG File..."));
     EXPECT_EQ(host.fileDialogs.at(0).text, folder() + QStringLiteral("/scrsht00.png"));
@@ -214,7 +214,8 @@ TEST_F(Screenshots, CancelledDialogAndFailedSave)
     // the cancelled dialog leaves no folder behind
     EXPECT_FALSE(QDir(folder()).exists());
     // no picture to take: reported, nothing written
-    EXPECT_FALSE(scene.saveScreenshot(dir.path(), QStringLiteral("s.bin")));
+    EXPECT_FALSE(
+        scene.saveScreenshot(scene.chosenTarget(zlChosenOnCommandLine(dir.path())), QStringLiteral("s.bin")));
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages.at(0).title, QStringLiteral("Screenshot"));
     EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("s_scrsht00.png")));

@@ -214,7 +214,8 @@ TEST(SceneDrawingGl, ScreenshotWithLegendAndLabel)
 
     // The picture of the last run goes, so that this run's keeps the first number.
     QDir(QDir::currentPath() + QStringLiteral("/screenshots")).removeRecursively();
-    ASSERT_TRUE(t.scene->saveScreenshot(QDir::currentPath(), QStringLiteral("plates.bin")));
+    ASSERT_TRUE(t.scene->saveScreenshot(t.scene->chosenTarget(zlChosenOnCommandLine(QDir::currentPath())),
+                                        QStringLiteral("plates.bin")));
     const QImage shot(QDir::currentPath() + QStringLiteral("/screenshots/plates_scrsht00.png"));
     ASSERT_EQ(shot.size(), t.view.size());
     // An opaque pixel of the legend's bar at (30, 30) + its place in the legend.
@@ -243,7 +244,9 @@ TEST(SceneDrawingGl, ScreenshotFormatByTheChosenName)
     for (const Case& c : cases) {
         t.host.fileAnswers.enqueue(t.dir.path() + QString::fromLatin1(c.name));
         const QString path = t.dir.path() + QString::fromLatin1(c.written ? c.written : c.name);
-        ASSERT_TRUE(t.scene->saveScreenshot(t.dir.path(), QString())) << c.name;
+        ASSERT_TRUE(
+            t.scene->saveScreenshot(t.scene->chosenTarget(zlChosenOnCommandLine(t.dir.path())), QString()))
+            << c.name;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
         EXPECT_EQ(file.read(c.signature.size()), c.signature) << c.name;

@@ -37,9 +37,9 @@ QMap<QString, QByteArray> zlTreeOf(const QString& folder)
     return files;
 }
 
-std::vector<zlFileTarget> zlOutsidePaths(const QStringList& names)
+std::vector<zlInputTarget> zlOutsidePaths(const QStringList& names)
 {
-    std::vector<zlFileTarget> files;
+    std::vector<zlInputTarget> files;
     for (const QString& name : names)
         files.push_back(zlOutsidePath(name));
     return files;

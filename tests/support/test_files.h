@@ -15,5 +15,6 @@ void zlWriteFileBytes(const QString& fileName, const QByteArray& bytes);
 // Every entry under the folder by its name below it, with its bytes (a link by its text, a folder
 // as such): two trees compare equal when nothing in them changed.
 QMap<QString, QByteArray> zlTreeOf(const QString& folder);
-// The files of the names as outside paths: a test's own files, of no project, read by their names.
-std::vector<zlFileTarget> zlOutsidePaths(const QStringList& names);
+// The files of the names as outside paths: a test's own files, of no project, read by their names
+// (inputs).
+std::vector<zlInputTarget> zlOutsidePaths(const QStringList& names);

@@ -194,9 +194,9 @@ TEST(ForcesForCloud, HistoryHoleFilesAndTable)
 
     QDir().mkpath(t.out("Forces_histograms"));
     zlWriteFileBytes(t.out("Forces_histograms/forces_in_hole_9.txt"), "old"); // emptied first
-    ASSERT_TRUE(t.scene.calculateForcesForCloud(record, t.cloud, results, 1.0f));
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(record, t.cloud, zlChosenOnCommandLine(results), 1.0f));
     t.scene.problem3D = true;
-    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 1.0f));
 
     const QString block = "\r\n\r\nNEW TEST:\r\n" + t.cloud +
                           "\r\nDelta = 1%1\r\nNumFast = 2\r\nd 3.2  \r\n"
@@ -233,7 +233,8 @@ TEST(ForcesForCloud, OneBarOverTheWholeRun)
         t.sample(name, {5, 1, 9, 1});
     t.seam.ownBar = true;
     const auto toHost = [&t](int op, int value) { t.calcHost.progress(zlProgressKind(op), value); };
-    ASSERT_TRUE(t.scene.calculateForcesForCloud(toHost, t.cloud, t.dir.filePath("res"), 1.0f));
+    ASSERT_TRUE(
+        t.scene.calculateForcesForCloud(toHost, t.cloud, zlChosenOnCommandLine(t.dir.filePath("res")), 1.0f));
     // Sample k's solve at v shows (256 k + v) / 3; the run's own marks 85, 170, 256 after each.
     EXPECT_EQ(t.calcHost.progressCalls, (QList<QPair<int, int>>{{0, 0},
                                                                 {2, 0},
@@ -264,7 +265,7 @@ TEST(ForcesForCloud, FailedSamplesAreSkippedEverywhere)
     t.sample("s4.bin", {3, 1, 5, 1}); // 1 and 2
     t.seam.failing = {1, 3};
     const QString results = t.dir.filePath("res.txt");
-    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 1.0f));
     EXPECT_EQ(t.text(t.out("_forces_INFO.txt")), "\r\n\r\nNEW TEST:\r\n" + t.cloud +
                                                      "\r\nDelta = 1\r\nNumFast = 2\r\nd 3.2  \r\n"
                                                      "s2.bin  5.000\r\ns4.bin  2.000\r\n");
@@ -301,7 +302,7 @@ TEST(ForcesForCloud, EverySampleFailedIsAFailedRunThatWritesNothing)
     QDir().mkpath(t.out("Forces_histograms"));
     zlWriteFileBytes(t.out("Forces_histograms/forces_in_hole_0.txt"), "7 ");
     const QString results = t.dir.filePath("res.txt");
-    EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 1.0f));
     EXPECT_EQ(
         t.titles(),
         QStringList{"Calculate forces for cloud of gaps: Forces are not calculated: all 3 "
@@ -328,14 +329,15 @@ TEST(ForcesForCloud, ResultsNameAndUnwritableTable)
         CloudScene t(1);
         t.fill(0);
         t.sample("s.bin", {1});
-        ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath(c.given), 0.5f));
+        ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud,
+                                                    zlChosenOnCommandLine(t.dir.filePath(c.given)), 0.5f));
         EXPECT_TRUE(QFileInfo::exists(t.dir.filePath(c.written))) << c.given;
     }
     CloudScene t(1);
     t.fill(0);
     t.sample("s.bin", {1});
     const QString lost = t.dir.filePath("no/such/folder/r.txt");
-    EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, lost, 0.5f));
+    EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(lost), 0.5f));
     EXPECT_EQ(t.titles(), QStringList{"Calculate forces for cloud of gaps: Cannot write \"" + lost +
                                       "\"\n\nThese files could not be written:\n\"" + lost +
                                       "\": " + systemText(ENOENT)});
@@ -350,7 +352,7 @@ TEST(ForcesForCloud, FilesNotWrittenAreNamedAndTheTableStaysWhole)
     t.sample("s1.bin", {5, 1, 9, 1});
     t.sample("s2.bin", {11, 1, 3, 1});
     const QString results = t.dir.filePath("res.txt");
-    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 1.0f));
     const QByteArray table = zlReadFileBytes(results);
     const QByteArray info = zlReadFileBytes(t.out("_forces_INFO.txt"));
     ASSERT_GT(table.size(), 64);
@@ -358,7 +360,7 @@ TEST(ForcesForCloud, FilesNotWrittenAreNamedAndTheTableStaysWhole)
     t.calcHost.messages.clear();
     {
         zlFileSizeLimit full(64);
-        EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+        EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 1.0f));
     }
     const QString tooLarge = ": " + systemText(EFBIG);
     EXPECT_EQ(t.titles(),
@@ -381,7 +383,8 @@ TEST(ForcesForCloud, AnInformationFileNotWrittenIsNamedOnceAsSuch)
     const QString info = t.out("_forces_INFO.txt");
     ASSERT_EQ(::mkfifo(QFile::encodeName(info).constData(), 0644), 0);
     ::alarm(60); // a run that waits on the pipe is ended here, and the test with it
-    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res.txt"), 1.0f));
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud,
+                                                zlChosenOnCommandLine(t.dir.filePath("res.txt")), 1.0f));
     ::alarm(0);
     ASSERT_EQ(t.calcHost.messages.size(), 1);
     const QString text = t.calcHost.messages.at(0).text;
@@ -403,7 +406,7 @@ TEST(ForcesForCloud, HoleFilesOfAFailedRunLeaveTheOlderOnes)
     t.sample("s1.bin", {5, 1, 9, 1});
     t.sample("s2.bin", {11, 1, 3, 1});
     const QString results = t.dir.filePath("res.txt");
-    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 1.0f));
     // Hole 0: round(4 x 0.5), round(10 x 0.5); hole 2: round(8 x 0.5), its largest so far.
     const QStringList older = {"2 5 ", "0 0 ", "4 4 ", "0 0 "};
     const QString hole = t.out("Forces_histograms/forces_in_hole_%1.txt");
@@ -413,7 +416,7 @@ TEST(ForcesForCloud, HoleFilesOfAFailedRunLeaveTheOlderOnes)
     t.calcHost.messages.clear();
     {
         zlFileSizeLimit full(2);
-        EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+        EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 1.0f));
     }
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(t.text(hole.arg(k)), older[k]) << k;
@@ -448,7 +451,7 @@ TEST(ForcesForCloud, ACutSampleEndsTheRunAndTheBoxSaysWhatWasWritten)
         t.sample("s2.bin", {7, 1, 1, 1});
         t.sample("s3.bin", {5, 1, 1, 1});
         const QString results = t.dir.filePath("r.txt");
-        ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+        ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 1.0f));
         const QByteArray table = zlReadFileBytes(results);
         const QString info = t.out("_forces_INFO.txt");
         const QString infoBefore = t.text(info);
@@ -459,7 +462,7 @@ TEST(ForcesForCloud, ACutSampleEndsTheRunAndTheBoxSaysWhatWasWritten)
         t.setGaps(kBefore);
         cutSample(t.cloud + "/" + c.cut);
 
-        EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+        EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 1.0f));
         EXPECT_EQ(t.gaps(), (zlGapSample{{0.1f}, {0.2f}, {0.3f}, {0.4f}}));
         EXPECT_EQ(zlReadFileBytes(results), table) << "no table of the cut run";
         QString expected =
@@ -501,7 +504,7 @@ TEST(ForcesForCloud, FailedSamplesBeyondTheFirstFewAreInTheLog)
     t.seam.failing = {1, 2, 3, 5, 6};
     t.seam.tells = "The solve ran out of steps.";
     const QString results = t.dir.filePath("r.txt");
-    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 1.0f));
+    ASSERT_TRUE(t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 1.0f));
     const QString text = t.calcHost.messages.value(0).text;
     EXPECT_TRUE(text.startsWith(
         "Forces are calculated\r\nSamples computed: 1, failed: 5\r\n"
@@ -555,7 +558,7 @@ TEST(ScreenshotsForCloud, IncompleteDefaultFastenersComputeNothing)
     t.slaves("1\n");
     t.scene.defaultFasteners[0].fastenerName = QStringLiteral("missing");
     t.setGaps(kBefore);
-    t.scene.saveScreenshotsForCloud(t.cloud);
+    t.scene.saveScreenshotsForCloud(zlChosenOnCommandLine(t.cloud));
     EXPECT_EQ(t.calcHost.assignDialogCalls, 1);
     EXPECT_EQ(t.calcHost.calculateCalls, 0);
     EXPECT_EQ(t.seam.solves, 0);
@@ -589,7 +592,7 @@ TEST(VerifyArrangementFolder, SummariesPerFastenerSet)
 {
     VerifyScene t;
     t.slaves("0\n2\n");
-    ASSERT_TRUE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+    ASSERT_TRUE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true));
     // Without fixtures: at or below 0.1: 1 of 8 values, 0.5: 2, 1: 7.
     const QString first = "numFast = 0\r\n"
                           "      All_slots       12.50    25.00    87.50\r\n"
@@ -609,7 +612,7 @@ TEST(VerifyArrangementFolder, SummariesPerFastenerSet)
     for (const QVector<int>& fill : {QVector<int>{}, {0}, {2}}) {
         for (int h : fill)
             u.fill(h);
-        ASSERT_TRUE(u.scene.verifyArrangementFolder(u.cloud, 0, true));
+        ASSERT_TRUE(u.scene.verifyArrangementFolder(zlChosenOnCommandLine(u.cloud), 0, true));
     }
     const QString header = "\r\n" + u.cloud + "\r\nBoundGaps:  0.1      0.5      1      \r\n";
     QString single = u.text(u.out("__verify_TABLE.txt"));
@@ -635,7 +638,7 @@ TEST(VerifyArrangementFolder, StructureGroupsOnlyWithAllFourKinds)
         VerifyScene t;
         t.scene.project.partNames[0] = c.names[0];
         t.scene.project.partNames[1] = c.names[1];
-        ASSERT_TRUE(t.scene.verifyArrangementFolder(t.cloud, 0, false));
+        ASSERT_TRUE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, false));
         const QString table = t.summaries();
         EXPECT_EQ(table.contains("      wing/triform    "), c.groups) << qPrintable(c.names.join(","));
         EXPECT_EQ(table.contains("      cwb/buttstrap    "), c.groups);
@@ -669,7 +672,7 @@ TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
     {
         CloudScene t;
         zlWriteFileBytes(t.cloud + "/a.BIN", "x");
-        EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+        EXPECT_FALSE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true));
         EXPECT_EQ(t.titles(),
                   QStringList{"Choose folder: Cannot read gap from folder:\r\n\"" + t.cloud + "\""});
         EXPECT_TRUE(t.calcHost.progressCalls.isEmpty());
@@ -678,7 +681,7 @@ TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
         VerifyScene t;
         t.slaves("1\n");
         t.scene.defaultFasteners[0].fastenerName = QStringLiteral("missing");
-        EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+        EXPECT_FALSE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true));
         EXPECT_FALSE(QFileInfo::exists(t.out("__verify_TABLE.txt")));
         EXPECT_FALSE(QFileInfo::exists(t.out("__verify_INFO.txt")));
         EXPECT_EQ(t.calcHost.progressCalls, (QList<QPair<int, int>>{{0, 0}, {1, 0}}));
@@ -698,7 +701,7 @@ TEST(VerifyArrangementFolder, RefusalsAndEarlyEnds)
             t.calcHost.failAt = 2;
         }
         const zlGapSample before = t.gaps();
-        EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+        EXPECT_FALSE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true));
         EXPECT_EQ(t.gaps(), before);
         EXPECT_EQ(t.text(t.out("__verify_INFO.txt")).count(" s1.bin All_slots N = 4\r\n"), 1);
         EXPECT_FALSE(t.text(t.out("__verify_INFO.txt")).contains(" s2.bin "));
@@ -716,7 +719,7 @@ TEST(VerifyArrangementFolder, TablesWithoutATestFolderAndFilesNotWritten)
 {
     VerifyScene t;
     ASSERT_TRUE(QDir(t.out("")).removeRecursively());
-    ASSERT_TRUE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+    ASSERT_TRUE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true));
     EXPECT_TRUE(t.text(t.out("__verify_TABLE.txt")).contains("numFast = 0\r\n"));
     EXPECT_TRUE(t.text(t.out("__verify_INFO.txt")).contains(" s2.bin All_slots N = 4\r\n"));
     const QString record = t.out("Verify_results/results_data.txt");
@@ -728,7 +731,7 @@ TEST(VerifyArrangementFolder, TablesWithoutATestFolderAndFilesNotWritten)
     zlWriteFileBytes(t.out("__verify_INFO.txt"), QByteArray(100, 'i'));
     {
         zlFileSizeLimit full(64);
-        ASSERT_TRUE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+        ASSERT_TRUE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true));
     }
     const QString tooLarge = ": " + systemText(EFBIG);
     EXPECT_EQ(t.titles(),
@@ -809,10 +812,14 @@ TEST(CloudRunThreads, SamplesSolveWithTheSettingsThreadCount)
              t.calcHost.fileAnswers.enqueue(t.dir.filePath("o.slv"));
              return t.scene.verifyGapArrange(t.cloud);
          }},
-        {"fastener sets", [](CloudScene& t) { return t.scene.verifyArrangementFolder(t.cloud, 0, true); }},
+        {"fastener sets",
+         [](CloudScene& t) {
+             return t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true);
+         }},
         {"forces",
          [](CloudScene& t) {
-             return t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res"), 1.0f);
+             return t.scene.calculateForcesForCloud(nullptr, t.cloud,
+                                                    zlChosenOnCommandLine(t.dir.filePath("res")), 1.0f);
          }},
     };
     for (const auto& r : runs) {
@@ -915,7 +922,7 @@ TEST(VerifyGapArrange, AHoleWithoutItsDefaultFastenerIsRefusedInWords)
     t.sample("s1.bin", {1, 1, 1, 1});
     t.slaves("1\n");
     t.scene.defaultFasteners[0].fastenerName = QStringLiteral("missing");
-    EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+    EXPECT_FALSE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true));
     EXPECT_EQ(t.calcHost.assignDialogCalls, 1);
     EXPECT_EQ(t.titles(),
               QStringList{"Verification: The verification is not run: not every hole has a default "
@@ -1009,10 +1016,10 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
         switch (c.run) {
         case forces:
             t.fill(0); // a sample without forces has no line
-            done = t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 0.1f);
+            done = t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 0.1f);
             break;
         case verifyFolder:
-            done = t.scene.verifyArrangementFolder(t.cloud, 0, true);
+            done = t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true);
             break;
         case verifyOrder:
             done = t.scene.verifyGapArrange(t.cloud);
@@ -1073,10 +1080,10 @@ TEST(RunsOverSamples, AFullDiskLeavesNoEmptyReportAndTheBoxSaysNothingWasWritten
         switch (c.run) {
         case forces:
             t.fill(0); // a sample without forces has no line
-            done = t.scene.calculateForcesForCloud(nullptr, t.cloud, results, 0.1f);
+            done = t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 0.1f);
             break;
         case verifyFolder:
-            done = t.scene.verifyArrangementFolder(t.cloud, 0, true);
+            done = t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true);
             break;
         case verifyOrder:
             done = t.scene.verifyGapArrange(t.cloud);
@@ -1094,8 +1101,9 @@ TEST(RunsOverSamples, AFullDiskLeavesNoEmptyReportAndTheBoxSaysNothingWasWritten
             if (title.startsWith(stop))
                 box = title;
         ASSERT_FALSE(box.isEmpty()) << qPrintable(t.titles().join("\n"));
-        if (c.written)
+        if (c.written) {
             EXPECT_TRUE(box.contains(QString(c.written))) << qPrintable(box);
+        }
         EXPECT_FALSE(box.contains("Written before it")) << qPrintable(box);
         EXPECT_FALSE(box.contains(" are appended to ")) << qPrintable(box);
     }
@@ -1110,7 +1118,7 @@ TEST(RunsOverSamples, StopInTheSecondFastenerSetSaysWhatTheFirstWrote)
     t.slaves("0\n");
     t.seam.hookAt = 5; // the second sample of the second set
     t.seam.hook = [] { arrangeStopRequested = true; };
-    EXPECT_FALSE(t.scene.verifyArrangementFolder(t.cloud, 0, true));
+    EXPECT_FALSE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true));
     arrangeStopRequested = false;
     EXPECT_EQ(t.titles(),
               QStringList{"Verify arrangement: Interrupted by user: 5 of 6 samples done\r\nWritten before "
@@ -1148,7 +1156,7 @@ TEST(ShownNames, QuotedAndEscapedInEveryText)
         {"an empty folder to verify", "",
          [](CloudScene& t, const QString& name) {
              QDir().mkpath(name);
-             EXPECT_FALSE(t.scene.verifyArrangementFolder(name, 0, true));
+             EXPECT_FALSE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(name), 0, true));
              return t.titles().value(0);
          },
          "Choose folder: Cannot read gap from folder:\r\n", ""},
@@ -1192,11 +1200,11 @@ TEST(ShownNames, QuotedAndEscapedInEveryText)
     VerifyScene t;
     const QString cloud = t.dir.filePath(odd);
     ASSERT_TRUE(QDir().rename(t.cloud, cloud));
-    ASSERT_TRUE(t.scene.verifyArrangementFolder(cloud, 0, true));
+    ASSERT_TRUE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(cloud), 0, true));
     zlWriteFileBytes(t.out("__verify_TABLE.txt"), QByteArray(100, 't'));
     {
         zlFileSizeLimit full(64);
-        ASSERT_TRUE(t.scene.verifyArrangementFolder(cloud, 0, true));
+        ASSERT_TRUE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(cloud), 0, true));
     }
     EXPECT_TRUE(t.titles().value(0).startsWith("Verification: The verification has ended: \"" + t.dir.path() +
                                                "/" + shownOdd + "\n\nThese files could not be written:\n\"" +

@@ -24,7 +24,7 @@ CloudRun forcesOverCloud(zlDriverProject& p, const QString& cloud, const QString
 {
     CloudRun run;
     const QString results = p.path(name);
-    run.ok = p.scene->calculateForcesForCloud(nullptr, cloud, results, 0.05f);
+    run.ok = p.scene->calculateForcesForCloud(nullptr, cloud, zlChosenOnCommandLine(results), 0.05f);
     const QString info = p.path("gaps_TEST/_forces_INFO.txt");
     run.info = zlReadFileBytes(info);
     QFile::remove(info);

@@ -120,11 +120,15 @@ void readStgData(LinkedScene& t)
 
 const FolderRun kRuns[] = {
     {"forces over a cloud", "gaps_TEST/Forces_histograms",
-     [](LinkedScene& t) { t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res"), 0.1f); }},
+     [](LinkedScene& t) {
+         t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(t.dir.filePath("res")),
+                                         0.1f);
+     }},
     {"forces over a cloud where no sample gives forces", "gaps_TEST/Forces_histograms",
      [](LinkedScene& t) {
          t.seam.failAt = 1;
-         t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res"), 0.1f);
+         t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(t.dir.filePath("res")),
+                                         0.1f);
      }},
     {"a cloud of gap samples", "gaps_TEST",
      [](LinkedScene& t) {
@@ -141,7 +145,7 @@ const FolderRun kRuns[] = {
          t.scene.randomForceTest(failed, 0.5f, 2, 25.0f, true, false);
      }},
     {"the verification tables", "gaps_TEST",
-     [](LinkedScene& t) { t.scene.verifyArrangementFolder(t.cloud, 0, false); }},
+     [](LinkedScene& t) { t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, false); }},
     {"the verification results", "gaps_TEST/Verify_results",
      [](LinkedScene& t) {
          zlVerifyResults results;
@@ -217,7 +221,7 @@ TEST(OwnFolderLinks, APipeAtAnAppendedReportIsNamedAndNotWaitedFor)
     const QString pipe = t.project + "/gaps_TEST/_forces_INFO.txt";
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
     ::alarm(60); // a run that waits for a reader is ended here, and the test with it
-    t.scene.calculateForcesForCloud(nullptr, t.cloud, t.dir.filePath("res"), 0.1f);
+    t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(t.dir.filePath("res")), 0.1f);
     ::alarm(0);
     ASSERT_FALSE(t.host.messages.isEmpty());
     EXPECT_TRUE(t.host.messages.last().text.contains("\"" + pipe + "\": it is a pipe, not a regular file"))
@@ -263,13 +267,15 @@ struct SampleRun {
 const SampleRun kSampleRuns[] = {
     {"forces over a cloud",
      [](LinkedScene& t, const QString& cloud) {
-         t.scene.calculateForcesForCloud(nullptr, cloud, t.dir.filePath("res"), 0.1f);
+         t.scene.calculateForcesForCloud(nullptr, cloud, zlChosenOnCommandLine(t.dir.filePath("res")), 0.1f);
      }},
     {"the verification tables",
-     [](LinkedScene& t, const QString& cloud) { t.scene.verifyArrangementFolder(cloud, 0, false); }},
+     [](LinkedScene& t, const QString& cloud) {
+         t.scene.verifyArrangementFolder(zlChosenOnCommandLine(cloud), 0, false);
+     }},
     {"the forces test over a cloud",
      [](LinkedScene& t, const QString& cloud) {
-         t.scene.verifyForcesOverCloud(cloud, t.dir.filePath("results.txt"), -1,
+         t.scene.verifyForcesOverCloud(cloud, zlChosenOnCommandLine(t.dir.filePath("results.txt")), -1,
                                        zlRunWritten([] { return QString(); }));
      }},
 };
@@ -336,7 +342,8 @@ const CloudAction kCloudActions[] = {
      [](const LinkedScene&, const QString&) { return QStringList(); }},
     {"forces over the cloud",
      [](LinkedScene& t, const QString& cloud) {
-         EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, cloud, t.dir.filePath("res"), 0.1f));
+         EXPECT_FALSE(t.scene.calculateForcesForCloud(nullptr, cloud,
+                                                      zlChosenOnCommandLine(t.dir.filePath("res")), 0.1f));
          return saidBy(t);
      },
      [](const LinkedScene&, const QString&) {
@@ -344,7 +351,7 @@ const CloudAction kCloudActions[] = {
      }},
     {"the verification tables",
      [](LinkedScene& t, const QString& cloud) {
-         EXPECT_FALSE(t.scene.verifyArrangementFolder(cloud, 0, false));
+         EXPECT_FALSE(t.scene.verifyArrangementFolder(zlChosenOnCommandLine(cloud), 0, false));
          return saidBy(t);
      },
      [](const LinkedScene&, const QString& cloud) {
@@ -361,7 +368,8 @@ const CloudAction kCloudActions[] = {
     // Its caller says that the test could not run.
     {"the forces test over the cloud",
      [](LinkedScene& t, const QString& cloud) {
-         EXPECT_FALSE(t.scene.verifyForcesOverCloud(cloud, t.dir.filePath("results.txt"), -1,
+         EXPECT_FALSE(t.scene.verifyForcesOverCloud(cloud,
+                                                    zlChosenOnCommandLine(t.dir.filePath("results.txt")), -1,
                                                     zlRunWritten([] { return QString(); })));
          EXPECT_FALSE(QFileInfo::exists(t.dir.filePath("results.txt")));
          return saidBy(t);
@@ -390,7 +398,7 @@ const CloudAction kCloudActions[] = {
     {"the record of the verification in nodes",
      [](LinkedScene& t, const QString& cloud) {
          zlWriteFailures failures;
-         zlNodeVerification record(&t.scene, t.scene.ownFileTarget(cloud));
+         zlNodeVerification record(&t.scene, t.scene.chosenTarget(zlChosenOnCommandLine(cloud)));
          EXPECT_EQ(record.runNumber, 0); // the other folder's record of run 0 is not counted
          record.addSample();
          record.writeFiles();

@@ -540,7 +540,8 @@ TEST(RandomForceTest, CloudWithoutSamplesAppendsNothing)
     QDir().mkpath(cloud);
     const QString results = t.dir.filePath("r.txt");
     zlWriteFileBytes(results, "old\r\n");
-    EXPECT_FALSE(t.scene.verifyForcesOverCloud(cloud, results, -1, zlRunWritten([] { return QString(); })));
+    EXPECT_FALSE(t.scene.verifyForcesOverCloud(cloud, zlChosenOnCommandLine(results), -1,
+                                               zlRunWritten([] { return QString(); })));
     EXPECT_EQ(zlReadFileBytes(results), QByteArray("old\r\n"));
     EXPECT_EQ(t.seam.solves, 0);
 }

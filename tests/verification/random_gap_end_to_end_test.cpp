@@ -73,7 +73,7 @@ TEST_F(RandomGapEndToEnd, ACloudFromApplyIsVerified)
         ASSERT_EQ(sample.size(), before.size());
         EXPECT_NE(sample, before);
     }
-    ASSERT_TRUE(scene.verifyArrangementFolder(cloud, 0, false));
+    ASSERT_TRUE(scene.verifyArrangementFolder(zlChosenOnCommandLine(cloud), 0, false));
     const QString table = QString::fromLatin1(zlReadFileBytes(dir.filePath("gaps_TEST/__verify_TABLE.txt")));
     EXPECT_TRUE(table.contains("numFast = " + QString::number(scene.fixtureCount()) + "\r\n"));
     EXPECT_EQ(gaps(), before);

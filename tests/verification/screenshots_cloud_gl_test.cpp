@@ -77,7 +77,7 @@ TEST(ScreenshotsForCloudGl, OnePicturePerSampleAndPass)
             ASSERT_TRUE(scene.saveRandomGapToBinFile(zlOutsidePath(cloud + "/" + name), true));
         zlWriteFileBytes(dir.filePath("gaps_TEST/__slavesList.txt"), "0 1\r\n");
 
-        scene.saveScreenshotsForCloud(cloud);
+        scene.saveScreenshotsForCloud(zlChosenOnCommandLine(cloud));
         EXPECT_EQ(host.calculateCalls, 6);
         EXPECT_EQ(scene.fixtureCount(), 2);
         const QStringList shots = QDir(cloud + "/screenshots").entryList({"*.png"}, QDir::Files, QDir::Name);
@@ -108,12 +108,12 @@ void PrintTo(const PictureRun& run, std::ostream* out)
 const PictureRun kPictureRuns[] = {
     {"pictures over a cloud", "cloud",
      [](zlNetScene& scene, zlComputingHost&, const QString& project) {
-         scene.saveScreenshotsForCloud(project + "/cloud");
+         scene.saveScreenshotsForCloud(zlChosenOnCommandLine(project + "/cloud"));
      }},
     {"a picture of the view", "",
      [](zlNetScene& scene, zlComputingHost& host, const QString& project) {
          host.fileAnswers.enqueue(project + "/screenshots/scrsht00.png");
-         EXPECT_TRUE(scene.saveScreenshot(project, QString()));
+         EXPECT_TRUE(scene.saveScreenshot(*scene.fileToWrite(project), QString()));
      }},
 };
 
@@ -149,7 +149,7 @@ TEST(ScreenshotsForCloudGl, ACutSampleEndsTheRunSayingWhatItSaved)
         const QByteArray whole = zlReadFileBytes(cloud + "/c.bin");
         zlWriteFileBytes(cloud + "/c.bin", whole.left(whole.size() / 2));
 
-        scene.saveScreenshotsForCloud(cloud);
+        scene.saveScreenshotsForCloud(zlChosenOnCommandLine(cloud));
         EXPECT_EQ(host.calculateCalls, 2);
         EXPECT_EQ(QDir(cloud + "/screenshots").entryList({"*.png"}, QDir::Files).size(), 2);
         ASSERT_EQ(host.messages.size(), 1);

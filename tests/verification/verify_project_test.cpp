@@ -52,7 +52,7 @@ TEST(VerifyProject, TableLinesEqualSharesRecountedPerSample)
     }
     scene.setInitialGaps(base);
 
-    ASSERT_TRUE(scene.verifyArrangementFolder(cloud, 0, false));
+    ASSERT_TRUE(scene.verifyArrangementFolder(zlChosenOnCommandLine(cloud), 0, false));
     zlGapSample after;
     scene.initialGaps(after);
     EXPECT_EQ(after, base);

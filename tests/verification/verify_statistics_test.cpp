@@ -199,7 +199,7 @@ TEST(NodeVerification, SharesMeansAndMaximaWrittenAsSampleFiles)
     const QString nodes = folder + "/Verify in nodes/";
     ASSERT_TRUE(QDir().mkpath(folder)); // the folder of the samples, which the user chose
     for (int run = 0; run < 3; ++run) {
-        zlNodeVerification record(&t.scene, t.scene.ownFileTarget(folder));
+        zlNodeVerification record(&t.scene, t.scene.chosenTarget(zlChosenOnCommandLine(folder)));
         EXPECT_TRUE(QDir(nodes).exists());
         EXPECT_EQ(record.runNumber, run);
         // Pair a: 0.07 then -0.5 (adds nothing, the sample counts); pair b: 0.35 then 0.15.

@@ -427,7 +427,8 @@ TEST(PlotDialog, ForceInfoOfAFileTheForcesRunWrote)
         ASSERT_TRUE(s.scene.saveRandomGapToBinFile(
             zlOutsidePath(cloud + QStringLiteral("/g") + QString::number(g) + ".bin"), true));
     }
-    ASSERT_TRUE(s.scene.calculateForcesForCloud({}, cloud, s.gapsTest(QStringLiteral("forces")), 0.5f));
+    ASSERT_TRUE(s.scene.calculateForcesForCloud(
+        {}, cloud, zlChosenOnCommandLine(s.gapsTest(QStringLiteral("forces"))), 0.5f));
 
     zlWinDialogPlot dialog;
     dialog.plotTypeBox()->setCurrentIndex(2);

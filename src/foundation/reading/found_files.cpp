@@ -20,7 +20,7 @@ namespace
 // where they lead: a file inside is opened through the folder, however the path names it now; a
 // name that leads out (the user's link) is opened where it leads, as his choice. A name of no
 // project's folder is opened by its name.
-int openFollowing(const zlFileTarget& file, int flags)
+int openFollowing(const zlInputTarget& file, int flags)
 {
     const zlProjectFolder* project = file.folder().get();
     if (!project)
@@ -49,7 +49,7 @@ int openFollowing(const zlFileTarget& file, int flags)
 
 } // namespace
 
-int zlOpenFoundFile(const zlFileTarget& file, zlFoundLinks links, struct stat& status, zlFoundFile& found)
+int zlOpenFoundFile(const zlInputTarget& file, zlFoundLinks links, struct stat& status, zlFoundFile& found)
 {
     const bool followLinks = links == zlLINKS_FOLLOWED;
     struct stat link = {};
@@ -67,7 +67,7 @@ int zlOpenFoundFile(const zlFileTarget& file, zlFoundLinks links, struct stat& s
     }
     // Neither a link put there since, nor a pipe, stops the open.
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-    const int fd = followLinks ? openFollowing(file, flags) : zlOpenTarget(file, flags | O_NOFOLLOW);
+    const int fd = followLinks ? openFollowing(file, flags) : zlOpenToRead(file, flags | O_NOFOLLOW);
     if (fd < 0) {
         found = errno == ELOOP                        ? zlFOUND_NOT_A_FILE
                 : errno == ENOENT || errno == ENOTDIR ? zlFOUND_MISSING
@@ -85,7 +85,7 @@ int zlOpenFoundFile(const zlFileTarget& file, zlFoundLinks links, struct stat& s
     return fd;
 }
 
-zlFoundFile zlReadFoundFile(const zlFileTarget& file, zlFoundLinks links, qint64 maxSize, QByteArray& bytes)
+zlFoundFile zlReadFoundFile(const zlInputTarget& file, zlFoundLinks links, qint64 maxSize, QByteArray& bytes)
 {
     bytes.clear();
     struct stat status = {};

@@ -33,6 +33,6 @@ enum zlFoundLinks {
 // Opens a found file for reading, its links taken as asked, without waiting on a pipe or device:
 // the descriptor of a regular file, with its status; -1 otherwise, with what it is. A file of a
 // project is reached through its folder, an outside path by its name.
-int zlOpenFoundFile(const zlFileTarget& file, zlFoundLinks links, struct stat& status, zlFoundFile& found);
+int zlOpenFoundFile(const zlInputTarget& file, zlFoundLinks links, struct stat& status, zlFoundFile& found);
 // Reads a found file of at most maxSize bytes whole.
-zlFoundFile zlReadFoundFile(const zlFileTarget& file, zlFoundLinks links, qint64 maxSize, QByteArray& bytes);
+zlFoundFile zlReadFoundFile(const zlInputTarget& file, zlFoundLinks links, qint64 maxSize, QByteArray& bytes);

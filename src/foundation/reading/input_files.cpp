@@ -2,6 +2,7 @@
 #include "foundation/reading/input_files.h"
 
 #include "foundation/file_steps.h"
+#include "foundation/message_tables.h"
 #include "foundation/outside_path.h"
 #include "foundation/shown_text.h"
 #include "foundation/writer_files.h"
@@ -81,7 +82,7 @@ QString notAFile(const QString& name)
 
 } // namespace
 
-bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode mode, QString* why)
+bool zlOpenInputFile(QFile& file, const zlInputTarget& input, QIODevice::OpenMode mode, QString* why)
 {
     const QString& name = input.path();
     // The program's built-in resources are no files of the system: Qt reads them.
@@ -114,7 +115,7 @@ bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode
     return true;
 }
 
-zlFoundFile zlFindInput(const zlFileTarget& input)
+zlFoundFile zlFindInput(const zlInputTarget& input)
 {
     const QString& name = input.path();
     struct stat status = {};
@@ -191,7 +192,7 @@ template <typename Take> bool readBounded(QFile& file, QByteArray* bytes, QStrin
 
 } // namespace
 
-bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why)
+bool zlReadTextInput(const zlInputTarget& input, QByteArray* text, QString* why)
 {
     const QString& name = input.path();
     if (text)
@@ -215,13 +216,23 @@ bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why)
     });
 }
 
+bool zlReadTextInputOrRefuse(const zlInputTarget& input, const QString& name, QByteArray& text)
+{
+    QString why;
+    if (zlReadTextInput(input, &text, &why))
+        return true;
+    zlSetErrorFileName(name);
+    zlSetErrorReason(why);
+    return false;
+}
+
 QString zlTextInputFailure(const QString& name, const QString& why)
 {
     const QString named = zlQuotedName(name);
     return why.contains(named) ? why : named + QStringLiteral(": ") + why;
 }
 
-bool zlReadInputFile(const zlFileTarget& input, QByteArray& bytes, QString* why)
+bool zlReadInputFile(const zlInputTarget& input, QByteArray& bytes, QString* why)
 {
     bytes.clear();
     QFile file;

@@ -11,7 +11,7 @@
 #include "foundation/reading/found_files.h"
 
 class QFile;
-class zlFileTarget;
+class zlInputTarget;
 class zlProjectFolder;
 struct stat;
 
@@ -22,9 +22,9 @@ struct stat;
 // followed as its resolver says, so that what is read is the folder held, whatever its path names
 // now), an outside path by its name; a name of the built-in resources (":/...") is opened as Qt
 // opens it.
-bool zlOpenInputFile(QFile& file, const zlFileTarget& input, QIODevice::OpenMode mode, QString* why);
+bool zlOpenInputFile(QFile& file, const zlInputTarget& input, QIODevice::OpenMode mode, QString* why);
 // What stands at the input, looked at as zlOpenInputFile reaches it, its bytes not read.
-zlFoundFile zlFindInput(const zlFileTarget& input);
+zlFoundFile zlFindInput(const zlInputTarget& input);
 // Why no input reader opens the name when something other than a regular file is there, a link
 // followed ("it is a pipe, not a regular file"); empty for a regular file or nothing. Never opens it.
 QString zlNotAnInputFile(const QString& name);
@@ -43,9 +43,13 @@ void zlSetInputLimits(qint64 lineLimit, qint64 sizeLimit);
 // than the line bound ("line 3 of "F" is longer than 1048576 bytes") or holds a zero byte, which no
 // text holds ("line 3 of "F" holds a zero byte: it is no text"); the read stops there. text may be
 // null: the input is then only checked, nothing kept. The file is named quoted (zlQuotedName).
-bool zlReadTextInput(const zlFileTarget& input, QByteArray* text, QString* why);
+bool zlReadTextInput(const zlInputTarget& input, QByteArray* text, QString* why);
+// Reads a text input as zlReadTextInput does, for a reader that hands a refusal on: where it cannot
+// be read, the file is registered under name (zlSetErrorFileName) with why (zlSetErrorReason), and
+// false.
+bool zlReadTextInputOrRefuse(const zlInputTarget& input, const QString& name, QByteArray& text);
 // The words of zlReadTextInput's failure for the file of the name, with the file named quoted: those
 // of a refused text name it already, those of a failed open ("no such file") follow its name and ": ".
 QString zlTextInputFailure(const QString& name, const QString& why);
 // Reads an input whole through zlOpenInputFile, at most the size bound; false with why otherwise.
-bool zlReadInputFile(const zlFileTarget& input, QByteArray& bytes, QString* why);
+bool zlReadInputFile(const zlInputTarget& input, QByteArray& bytes, QString* why);

@@ -6,7 +6,7 @@
 
 #include <QRegularExpression>
 
-bool zlReadTextLines(const zlFileTarget& file, QStringList& lines, QString* why)
+bool zlReadTextLines(const zlInputTarget& file, QStringList& lines, QString* why)
 {
     QByteArray bytes;
     if (!zlReadTextInput(file, &bytes, why))

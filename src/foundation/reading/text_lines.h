@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-class zlFileTarget;
+class zlInputTarget;
 
 // The non-empty lines of the file, cut at every carriage return and line feed, read as a text
 // input (zlReadTextInput: a regular file, within its bounds, no zero byte, a file of a project
 // through its folder); false, with why when asked for, when it cannot be read so.
-bool zlReadTextLines(const zlFileTarget& file, QStringList& lines, QString* why = nullptr);
+bool zlReadTextLines(const zlInputTarget& file, QStringList& lines, QString* why = nullptr);
