@@ -353,7 +353,8 @@ bool readFlexibility(const zlInputTarget& input, const zlFileTarget* cache, int 
     // dropped with a line of its own. A file of the open is refused.
     if (bad >= 0 && !withHeader) {
         if (check->confirm(found))
-            zlDropCacheFile(*cache, QStringLiteral("holds a value that is not finite (byte %1)").arg(8 * bad));
+            zlDropCacheFile(*cache,
+                            QStringLiteral("holds a value that is not finite (byte %1)").arg(8 * bad));
         return false;
     }
     if (bad >= 0) {
