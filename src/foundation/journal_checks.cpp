@@ -332,7 +332,8 @@ Judgement judgeJournal(const FoundJournal& found, const JudgedProject& project)
         return setAside(QStringLiteral("its journal is not one of this project's saves (") +
                         journal.malformed + QStringLiteral(")"));
     if (journal.project != project.name)
-        return setAside(QStringLiteral("its journal is that of another project, ") + journal.project);
+        return setAside(QStringLiteral("its journal is that of another project, ") +
+                        zlQuotedName(journal.project));
     if (!writerOfProject(project.held, found.status, project.folder, project.file))
         return setAside(QStringLiteral("its journal was written by %1, who may not write the project")
                             .arg(zlUserName(owner)));

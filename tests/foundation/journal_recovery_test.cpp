@@ -164,6 +164,9 @@ TEST_P(SetAsideSets, StayFewAndNeverBlockASave)
 
     const QString notice = recover();
     EXPECT_TRUE(notice.contains("was found and not applied")) << qPrintable(notice);
+    // The other project's name comes from the journal's bytes: it is shown quoted.
+    EXPECT_TRUE(notice.contains("its journal is that of another project, \"other.zlt\""))
+        << qPrintable(notice);
     EXPECT_TRUE(notice.contains("stay in \"" + place + '"')) << qPrintable(notice);
     EXPECT_TRUE(notice.contains("the newest 5 sets set aside there are kept")) << qPrintable(notice);
     EXPECT_FALSE(QFileInfo::exists(name)) << "the journal's name is still taken";
