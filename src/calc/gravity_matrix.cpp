@@ -104,12 +104,8 @@ int zlReadGravityMatrixFiles(const std::vector<zlInputTarget>& list, int first, 
         if (!name.contains(QLatin1String(".bnr")))
             return zlCalcErrorCannotOpenFile;
         QFile file;
-        QString why;
-        if (!zlOpenInputFile(file, input, QIODevice::ReadOnly, &why)) {
-            zlSetErrorFileName(name);
-            zlSetErrorReason(why);
+        if (!zlOpenInputFileOrRefuse(file, input, name, QIODevice::ReadOnly))
             return zlCalcErrorCannotOpenFile;
-        }
         // A file that is cut or holds a value that is not finite is registered with the byte where
         // that shows.
         zlBinaryReader in(file, name);

@@ -364,13 +364,9 @@ int StencilReader::read(StencilFile& out)
 int zlNetScene::readGapStencil(const zlInputTarget& file)
 {
     QByteArray bytes;
-    QString why;
     // A file refused is registered with its fault in words (the line's number is the one returned).
-    if (!zlReadTextInput(file, &bytes, &why)) {
-        zlSetErrorFileName(file.path());
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(file, file.path(), bytes))
         return -1;
-    }
     zlProgramLog().writeLine(QStringLiteral("Reading gap stencil from ") + zlQuotedName(file.path()) +
                              QStringLiteral("\r\n"));
     const QStringList lines = splitLines(bytes);

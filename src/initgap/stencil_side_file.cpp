@@ -117,12 +117,8 @@ bool zlStgPointSet::load(zlBinaryReader& reader)
 int zlNetScene::readStencilFile(const QString& path)
 {
     QFile file;
-    QString why;
-    if (!zlOpenInputFile(file, targetOf(path), QIODevice::ReadOnly, &why)) {
-        zlSetErrorFileName(path);
-        zlSetErrorReason(why);
+    if (!zlOpenInputFileOrRefuse(file, targetOf(path), path, QIODevice::ReadOnly))
         return zlLoadCannotOpenFile;
-    }
     zlBinaryReader reader(file, path);
     int32_t count = 0;
     std::vector<std::unique_ptr<zlStgPointSet>> read;

@@ -52,13 +52,9 @@ int readGapLines(const zlChosenPath& file, QStringList& lines)
 {
     const QString& path = file.path();
     QByteArray bytes;
-    QString why;
     // A gaps file the user chose.
-    if (!zlReadTextInput(file, &bytes, &why)) {
-        zlSetErrorFileName(path);
-        zlSetErrorReason(why);
+    if (!zlReadTextInputOrRefuse(file, path, bytes))
         return zlLoadCannotOpenFile;
-    }
     zlTextFields fields(path, bytes);
     // A last line without its line end is whole: its count of values is checked against the
     // masters it is applied to, where one short is refused (a cut inside its last value cannot be

@@ -226,6 +226,17 @@ bool zlReadTextInputOrRefuse(const zlInputTarget& input, const QString& name, QB
     return false;
 }
 
+bool zlOpenInputFileOrRefuse(QFile& file, const zlInputTarget& input, const QString& name,
+                             QIODevice::OpenMode mode)
+{
+    QString why;
+    if (zlOpenInputFile(file, input, mode, &why))
+        return true;
+    zlSetErrorFileName(name);
+    zlSetErrorReason(why);
+    return false;
+}
+
 QString zlTextInputFailure(const QString& name, const QString& why)
 {
     const QString named = zlQuotedName(name);

@@ -48,6 +48,11 @@ bool zlReadTextInput(const zlInputTarget& input, QByteArray* text, QString* why)
 // be read, the file is registered under name (zlSetErrorFileName) with why (zlSetErrorReason), and
 // false.
 bool zlReadTextInputOrRefuse(const zlInputTarget& input, const QString& name, QByteArray& text);
+// Opens an input as zlOpenInputFile does, for a reader that hands a refusal on: where it cannot be
+// opened, the file is registered under name (zlSetErrorFileName) with why (zlSetErrorReason), and
+// false.
+bool zlOpenInputFileOrRefuse(QFile& file, const zlInputTarget& input, const QString& name,
+                             QIODevice::OpenMode mode);
 // The words of zlReadTextInput's failure for the file of the name, with the file named quoted: those
 // of a refused text name it already, those of a failed open ("no such file") follow its name and ": ".
 QString zlTextInputFailure(const QString& name, const QString& why);
