@@ -970,19 +970,41 @@ TEST(VerifyGapArrange, TangentialLineAndEarlyEnds)
     }
 }
 
+namespace
+{
+
+// The runs over a cloud that write reports, run as the window runs them.
+enum CloudRun { forces, verifyFolder, verifyOrder };
+
+// Runs one of them over the test's cloud (forces into the table results); whether it ended done.
+bool runOverCloud(VerifyScene& t, CloudRun run, const QString& results)
+{
+    switch (run) {
+    case forces:
+        t.fill(0); // a sample without forces has no line
+        return t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 0.1f);
+    case verifyFolder:
+        return t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true);
+    case verifyOrder:
+        return t.scene.verifyGapArrange(t.cloud);
+    }
+    return true;
+}
+
+} // namespace
+
 TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
 {
     // Stop (the flag the run's progress display sets) is pressed during the first solve of the
     // second of three samples: that sample is finished, the third is not begun. The files hold
     // the finished samples' lines, no summary is written, the gaps are back to the bit and one
     // box says how far the run came and which files it wrote or replaced.
-    enum Run { forces, verifyFolder, verifyOrder };
     const char* const kVerifiedTwo =
         "Written before it: the run's header and the lines of the 2 samples computed "
         "in \"%T/__verify_INFO.txt\"; the run's header in \"%T/__verify_TABLE.txt\".";
     const struct {
         const char* name;
-        Run run;
+        CloudRun run;
         int stopAt; // the first solve of the second sample
         const char* file;
         const char* sampleLine; // "%1": the sample's name
@@ -1012,19 +1034,7 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
         t.seam.hook = [] { arrangeStopRequested = true; };
         arrangeStopRequested = true; // left from an earlier run: cleared when this one starts
         const QString results = t.dir.filePath("r.txt");
-        bool done = true;
-        switch (c.run) {
-        case forces:
-            t.fill(0); // a sample without forces has no line
-            done = t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 0.1f);
-            break;
-        case verifyFolder:
-            done = t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true);
-            break;
-        case verifyOrder:
-            done = t.scene.verifyGapArrange(t.cloud);
-            break;
-        }
+        const bool done = runOverCloud(t, c.run, results);
         EXPECT_FALSE(done);
         const QString lines = t.text(t.out(c.file));
         EXPECT_TRUE(lines.contains(QString(c.sampleLine).arg("s1.bin")));
@@ -1047,10 +1057,9 @@ TEST(RunsOverSamples, StopEndsTheRunBetweenTwoSamples)
 // written into them.
 TEST(RunsOverSamples, AFullDiskLeavesNoEmptyReportAndTheBoxSaysNothingWasWritten)
 {
-    enum Run { forces, verifyFolder, verifyOrder };
     const struct {
         const char* name;
-        Run run;
+        CloudRun run;
         int stopAt; // the first solve of the second sample
         const char* title;
         const char* written;
@@ -1076,19 +1085,7 @@ TEST(RunsOverSamples, AFullDiskLeavesNoEmptyReportAndTheBoxSaysNothingWasWritten
             errno = ENOSPC;
             return false;
         });
-        bool done = true;
-        switch (c.run) {
-        case forces:
-            t.fill(0); // a sample without forces has no line
-            done = t.scene.calculateForcesForCloud(nullptr, t.cloud, zlChosenOnCommandLine(results), 0.1f);
-            break;
-        case verifyFolder:
-            done = t.scene.verifyArrangementFolder(zlChosenOnCommandLine(t.cloud), 0, true);
-            break;
-        case verifyOrder:
-            done = t.scene.verifyGapArrange(t.cloud);
-            break;
-        }
+        const bool done = runOverCloud(t, c.run, results);
         zlSetWriteStepHook(nullptr);
         arrangeStopRequested = false;
         EXPECT_FALSE(done);
